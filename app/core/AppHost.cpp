@@ -1,0 +1,148 @@
+#include "app/core/AppHost.h"
+
+#include "app/core/DefineUtility.h"
+#include "app/core/Scenes.h"
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/platform/FrameLoop.h"
+#include "engine/platform/Platform.h"
+#include "engine/platform/SdlWindow.h"
+
+#include <SDL.h>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+namespace Brimora {
+
+namespace fs = std::filesystem;
+using Utility::DefineUtility;
+
+namespace {
+
+constexpr const char* ProductName = "Brimora";
+constexpr const char* AppVersion = "1.0.0";
+
+// Prepares the data directory; false when it cannot be used (the app then keeps its
+// settings in memory for this run).
+bool PrepareDataDir(const std::string& dir) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec || ::access(dir.c_str(), W_OK) != 0) {
+        Engine::Log::Error("AppHost", "cannot use the data directory " + dir +
+                                          (ec ? ": " + ec.message() : ": not writable") +
+                                          "; nothing will be saved in this run");
+        return false;
+    }
+    return true;
+}
+
+Engine::WindowConfig WindowFor(const Engine::ScreenMetrics& screen) {
+    int height = 820;
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.h > 0)
+        height = std::min(height, mode.h * 85 / 100);
+    int width = height * screen.width / std::max(1, screen.height);
+    return {ProductName, width, height, true};
+}
+
+} // namespace
+
+std::string DefaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
+        return std::string(xdg) + "/brimora";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.local/share/brimora";
+    return "./brimora-data";
+}
+
+std::string FindAssetsDir(const std::string& executablePath) {
+    std::error_code ec;
+    fs::path exe = fs::weakly_canonical(executablePath, ec);
+    if (ec)
+        exe = fs::path(executablePath);
+    if (fs::path self = fs::read_symlink("/proc/self/exe", ec); !ec)
+        exe = self;
+    for (const fs::path& candidate : {exe.parent_path() / "assets", exe.parent_path() / ".." / "share" / "brimora" / "assets"})
+        if (fs::exists(candidate / DefineUtility::SettingsFileName, ec))
+            return fs::weakly_canonical(candidate, ec).string();
+    return {};
+}
+
+Engine::ScreenMetrics ScreenFor(DeviceProfile device) {
+    switch (device) {
+    case DeviceProfile::Phone: return {1080, 1920, 420};  // a 5.2-inch phone
+    case DeviceProfile::Tablet: return {1536, 2048, 264}; // a 9.7-inch tablet
+    case DeviceProfile::Desktop: return {1080, 1920, 96}; // a monitor: counts as a tablet
+    }
+    return {};
+}
+
+int RunApp(const CommandLineOptions& options, const std::string& executablePath) {
+    Engine::Log::SetLevel(options.logLevel);
+
+    std::string assetsDir = options.assetsDir.empty() ? FindAssetsDir(executablePath) : options.assetsDir;
+    if (assetsDir.empty()) {
+        Engine::Log::Error("AppHost", "cannot find the shipped assets beside the executable; pass --assets-dir");
+        return 1;
+    }
+    auto settings = DefineUtility::LoadSettings(assetsDir);
+    if (!settings) {
+        Engine::Log::Error("AppHost", settings.ErrorMessage());
+        return 1;
+    }
+    DefineUtility::SetSettings(*settings);
+
+    std::string dataDir = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
+    bool dataDirUsable = PrepareDataDir(dataDir);
+
+    Engine::ScreenMetrics screen = ScreenFor(options.device);
+    Engine::Platform::SetPaths({dataDir, assetsDir});
+    Engine::Platform::SetDevice(std::make_unique<Engine::DesktopDeviceInfo>(Engine::DesktopDeviceConfig{
+        screen, options.offline, {settings->PDFUrl, settings->CfgUrl}, AppVersion, ProductName, settings->PackageId}));
+    if (dataDirUsable)
+        Engine::Platform::SetPrefs(std::make_unique<Engine::FilePreferenceStore>(dataDir + "/preferences.json"));
+    else
+        Engine::Platform::SetPrefs(std::make_unique<Engine::MemoryPreferenceStore>());
+    Engine::Platform::SetAnalytics(std::make_unique<Engine::DesktopAnalytics>());
+
+    Engine::SystemClock systemClock;
+    std::unique_ptr<Engine::ManualClock> manualClock;
+    Engine::Clock* clock = &systemClock;
+    if (options.headless) {
+        auto local = systemClock.LocalNow();
+        int offsetMinutes = static_cast<int>(std::lround(local.SecondsSince(systemClock.UtcNow()) / 60.0));
+        manualClock = std::make_unique<Engine::ManualClock>(local, offsetMinutes);
+        clock = manualClock.get();
+    }
+
+    int status = 0;
+    {
+        Engine::Runtime runtime(*clock);
+        if (!options.headless) {
+            if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+                Engine::Log::Error("AppHost", std::string("cannot start the video system: ") + SDL_GetError());
+                return 1;
+            }
+            auto window = Engine::SdlWindow::Create(WindowFor(screen));
+            if (!window) {
+                Engine::Log::Error("AppHost", window.ErrorMessage());
+                SDL_Quit();
+                return 1;
+            }
+            runtime.AddSystem(std::move(window.Value()));
+        }
+        RegisterScenes(runtime);
+        runtime.LoadScene(SceneIndex::Boot);
+        // The boot scene is loaded at the end of the first frame.
+        int frames = Engine::RunFrameLoop(runtime, {options.frames, manualClock.get(), 60});
+        Engine::Log::Info("AppHost", "stopped after " + std::to_string(frames) + " frames");
+        runtime.Shutdown();
+    }
+    if (!options.headless)
+        SDL_Quit();
+    return status;
+}
+
+} // namespace Brimora

@@ -1,0 +1,70 @@
+#include "app/core/CommandLine.h"
+
+#include <charconv>
+
+namespace Brimora {
+
+std::string Usage() {
+    return "usage: brimora [options]\n"
+           "  --data-dir DIR       where the player's data is kept (default: $XDG_DATA_HOME/brimora)\n"
+           "  --assets-dir DIR     the shipped assets (default: found beside the executable)\n"
+           "  --headless           no window; the clock advances 1/60 s per frame\n"
+           "  --frames N           stop after N frames\n"
+           "  --device KIND        phone, tablet or desktop: the simulated screen (default: phone)\n"
+           "  --offline            the network reads as unreachable\n"
+           "  --log-level LEVEL    info, warning, error or none (default: info)\n"
+           "  --help               this text\n";
+}
+
+CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
+    CommandLineResult r;
+    auto fail = [&](std::string message) {
+        r.action = CommandLineResult::Action::Error;
+        r.error = std::move(message);
+        return r;
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> const std::string* { return i + 1 < args.size() ? &args[++i] : nullptr; };
+        if (a == "--help" || a == "-h") {
+            r.action = CommandLineResult::Action::Help;
+            return r;
+        } else if (a == "--headless") {
+            r.options.headless = true;
+        } else if (a == "--offline") {
+            r.options.offline = true;
+        } else if (a == "--data-dir" || a == "--assets-dir") {
+            const std::string* v = value();
+            if (!v || v->empty())
+                return fail(a + " needs a directory");
+            (a == "--data-dir" ? r.options.dataDir : r.options.assetsDir) = *v;
+        } else if (a == "--frames") {
+            const std::string* v = value();
+            int n = 0;
+            if (!v || std::from_chars(v->data(), v->data() + v->size(), n).ec != std::errc() || n <= 0)
+                return fail("--frames needs a positive number");
+            r.options.frames = n;
+        } else if (a == "--device") {
+            const std::string* v = value();
+            if (v && *v == "phone")
+                r.options.device = DeviceProfile::Phone;
+            else if (v && *v == "tablet")
+                r.options.device = DeviceProfile::Tablet;
+            else if (v && *v == "desktop")
+                r.options.device = DeviceProfile::Desktop;
+            else
+                return fail("--device must be phone, tablet or desktop");
+        } else if (a == "--log-level") {
+            const std::string* v = value();
+            auto level = v ? Engine::Log::ParseLevel(*v) : std::nullopt;
+            if (!level)
+                return fail("--log-level must be info, warning, error or none");
+            r.options.logLevel = *level;
+        } else {
+            return fail("unknown option " + a);
+        }
+    }
+    return r;
+}
+
+} // namespace Brimora

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "engine/core/Log.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Brimora {
+
+enum class DeviceProfile { Phone, Tablet, Desktop };
+
+struct CommandLineOptions {
+    std::string dataDir;   // empty: the XDG data home
+    std::string assetsDir; // empty: found from the executable
+    bool headless = false;
+    int frames = 0;        // 0: until the window closes
+    DeviceProfile device = DeviceProfile::Phone;
+    bool offline = false;
+    Engine::LogLevel logLevel = Engine::LogLevel::Info;
+};
+
+struct CommandLineResult {
+    enum class Action { Run, Help, Error };
+    Action action = Action::Run;
+    CommandLineOptions options;
+    std::string error;
+};
+
+CommandLineResult ParseCommandLine(const std::vector<std::string>& args);
+std::string Usage();
+
+} // namespace Brimora

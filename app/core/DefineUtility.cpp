@@ -1,0 +1,81 @@
+#include "app/core/DefineUtility.h"
+
+#include "engine/assets/SettingsFile.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace Brimora::Utility {
+
+namespace {
+
+DeploymentSettings& Current() {
+    static DeploymentSettings settings;
+    return settings;
+}
+
+bool IsAbsoluteUrl(const std::string& v) {
+    auto scheme = v.find("://");
+    return scheme != std::string::npos && scheme > 0 && scheme + 3 < v.size();
+}
+
+bool IsAlnum(const std::string& v) {
+    return std::all_of(v.begin(), v.end(), [](unsigned char c) { return std::isalnum(c) != 0; });
+}
+
+Engine::Result<DeploymentSettings> FromFile(const Engine::SettingsFile& file) {
+    DeploymentSettings s;
+    struct Field {
+        const char* key;
+        std::string DeploymentSettings::*member;
+        const char* rule; // nullptr: any non-empty text
+        bool (*check)(const std::string&);
+    };
+    static const Field fields[] = {
+        {"PDFUrl", &DeploymentSettings::PDFUrl, "an absolute URL ending in \"/\"",
+         [](const std::string& v) { return IsAbsoluteUrl(v) && v.back() == '/'; }},
+        {"CfgUrl", &DeploymentSettings::CfgUrl, "an absolute URL without a trailing \"/\"",
+         [](const std::string& v) { return IsAbsoluteUrl(v) && v.back() != '/'; }},
+        {"PrivacyUrl", &DeploymentSettings::PrivacyUrl, "an absolute URL", [](const std::string& v) { return IsAbsoluteUrl(v); }},
+        {"TermUrl", &DeploymentSettings::TermUrl, "an absolute URL", [](const std::string& v) { return IsAbsoluteUrl(v); }},
+        {"InnerPw", &DeploymentSettings::InnerPw, "20 letters and digits",
+         [](const std::string& v) { return v.size() == 20 && IsAlnum(v); }},
+        {"OutterPw", &DeploymentSettings::OutterPw, "16 letters and digits",
+         [](const std::string& v) { return v.size() == 16 && IsAlnum(v); }},
+        {"RecordKey", &DeploymentSettings::RecordKey, "a non-empty text", [](const std::string& v) { return !v.empty(); }},
+        {"FeedbackMail", &DeploymentSettings::FeedbackMail, "a mail address",
+         [](const std::string& v) { return v.find('@') != std::string::npos; }},
+        {"PackageId", &DeploymentSettings::PackageId, "a non-empty text", [](const std::string& v) { return !v.empty(); }},
+    };
+    for (const Field& f : fields) {
+        auto value = file.Get(f.key);
+        if (!value)
+            return Engine::Error{value.ErrorMessage()};
+        // The value itself is not quoted: it may be a secret.
+        if (!f.check(*value))
+            return Engine::Error{file.Path() + ": setting \"" + f.key + "\" must be " + f.rule};
+        s.*f.member = *value;
+    }
+    return s;
+}
+
+} // namespace
+
+const DeploymentSettings& DefineUtility::Settings() { return Current(); }
+void DefineUtility::SetSettings(DeploymentSettings settings) { Current() = std::move(settings); }
+
+Engine::Result<DeploymentSettings> DefineUtility::LoadSettings(const std::string& assetsDir) {
+    auto file = Engine::SettingsFile::Load(assetsDir + "/" + SettingsFileName);
+    if (!file)
+        return Engine::Error{file.ErrorMessage()};
+    return FromFile(*file);
+}
+
+Engine::Result<DeploymentSettings> DefineUtility::ParseSettings(const std::string& text, const std::string& fileName) {
+    auto file = Engine::SettingsFile::Parse(text, fileName);
+    if (!file)
+        return Engine::Error{file.ErrorMessage()};
+    return FromFile(*file);
+}
+
+} // namespace Brimora::Utility

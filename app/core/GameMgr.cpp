@@ -1,0 +1,77 @@
+#include "app/core/GameMgr.h"
+
+#include "app/core/DefineUtility.h"
+#include "app/data/IOUtility.h"
+#include "app/data/PlayerMgr.h"
+#include "engine/platform/Platform.h"
+
+#include <cmath>
+#include <filesystem>
+
+namespace Brimora::Module {
+
+using Utility::DefineUtility;
+
+std::string GameMgr::DataDir() { return Engine::Platform::GetPaths().persistentDataDir; }
+
+void GameMgr::Init() {
+    curScene = 0;
+    homeOffset = 0;
+    curWorksType = WorksType::InProgress;
+    dailyOffset = 0;
+    curAlbumType = AlbumType::Gallery;
+    curCategory = 0;
+    curLevel.clear();
+
+    isPad = IsAndroidPad();
+    lowEnd = Engine::Platform::Device().SystemMemoryMB() < 2048;
+
+    const auto& prefs = Engine::Platform::Prefs();
+    sound = prefs.GetInt(DefineUtility::SoundSettingKey, 1) > 0;
+    vibration = prefs.GetInt(DefineUtility::VibrateSettingKey, 1) > 0;
+    fillAnim = prefs.GetInt(DefineUtility::FillAnimationSettingKey, lowEnd ? 0 : 1) > 0;
+    theme = prefs.GetInt(DefineUtility::ThemeSettingKey, 0);
+    firstEnterLevel = prefs.GetInt(DefineUtility::FirstEnterLevelKey, 1) > 0;
+
+    TrimCache(ZipCacheDir(), DefineUtility::PdfCacheLimit);
+    TrimCache(ThumbnailCacheDir(), DefineUtility::ThumbCacheLimit);
+}
+
+void GameMgr::TrimCache(const std::string& dir, int limit) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec))
+        return;
+    int files = 0;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        if (!it->is_directory(ec))
+            ++files;
+    if (files > limit)
+        Utility::IOUtility::DelDir(dir);
+}
+
+void GameMgr::InitOffsetData() {
+    PlayerMgr* player = PlayerMgr::Instance();
+    int categories = player ? player->CategoryCount() : PlayerMgr::DefaultCategoryCount;
+    cateOffset.assign(static_cast<size_t>(categories), 0.0f);
+    worksOffset.assign(3, 0.0f);
+}
+
+bool GameMgr::IsPadScreen(int width, int height, float dpi) {
+    float diagonal = std::sqrt(static_cast<float>(width * width + height * height)) / dpi;
+    return diagonal > 6.9f;
+}
+
+bool GameMgr::IsAndroidPad() const {
+    auto screen = Engine::Platform::Device().Screen();
+    return IsPadScreen(screen.width, screen.height, screen.dpi);
+}
+
+void GameMgr::OnEnterLevel() {
+    if (!firstEnterLevel)
+        return;
+    firstEnterLevel = false;
+    Engine::Platform::Prefs().SetInt(DefineUtility::FirstEnterLevelKey, 0);
+}
+
+} // namespace Brimora::Module

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace Brimora::Module {
+
+// The library panel a user is on; stored values, so the numbers matter.
+enum class AlbumType { Home = 0, Gallery = 1, Daily = 2, Works = 3 };
+
+// The tabs of the works panel.
+enum class WorksType { InProgress = 0, Finished = 1, Favorite = 2 };
+
+} // namespace Brimora::Module

@@ -1,0 +1,46 @@
+#include "app/core/IndexSceneCtrl.h"
+
+#include "app/core/EventMgr.h"
+#include "app/core/GameMgr.h"
+#include "app/core/Scenes.h"
+#include "app/data/PlayerMgr.h"
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/platform/Platform.h"
+
+namespace Brimora {
+
+using namespace Module;
+
+void IndexSceneCtrl::Start() {
+    Engine::Analytics& analytics = Engine::Platform::GetAnalytics();
+    if (analytics.IsInitialized())
+        analytics.ReportAppActivation();
+    else
+        analytics.Initialize([] { Engine::Platform::GetAnalytics().ReportAppActivation(); });
+
+    EventMgr::Instance()->Init();
+    GameMgr::Instance()->Init();
+    GameMgr::Instance()->uiTrans = canvasTrans;
+
+    if (Engine::Platform::Device().IsNetworkReachable())
+        PlayerMgr::Instance()->Init();
+    else
+        ShowNetworkWarning();
+}
+
+void IndexSceneCtrl::ShowNetworkWarning() {
+    Engine::Log::Warning("IndexSceneCtrl", "the network is not reachable; the library stays closed in this run");
+}
+
+void IndexSceneCtrl::Update() {
+    if (leaving)
+        return;
+    PlayerMgr* player = PlayerMgr::Instance();
+    if (player && player->IsInited) {
+        leaving = true;
+        Engine::Runtime::Get().LoadScene(SceneIndex::Library);
+    }
+}
+
+} // namespace Brimora

@@ -1,0 +1,11 @@
+# Warnings for our own targets only; libraries' headers are included as system headers.
+add_library(brimora_warnings INTERFACE)
+target_compile_options(brimora_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor)
+if(BRIMORA_WERROR)
+  target_compile_options(brimora_warnings INTERFACE -Werror)
+endif()
+
+if(BRIMORA_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()

@@ -1,0 +1,49 @@
+#include "engine/assets/SettingsFile.h"
+
+#include "engine/platform/AtomicFile.h"
+
+#include <nlohmann/json.hpp>
+
+namespace Engine {
+
+Result<SettingsFile> SettingsFile::Load(const std::string& path) {
+    auto text = ReadWholeFile(path);
+    if (!text)
+        return Error{path + ": cannot read the settings file"};
+    return Parse(*text, path);
+}
+
+Result<SettingsFile> SettingsFile::Parse(const std::string& text, const std::string& name) {
+    nlohmann::json json;
+    try {
+        json = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+        return Error{name + ": not valid JSON (" + e.what() + ")"};
+    }
+    if (!json.is_object())
+        return Error{name + ": the settings must be one JSON object"};
+    SettingsFile file;
+    file.path = name;
+    for (auto it = json.begin(); it != json.end(); ++it) {
+        if (it->is_string())
+            file.values[it.key()] = it->get<std::string>();
+        else
+            file.wrongType[it.key()] = it->type_name();
+    }
+    return file;
+}
+
+Result<std::string> SettingsFile::Get(const std::string& key) const {
+    if (auto it = values.find(key); it != values.end())
+        return it->second;
+    if (auto it = wrongType.find(key); it != wrongType.end())
+        return Error{path + ": setting \"" + key + "\" must be a string, not " + it->second};
+    return Error{path + ": missing setting \"" + key + "\""};
+}
+
+std::string SettingsFile::GetOr(const std::string& key, const std::string& fallback) const {
+    auto it = values.find(key);
+    return it == values.end() ? fallback : it->second;
+}
+
+} // namespace Engine

@@ -1,0 +1,78 @@
+#include "engine/platform/AtomicFile.h"
+
+#include "engine/core/Log.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace Engine {
+
+namespace fs = std::filesystem;
+
+bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
+    std::error_code ec;
+    fs::path target(path);
+    if (target.has_parent_path())
+        fs::create_directories(target.parent_path(), ec);
+    std::string temp = path + ".tmp" + std::to_string(::getpid());
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        Log::Error("AtomicFile", "cannot create " + temp + ": " + std::strerror(errno));
+        return false;
+    }
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            Log::Error("AtomicFile", "cannot write " + temp + ": " + std::strerror(errno));
+            ::close(fd);
+            ::unlink(temp.c_str());
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        Log::Error("AtomicFile", "cannot flush " + temp + ": " + std::strerror(errno));
+        ::unlink(temp.c_str());
+        return false;
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        Log::Error("AtomicFile", "cannot replace " + path + ": " + std::strerror(errno));
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad())
+        return std::nullopt;
+    return std::move(ss).str();
+}
+
+bool MoveAsideDamaged(const std::string& path) {
+    std::error_code ec;
+    fs::rename(path, path + ".bad", ec);
+    if (ec) {
+        Log::Warning("AtomicFile", "cannot move aside " + path + ": " + ec.message());
+        return false;
+    }
+    return true;
+}
+
+} // namespace Engine

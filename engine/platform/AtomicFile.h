@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Engine {
+
+// Writes the whole file or nothing: a temporary file beside the target is written, flushed
+// to disk and renamed over it, so an interrupted write leaves the old file in place.
+// Creates missing parent directories. Returns false (and logs why) on failure.
+bool WriteFileAtomic(const std::string& path, std::string_view bytes);
+
+// The whole file, or none when it is missing or unreadable.
+std::optional<std::string> ReadWholeFile(const std::string& path);
+
+// Moves a damaged file aside to "<path>.bad" (replacing an older one) so it is kept for
+// inspection but no longer read.
+bool MoveAsideDamaged(const std::string& path);
+
+} // namespace Engine

@@ -1,0 +1,31 @@
+#include "engine/platform/FrameLoop.h"
+
+#include <chrono>
+#include <thread>
+
+namespace Engine {
+
+int RunFrameLoop(Runtime& runtime, const FrameLoopOptions& options) {
+    using clock = std::chrono::steady_clock;
+    const auto frameTime = std::chrono::duration<double>(1.0 / options.framesPerSecond);
+    auto next = clock::now();
+    int frames = 0;
+    while (!runtime.QuitRequested() && (options.maxFrames <= 0 || frames < options.maxFrames)) {
+        if (options.manualClock)
+            options.manualClock->Advance(1.0 / options.framesPerSecond);
+        runtime.Step();
+        ++frames;
+        if (!options.manualClock) {
+            // Vsync may be off (Xvfb, some drivers): never run faster than the frame rate.
+            next += std::chrono::duration_cast<clock::duration>(frameTime);
+            auto now = clock::now();
+            if (next > now)
+                std::this_thread::sleep_until(next);
+            else
+                next = now;
+        }
+    }
+    return frames;
+}
+
+} // namespace Engine

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "engine/platform/Analytics.h"
+#include "engine/platform/DeviceInfo.h"
+#include "engine/platform/PreferenceStore.h"
+
+#include <memory>
+#include <string>
+
+namespace Engine {
+
+struct Paths {
+    std::string persistentDataDir; // no trailing separator
+    std::string assetsDir;         // read-only shipped assets, no trailing separator
+};
+
+// The device services the app reaches. The desktop host or a test installs them; until then
+// in-memory fakes stand in, so no caller ever meets a missing service.
+class Platform {
+public:
+    static DeviceInfo& Device();
+    static PreferenceStore& Prefs();
+    static Analytics& GetAnalytics();
+    static const Paths& GetPaths();
+
+    static void SetDevice(std::unique_ptr<DeviceInfo> device);
+    static void SetPrefs(std::unique_ptr<PreferenceStore> prefs);
+    static void SetAnalytics(std::unique_ptr<Analytics> analytics);
+    static void SetPaths(Paths paths);
+    // Back to the in-memory fakes.
+    static void Reset();
+};
+
+} // namespace Engine

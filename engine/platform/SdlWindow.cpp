@@ -1,0 +1,104 @@
+#include "engine/platform/SdlWindow.h"
+
+#include "engine/core/Log.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+namespace Engine {
+
+Result<std::unique_ptr<SdlWindow>> SdlWindow::Create(const WindowConfig& config) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        return Error{std::string("cannot start SDL video: ") + SDL_GetError()};
+    // The OpenGL ES 3.0 dialect keeps the shaders identical on phones; desktop Mesa offers it.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | (config.resizable ? SDL_WINDOW_RESIZABLE : 0);
+    std::unique_ptr<SdlWindow> self(new SdlWindow());
+    self->window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.width,
+                                    config.height, flags);
+    if (!self->window) {
+        // Some drivers have no ES contexts: fall back to a desktop core profile.
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        self->window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        config.width, config.height, flags);
+    }
+    if (!self->window)
+        return Error{std::string("cannot open a window: ") + SDL_GetError()};
+    self->glContext = SDL_GL_CreateContext(self->window);
+    if (!self->glContext)
+        return Error{std::string("cannot create an OpenGL context: ") + SDL_GetError()};
+    SDL_GL_SetSwapInterval(1);
+    Log::Info("SdlWindow", std::string("OpenGL ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+    return self;
+}
+
+SdlWindow::~SdlWindow() {
+    if (glContext)
+        SDL_GL_DeleteContext(glContext);
+    if (window)
+        SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+int SdlWindow::DrawableWidth() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window, &w, &h);
+    return w;
+}
+
+int SdlWindow::DrawableHeight() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window, &w, &h);
+    return h;
+}
+
+void SdlWindow::EarlyUpdate() {
+    Runtime& rt = Runtime::Get();
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+        case SDL_QUIT: rt.Quit(); break;
+        case SDL_APP_WILLENTERBACKGROUND: rt.SetApplicationPaused(true); break;
+        case SDL_APP_DIDENTERFOREGROUND: rt.SetApplicationPaused(false); break;
+        case SDL_KEYDOWN:
+            if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) {
+                if (onBack)
+                    onBack();
+            }
+            break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_CLOSE: rt.Quit(); break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+                minimised = true;
+                rt.SetApplicationPaused(true);
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+                if (minimised) {
+                    minimised = false;
+                    rt.SetApplicationPaused(false);
+                }
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED: rt.SetApplicationFocused(true); break;
+            case SDL_WINDOWEVENT_FOCUS_LOST: rt.SetApplicationFocused(false); break;
+            default: break;
+            }
+            break;
+        default: break;
+        }
+    }
+}
+
+void SdlWindow::Render() {
+    glViewport(0, 0, DrawableWidth(), DrawableHeight());
+    glClearColor(clearColor.r, clearColor.g, clearColor.b, clearColor.a);
+    glClear(GL_COLOR_BUFFER_BIT);
+    SDL_GL_SwapWindow(window);
+}
+
+} // namespace Engine

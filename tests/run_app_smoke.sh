@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Runs the real executable: headless, in a window on Mesa's offscreen driver, under Xvfb,
+# and its command line. Exit 77 means "skipped" (no display server could be started).
+set -u
+exe=$1
+mode=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+case "$mode" in
+  headless)
+    "$exe" --headless --frames 120 --data-dir "$work/data" --log-level warning || exit 1
+    ;;
+  offscreen)
+    SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$exe" --frames 30 --data-dir "$work/data" --log-level warning || exit 1
+    ;;
+  xvfb)
+    command -v xvfb-run >/dev/null || { echo "SKIPPED: xvfb-run is not installed"; exit 77; }
+    SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x1024x24" "$exe" --frames 30 --data-dir "$work/data" --log-level warning || exit 1
+    ;;
+  cli)
+    "$exe" --help | grep -q -- "--data-dir" || { echo "--help does not list the options"; exit 1; }
+    "$exe" --no-such-option >/dev/null 2>&1
+    [ $? -eq 2 ] || { echo "an unknown option must exit with status 2"; exit 1; }
+    "$exe" --headless --frames 5 --assets-dir "$work/none" >/dev/null 2>"$work/err"
+    [ $? -ne 0 ] && grep -q "settings.json" "$work/err" || { echo "missing settings must fail naming the file"; exit 1; }
+    # A data directory that cannot be created: logged, and the app still runs.
+    touch "$work/file"
+    "$exe" --headless --frames 5 --data-dir "$work/file/sub" 2>"$work/err2" || { echo "an unusable data dir must not stop the app"; exit 1; }
+    grep -q "cannot use the data directory" "$work/err2" || { echo "an unusable data dir must be reported"; exit 1; }
+    ;;
+esac
+exit 0
