@@ -31,6 +31,32 @@ bool DesktopDeviceInfo::AnyInterfaceUp() {
     return up;
 }
 
+namespace {
+
+// 127.x.y.z written as a dotted quad, nothing else.
+bool IsLoopbackIpv4(const std::string& host) {
+    int parts = 0, value = -1;
+    for (char c : host + ".") {
+        if (c == '.') {
+            if (value < 0 || value > 255)
+                return false;
+            if (parts == 0 && value != 127)
+                return false;
+            ++parts;
+            value = -1;
+        } else if (c >= '0' && c <= '9') {
+            value = (value < 0 ? 0 : value * 10) + (c - '0');
+            if (value > 255)
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return parts == 4;
+}
+
+} // namespace
+
 bool DesktopDeviceInfo::IsLocalUrl(const std::string& url) {
     if (url.rfind("file://", 0) == 0)
         return true;
@@ -45,7 +71,7 @@ bool DesktopDeviceInfo::IsLocalUrl(const std::string& url) {
         host = host.substr(1, host.find(']') - 1);
     else if (auto colon = host.find(':'); colon != std::string::npos)
         host = host.substr(0, colon);
-    return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
+    return host == "localhost" || host == "::1" || IsLoopbackIpv4(host);
 }
 
 std::string DesktopDeviceInfo::LanguageFromEnvironment() {

@@ -24,8 +24,8 @@ bool Tween::Advance(float dt) {
     return killed || completed;
 }
 
-void Tween::Goto(float elapsedInTween) {
-    float local = elapsedInTween - delay;
+void Tween::Goto(double elapsedInTween) {
+    double local = elapsedInTween - delay;
     if (local < 0 || completed || killed)
         return;
     if (!begun) {
@@ -33,7 +33,7 @@ void Tween::Goto(float elapsedInTween) {
         Begin();
     }
     const bool forever = loops < 0;
-    const float total = forever ? std::numeric_limits<float>::infinity() : duration * float(std::max(loops, 1));
+    const double total = forever ? std::numeric_limits<double>::infinity() : double(duration) * std::max(loops, 1);
     if (duration <= 0 || local >= total) {
         bool endsReversed = loopType == LoopType::Yoyo && !forever && std::max(loops, 1) % 2 == 0;
         Apply(endsReversed ? 0.0f : 1.0f);
@@ -42,8 +42,8 @@ void Tween::Goto(float elapsedInTween) {
         Finish(true);
         return;
     }
-    float loopIndex = std::floor(local / duration);
-    float p = (local - loopIndex * duration) / duration;
+    double loopIndex = std::floor(local / duration);
+    float p = static_cast<float>((local - loopIndex * duration) / duration);
     if (loopType == LoopType::Yoyo && static_cast<long long>(loopIndex) % 2 == 1)
         p = 1 - p;
     Apply(p);
@@ -75,7 +75,7 @@ void Tween::Complete() {
         Finish(true);
         return;
     }
-    Goto(delay + duration * float(std::max(loops, 1)) + 1e-3f);
+    Goto(double(delay) + double(duration) * std::max(loops, 1) + 1e-3);
     if (!completed)
         Finish(true);
 }
@@ -142,8 +142,8 @@ void Sequence::Apply(float p) {
                 item.done = true;
                 continue;
             }
-            item.tween->Goto(p >= 1 ? item.tween->delay + item.tween->duration * float(std::max(item.tween->loops, 1)) + 1e-3f
-                                    : t - item.at);
+            Tween& child = *item.tween;
+            child.Goto(p >= 1 ? double(child.delay) + double(child.duration) * std::max(child.loops, 1) + 1e-3 : double(t - item.at));
             if (!item.tween->IsActive())
                 item.done = true;
         }

@@ -82,13 +82,13 @@ private:
 
     // Advances by dt; returns true when the tween is over (complete, killed or orphaned).
     bool Advance(float dt);
-    void Goto(float elapsedInTween);
+    void Goto(double elapsedInTween);
     void Finish(bool runCallback);
 
     std::string id;
     float duration;
     float delay = 0;
-    float elapsed = 0;
+    double elapsed = 0; // double: a float sum of frame deltas falls short of the duration
     Ease ease = Ease::Linear;
     int loops = 1;
     LoopType loopType = LoopType::Restart;

@@ -1,0 +1,52 @@
+#include "app/core/DefineUtility.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+using Brimora::Utility::DefineUtility;
+
+namespace {
+
+nlohmann::json GoodSettings() {
+    return {{"PDFUrl", "https://cdn.test/levels/"}, {"CfgUrl", "https://cfg.test/v1"},
+            {"PrivacyUrl", "https://www.test/privacy"}, {"TermUrl", "https://www.test/terms"},
+            {"InnerPw", "abcdefghij0123456789"}, {"OutterPw", "ABCDEFGH12345678"},
+            {"RecordKey", "ABCDEFGH12345678"}, {"FeedbackMail", "help@test"}, {"PackageId", "app.test"}};
+}
+
+} // namespace
+
+TEST(DefineUtilityTest, ReadsEveryDeploymentSetting) {
+    auto s = DefineUtility::ParseSettings(GoodSettings().dump(), "settings.json");
+    ASSERT_TRUE(s) << s.ErrorMessage();
+    EXPECT_EQ(s->PDFUrl, "https://cdn.test/levels/");
+    EXPECT_EQ(s->OutterPw, "ABCDEFGH12345678");
+    EXPECT_EQ(s->RecordKey, "ABCDEFGH12345678");
+}
+
+TEST(DefineUtilityTest, MissingOrMalformedSettingsNameTheFileAndKeyButNeverTheSecret) {
+    struct Case {
+        const char* key;
+        nlohmann::json value; // null: removed
+        const char* message;
+    } cases[] = {
+        {"PDFUrl", nullptr, "settings.json: missing setting \"PDFUrl\""},
+        {"PDFUrl", "https://cdn.test/levels", "settings.json: setting \"PDFUrl\" must be an absolute URL ending in \"/\""},
+        {"CfgUrl", "https://cfg.test/", "settings.json: setting \"CfgUrl\" must be an absolute URL without a trailing \"/\""},
+        {"InnerPw", "short-secret", "settings.json: setting \"InnerPw\" must be 20 letters and digits"},
+        {"OutterPw", 1234, "settings.json: setting \"OutterPw\" must be a string, not number"},
+        {"RecordKey", "", "settings.json: setting \"RecordKey\" must be a non-empty text"},
+    };
+    for (const auto& c : cases) {
+        auto json = GoodSettings();
+        if (c.value.is_null())
+            json.erase(c.key);
+        else
+            json[c.key] = c.value;
+        auto s = DefineUtility::ParseSettings(json.dump(), "settings.json");
+        ASSERT_FALSE(s) << c.key;
+        EXPECT_EQ(s.ErrorMessage(), c.message);
+        EXPECT_EQ(s.ErrorMessage().find("short-secret"), std::string::npos);
+    }
+}
