@@ -7,16 +7,20 @@ mode=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# The GL drivers are loaded and unloaded at run time and keep allocations the leak checker
+# cannot attribute; our own code is leak-checked by the headless run and the unit tests.
+window_env=(SDL_AUDIODRIVER=dummy "ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0")
+
 case "$mode" in
   headless)
     "$exe" --headless --frames 120 --data-dir "$work/data" --log-level warning || exit 1
     ;;
   offscreen)
-    SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$exe" --frames 30 --data-dir "$work/data" --log-level warning || exit 1
+    env "${window_env[@]}" SDL_VIDEODRIVER=offscreen "$exe" --frames 30 --data-dir "$work/data" --log-level warning || exit 1
     ;;
   xvfb)
     command -v xvfb-run >/dev/null || { echo "SKIPPED: xvfb-run is not installed"; exit 77; }
-    SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x1024x24" "$exe" --frames 30 --data-dir "$work/data" --log-level warning || exit 1
+    env "${window_env[@]}" xvfb-run -a -s "-screen 0 1280x1024x24" "$exe" --frames 30 --data-dir "$work/data" --log-level warning || exit 1
     ;;
   cli)
     "$exe" --help | grep -q -- "--data-dir" || { echo "--help does not list the options"; exit 1; }
