@@ -11,3 +11,8 @@ endif()
 if(BRIMORA_BENCHMARKS)
   find_package(benchmark REQUIRED)
 endif()
+
+find_package(CURL REQUIRED)
+find_package(ZLIB REQUIRED)
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle)
