@@ -2,6 +2,7 @@
 
 #include "app/core/EventMgr.h"
 #include "app/core/GameMgr.h"
+#include "app/core/LocaleMgr.h"
 #include "app/core/Scenes.h"
 #include "app/data/PlayerMgr.h"
 #include "engine/core/Log.h"
@@ -20,6 +21,7 @@ void IndexSceneCtrl::Start() {
         analytics.Initialize([] { Engine::Platform::GetAnalytics().ReportAppActivation(); });
 
     EventMgr::Instance()->Init();
+    LocaleMgr::Instance()->Init();
     GameMgr::Instance()->Init();
     GameMgr::Instance()->uiTrans = canvasTrans;
 
@@ -37,7 +39,7 @@ void IndexSceneCtrl::Update() {
     if (leaving)
         return;
     PlayerMgr* player = PlayerMgr::Instance();
-    if (player && player->IsInited) {
+    if (player && player->IsInited()) {
         leaving = true;
         Engine::Runtime::Get().LoadScene(SceneIndex::Library);
     }

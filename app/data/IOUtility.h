@@ -1,14 +1,78 @@
 #pragma once
 
+#include "app/data/RecordJson.h"
+
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace Brimora::Utility {
 
-// File helpers shared by every persistent record.
+// Raised by DESDecryp for a text that is not Base64, a wrong key or broken padding.
+class CipherError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The app's file system access: records as plain or DES-enciphered JSON, text and binary
+// files, digests, the package URLs and zip extraction. Every record and string file is
+// written whole or not at all (temporary file, flush, rename), so an interrupted write
+// leaves the previous file.
 class IOUtility {
 public:
-    // Deletes the directory with everything in it. A failure is logged as a warning.
-    static void DelDir(const std::string& path);
+    // A name that is already an absolute path is used as is and the directory is ignored.
+    static std::string Join(const std::string& dir, const std::string& name);
+
+    // Writes the record; on failure posts "WarningDialog" with the "DISK_WARNING" text.
+    template <class T>
+    static void SaveT(const T& data, const std::string& dir, const std::string& archive, bool encryp) {
+        if (!WriteRecord(Serialize(data), dir, archive, encryp))
+            ReportDiskFailure();
+    }
+    // None when the file is missing or cannot be read, deciphered or parsed.
+    template <class T>
+    static std::optional<T> LoadT(const std::string& archiveFilePath, bool encryp) {
+        auto text = ReadRecord(archiveFilePath, encryp);
+        return text ? Deserialize<T>(*text) : std::nullopt;
+    }
+    // As SaveT, enciphered, and silent on failure.
+    template <class T>
+    static void SaveJson(const T& data, const std::string& dir, const std::string& archive) {
+        WriteRecord(Serialize(data), dir, archive, true);
+    }
+    template <class T>
+    static std::optional<T> LoadJson(const std::string& path) {
+        return LoadT<T>(path, true);
+    }
+    // Whether a record file is present on disk (readable or not).
+    static bool Exists(const std::string& path);
+
+    static void SaveString(const std::string& dir, const std::string& archive, const std::string& data);
+    // "" when the file is missing or unreadable.
+    static std::string LoadString(const std::string& path);
+    static void SaveImage(std::string_view itemBGBytes, const std::string& dir, const std::string& file);
+    static void SaveFile(std::string_view bytes, const std::string& dir, const std::string& zipPath);
+    static void DelFile(const std::string& path);
+    static void DelDir(const std::string& dir);
+    static void MoveFile(const std::string& src, const std::string& destDir, const std::string& destFile);
+
+    // 32 lowercase hex characters of the MD5 of the text; none for an empty text.
+    static std::optional<std::string> MD5(std::string_view input);
+    static std::string DESEncryp(std::string_view input, std::string_view key);
+    static std::string DESDecryp(std::string_view input, std::string_view key); // throws CipherError
+
+    static std::string PdfJpgUrl(const std::string& level);
+    static std::string PdfDataUrl(const std::string& level);
+
+    // Unpacks the whole password-protected archive into output; what it returns is not used.
+    static void DeZip(const std::string& input, const std::string& output, const std::string& pw);
+
+private:
+    static bool WriteRecord(const std::optional<std::string>& json, const std::string& dir, const std::string& archive,
+                            bool encryp);
+    static std::optional<std::string> ReadRecord(const std::string& path, bool encryp);
+    static void ReportDiskFailure();
 };
 
 } // namespace Brimora::Utility

@@ -1,21 +1,134 @@
 #pragma once
 
 #include "app/core/Singleton.h"
+#include "app/data/CatalogueRecords.h"
+#include "app/data/StatArchive.h"
+#include "engine/core/DateTime.h"
+#include "engine/core/OrderedMap.h"
+#include "engine/core/Task.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace Engine {
+class AssetArchive;
+}
 
 namespace Brimora::Module {
 
-// The player's records and the catalogue in memory for the whole run.
+// Everything the app knows about the player and the picture catalogue, for the whole run:
+// the player archive, the catalogue records and their refresh, the level lists and the
+// daily rows. Changes reach the files at defined save points.
 class PlayerMgr final : public Singleton<PlayerMgr> {
 public:
-    // Scroll slots made when there is no category list.
     static constexpr int DefaultCategoryCount = 50;
+    static constexpr const char* StatArchiveFile = "sa.dat";
+    static constexpr const char* DataArchiveFile = "ua.dat";
+    static constexpr const char* ProgressArchiveFile = "pa.dat";
+    static constexpr const char* FavArchiveFile = "fa.dat";
+    static constexpr const char* GameConfigRemote = "gc.dat";
+    static constexpr const char* GameConfigCheckRemote = "gc.ck";
+    static constexpr const char* CategoryConfigRemote = "cc.dat";
+    static constexpr const char* CategoryConfigCheckRemote = "cc.ck";
+    static constexpr const char* DailyConfigRemote = "dc.dat";
+    static constexpr const char* DailyConfigCheckRemote = "dc.ck";
 
-    bool IsInited = false;
+    std::optional<GameConfig> gameConfig;
+    std::optional<CategoryConfig> categoryConfig;
+    std::optional<DailyConfig> dailyConfig;
+    std::optional<TopConfig> topConfig;
+    std::optional<PromoteConfig> promoteConfig;
+    std::vector<DailyLevelData> dailyLevels;
+    std::unordered_map<std::string, Engine::DateTime> levelBuildDates;
+    std::unordered_map<std::string, std::vector<LevelData>> levelDataDict;
+    std::unordered_map<std::string, bool> levelLoadMarks;
+    std::optional<StatArchive> statArchive;
+    Engine::OrderedMap<std::string, Engine::DateTime> dateArchive;
+    Engine::OrderedMap<std::string, int> progressArchive;
+    std::vector<std::string> favArchive;
+    std::unordered_set<std::string> favHash;
+    std::vector<std::string> inProgLevels;
+    std::vector<std::string> finishLevels;
+    bool triggerPause = false;
+    int triggerCount = 0;
+    int pastDays = 0;
+    bool isInited = false;
+    std::string archiveDir;
+    std::string configDir;
 
-    // Loads the player data and the catalogue, then reports itself initialised.
+    // Player archive.
     void Init();
-    // The number of categories, or DefaultCategoryCount when there is no list.
+    bool IsInited() const { return isInited; }
+    void LoadAllArchive();
+    void SaveStat();
+    void SaveProgress();
+    void SaveFav();
+    void SaveDate();
+    int GetProgress(const std::string& level) const;
+    void UpdateProgress(const std::string& level, int progress);
+    void CompleteLevel(const std::string& level);
+    void RepairProgress(const std::string& level);
+    LevelState GetState(const std::string& level) const;
+    bool IsFav(const std::string& level) const;
+    void ModifyFav(const std::string& level);
+    const std::vector<std::string>& GetFav() const { return favArchive; }
+    int FavLevelCount() const { return static_cast<int>(favArchive.size()); }
+    const std::vector<std::string>& GetInProgress() const { return inProgLevels; }
+    int GetInProgressCount() const { return static_cast<int>(inProgLevels.size()); }
+    const std::vector<std::string>& GetFinished() const { return finishLevels; }
+    int GetFinishedCount() const { return static_cast<int>(finishLevels.size()); }
+    void DeleteArchive(const std::string& level, bool delCache);
+    void DeleteCache();
+    void DeleteCache(const std::string& level);
+    int OpenCount() const { return statArchive ? statArchive->oc : 0; }
+    void OpenCount(int value);
+    bool NeedShowRate();
+
+    // Catalogue.
+    void LoadShippedCatalogue();
+    Engine::Task<> LoadRemoteConfig();
+    void MarkLevelDate(const std::string& uk);
     int CategoryCount() const;
+    // Delivers the path of a copy of the picture's coloured image, or "" when there is none.
+    void LoadColorCoroutine(const std::string& level, std::function<void(const std::string&)> callback);
+    static std::string GameRemoteUrl(bool ver);
+    static std::string CategoryRemoteUrl(bool ver);
+    static std::string LevelListRemoteUrl(const std::string& cate, bool ver);
+    static std::string DailyRemoteUrl(bool ver);
+
+    // Level lists.
+    std::vector<LevelData> GetLevelListByCategory(const std::string& cate);
+    void GenerateAvailableLevels(const LevelConfig& lc);
+    bool NeedLevelGenerate(const std::string& cate) const;
+    bool CheckLevelListUpdateDate(const std::string& cate) const;
+    bool IsRemoteLoading(const std::string& cate) const;
+    void MarkLevel(const std::string& cate, bool loading);
+    bool IsLevelTagNew(int day, const std::string& level) const;
+
+    // Daily pictures and reminders.
+    std::vector<DailyLevelData> GetDailyAvailableLevels();
+    void GenerateDailyAvailableLevels();
+    std::optional<LevelData> GetDailyLevelDataAt(int index) const;
+    bool CheckDailyDate() const;
+    void UpdateDailyTime();
+    const std::vector<NotifyContent>* GetNotify() const;
+
+private:
+    Engine::Task<> LoadLevelCoroutine(std::string cate);
+    Engine::Task<> UpdateLevelCoroutine(std::string cate);
+    Engine::Task<> DownloadLevelList(std::string cate);
+    Engine::Task<> ColorCoroutine(std::string level, std::function<void(const std::string&)> callback);
+    void RebuildFromLocalFile(const std::string& cate);
+    bool SeedLevelList(const Engine::AssetArchive& archive, const std::string& cate);
+    std::string ConfigPath(const std::string& name) const;
+    template <class T>
+    std::optional<T> LoadArchive(const std::string& file, bool encryp);
+    static Engine::DateTime Today();
+    static bool IsToday(const Engine::DateTime* date);
 };
 
 } // namespace Brimora::Module

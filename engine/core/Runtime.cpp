@@ -21,6 +21,16 @@ void Time::SetTimeScale(float scale) {
         rt->MutableTime().timeScale = scale < 0 ? 0 : scale;
 }
 
+DateTime Time::LocalNow() {
+    static const SystemClock system;
+    return Runtime::Current() ? Runtime::Current()->GetClock().LocalNow() : system.LocalNow();
+}
+
+DateTime Time::UtcNow() {
+    static const SystemClock system;
+    return Runtime::Current() ? Runtime::Current()->GetClock().UtcNow() : system.UtcNow();
+}
+
 Runtime::Runtime(Clock& c) : clock(c) {
     static uint64_t runs = 0;
     runId = ++runs;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/core/DateTime.h"
+
 #include <cstdint>
 
 namespace Engine {
@@ -33,6 +35,9 @@ public:
     static uint64_t FrameCount() { return State().frameCount; }
     static float TimeScale() { return State().timeScale; }
     static void SetTimeScale(float scale);
+    // The wall clock of the current runtime (the system clock when there is none).
+    static DateTime LocalNow();
+    static DateTime UtcNow();
 };
 
 } // namespace Engine

@@ -15,17 +15,21 @@ namespace Engine {
 
 namespace fs = std::filesystem;
 
-bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
+bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error) {
+    auto fail = [&](const std::string& what) {
+        Log::Error("AtomicFile", what);
+        if (error)
+            *error = what;
+        return false;
+    };
     std::error_code ec;
     fs::path target(path);
     if (target.has_parent_path())
         fs::create_directories(target.parent_path(), ec);
     std::string temp = path + ".tmp" + std::to_string(::getpid());
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        Log::Error("AtomicFile", "cannot create " + temp + ": " + std::strerror(errno));
-        return false;
-    }
+    if (fd < 0)
+        return fail("cannot create " + temp + ": " + std::strerror(errno));
     const char* p = bytes.data();
     size_t left = bytes.size();
     while (left > 0) {
@@ -33,23 +37,25 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            Log::Error("AtomicFile", "cannot write " + temp + ": " + std::strerror(errno));
+            std::string why = "cannot write " + temp + ": " + std::strerror(errno);
             ::close(fd);
             ::unlink(temp.c_str());
-            return false;
+            return fail(why);
         }
         p += n;
         left -= static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        Log::Error("AtomicFile", "cannot flush " + temp + ": " + std::strerror(errno));
+    const int synced = ::fsync(fd);
+    const int closed = ::close(fd);
+    if (synced != 0 || closed != 0) {
+        std::string why = "cannot flush " + temp + ": " + std::strerror(errno);
         ::unlink(temp.c_str());
-        return false;
+        return fail(why);
     }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
-        Log::Error("AtomicFile", "cannot replace " + path + ": " + std::strerror(errno));
+        std::string why = "cannot replace " + path + ": " + std::strerror(errno);
         ::unlink(temp.c_str());
-        return false;
+        return fail(why);
     }
     return true;
 }

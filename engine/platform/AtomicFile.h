@@ -8,8 +8,9 @@ namespace Engine {
 
 // Writes the whole file or nothing: a temporary file beside the target is written, flushed
 // to disk and renamed over it, so an interrupted write leaves the old file in place.
-// Creates missing parent directories. Returns false (and logs why) on failure.
-bool WriteFileAtomic(const std::string& path, std::string_view bytes);
+// Creates missing parent directories. Returns false (and logs why, also into *error when
+// given) on failure.
+bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error = nullptr);
 
 // The whole file, or none when it is missing or unreadable.
 std::optional<std::string> ReadWholeFile(const std::string& path);

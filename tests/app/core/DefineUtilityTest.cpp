@@ -36,7 +36,7 @@ TEST(DefineUtilityTest, MissingOrMalformedSettingsNameTheFileAndKeyButNeverTheSe
         {"CfgUrl", "https://cfg.test/", "settings.json: setting \"CfgUrl\" must be an absolute URL without a trailing \"/\""},
         {"InnerPw", "short-secret", "settings.json: setting \"InnerPw\" must be 20 letters and digits"},
         {"OutterPw", 1234, "settings.json: setting \"OutterPw\" must be a string, not number"},
-        {"RecordKey", "", "settings.json: setting \"RecordKey\" must be a non-empty text"},
+        {"RecordKey", "", "settings.json: setting \"RecordKey\" must be 16 letters and digits"},
     };
     for (const auto& c : cases) {
         auto json = GoodSettings();

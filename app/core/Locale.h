@@ -1,0 +1,29 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/ui/Text.h"
+
+#include <optional>
+#include <string>
+
+namespace Brimora::UI {
+
+// Fills the text element on its own node with the localised text of its key.
+class Locale final : public Engine::Component {
+public:
+    Engine::Text* text = nullptr;
+
+    const std::string& key() const { return _key; }
+    // Stores the key and refreshes the text at once.
+    void key(std::string value);
+    std::optional<std::string> localizedText() const;
+    void UpdateText();
+
+    void Awake() override;
+    std::unique_ptr<Engine::Component> Clone() const override;
+
+private:
+    std::string _key;
+};
+
+} // namespace Brimora::UI

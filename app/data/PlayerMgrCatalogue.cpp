@@ -1,0 +1,202 @@
+// The catalogue side of PlayerMgr: the shipped archive that seeds the local files, the boot
+// refresh from the configuration server and the fetch of a picture's coloured image.
+
+#include "app/core/DefineUtility.h"
+#include "app/core/GameMgr.h"
+#include "app/data/CatalogueRules.h"
+#include "app/data/CatalogueFetch.h"
+#include "app/data/IOUtility.h"
+#include "app/data/PlayerMgr.h"
+#include "engine/assets/AssetArchive.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/platform/Platform.h"
+
+namespace Brimora::Module {
+
+using Utility::DefineUtility;
+using Utility::IOUtility;
+
+std::string PlayerMgr::ConfigPath(const std::string& name) const { return IOUtility::Join(configDir, name); }
+
+std::string PlayerMgr::GameRemoteUrl(bool ver) {
+    return DefineUtility::CfgUrl() + "/gc/" + (ver ? GameConfigCheckRemote : GameConfigRemote);
+}
+std::string PlayerMgr::CategoryRemoteUrl(bool ver) {
+    return DefineUtility::CfgUrl() + "/cc/" + (ver ? CategoryConfigCheckRemote : CategoryConfigRemote);
+}
+std::string PlayerMgr::LevelListRemoteUrl(const std::string& cate, bool ver) {
+    return DefineUtility::CfgUrl() + "/lc/" + cate + (ver ? ".ck" : ".dat");
+}
+std::string PlayerMgr::DailyRemoteUrl(bool ver) {
+    return DefineUtility::CfgUrl() + "/dc/" + (ver ? DailyConfigCheckRemote : DailyConfigRemote);
+}
+
+int PlayerMgr::CategoryCount() const {
+    return categoryConfig && !categoryConfig->data.empty() ? static_cast<int>(categoryConfig->data.size())
+                                                            : DefaultCategoryCount;
+}
+
+void PlayerMgr::MarkLevelDate(const std::string& uk) {
+    dateArchive.Set(uk, Engine::Time::LocalNow());
+    SaveDate();
+}
+
+bool PlayerMgr::SeedLevelList(const Engine::AssetArchive& archive, const std::string& cate) {
+    if (!IsSafeId(cate))
+        return false;
+    auto text = archive.ReadText(cate);
+    if (!text)
+        return false;
+    auto lc = ParseCatalogue<LevelConfig>(*text);
+    if (!lc)
+        return false;
+    IOUtility::SaveString(configDir, cate + ".ck", IOUtility::MD5(*text).value_or(""));
+    IOUtility::SaveJson(*lc, configDir, cate + ".dat");
+    return true;
+}
+
+void PlayerMgr::LoadShippedCatalogue() {
+    auto opened = Engine::AssetArchive::Open(Engine::Platform::GetPaths().assetsDir + DefineUtility::ConfigBundle);
+    if (!opened) {
+        Engine::Log::Error("PlayerMgr", opened.ErrorMessage());
+        return;
+    }
+    const Engine::AssetArchive& archive = **opened;
+    auto seedIfMissing = [&](const std::string& cate) {
+        if (IsSafeId(cate) && !IOUtility::Exists(ConfigPath(cate + ".dat")))
+            SeedLevelList(archive, cate);
+    };
+    // Writes "<name>.ck" and "<name>.dat" from a shipped text asset, only when the data file is missing.
+    auto seedRecord = [&]<class T>(const std::string& name, T*) {
+        if (IOUtility::Exists(ConfigPath(name + ".dat")))
+            return;
+        auto text = archive.ReadText(name);
+        if (!text)
+            return;
+        if (auto record = ParseCatalogue<T>(*text)) {
+            if constexpr (std::is_same_v<T, CategoryConfig>)
+                for (const auto& entity : record->data)
+                    seedIfMissing(entity.n);
+            IOUtility::SaveString(configDir, name + ".ck", IOUtility::MD5(*text).value_or(""));
+            IOUtility::SaveJson(*record, configDir, name + ".dat");
+        }
+    };
+
+    seedRecord(DefineUtility::CategoryAsset, static_cast<CategoryConfig*>(nullptr));
+
+    if (auto text = archive.ReadText(DefineUtility::TopbarAsset))
+        if (auto top = ParseCatalogue<TopConfig>(*text)) {
+            topConfig = std::move(top);
+            for (const auto& entity : topConfig->data)
+                if (entity.t == 2)
+                    seedIfMissing(entity.p);
+        }
+    if (auto text = archive.ReadText(DefineUtility::PromoteAsset))
+        if (auto promote = ParseCatalogue<PromoteConfig>(*text)) {
+            promoteConfig = std::move(promote);
+            for (const auto& entity : promoteConfig->data)
+                seedIfMissing(entity.n);
+        }
+
+    seedRecord(DefineUtility::GameAsset, static_cast<GameConfig*>(nullptr));
+    seedRecord(DefineUtility::DailyAsset, static_cast<DailyConfig*>(nullptr));
+    seedIfMissing(DefineUtility::LatestLevelKey);
+}
+
+Engine::Task<> PlayerMgr::LoadRemoteConfig() {
+    const std::string ga = DefineUtility::GameAsset;
+    const std::string ka = DefineUtility::CategoryAsset;
+
+    // Game configuration: at most once a day, or whenever the local file cannot be read.
+    bool unreadable = false;
+    if (IOUtility::Exists(ConfigPath(ga + ".dat"))) {
+        gameConfig = LoadCatalogue<GameConfig>(ConfigPath(ga + ".dat"));
+        unreadable = !gameConfig;
+    }
+    if (unreadable || !gameConfig || !IsToday(dateArchive.Find(ga))) {
+        auto text = co_await FetchCatalogueText(GameRemoteUrl(false), CatalogueFile::Data);
+        if (text)
+            if (auto record = ParseCatalogue<GameConfig>(*text)) {
+                gameConfig = std::move(record);
+                IOUtility::SaveString(configDir, ga + ".ck", IOUtility::MD5(*text).value_or(""));
+                IOUtility::SaveJson(*gameConfig, configDir, ga + ".dat");
+                MarkLevelDate(ga);
+            }
+    }
+
+    // Category list: a matching check marks the day even if the data request then fails.
+    unreadable = false;
+    if (IOUtility::Exists(ConfigPath(ka + ".dat"))) {
+        categoryConfig = LoadCatalogue<CategoryConfig>(ConfigPath(ka + ".dat"));
+        unreadable = !categoryConfig;
+    }
+    if (unreadable || !categoryConfig || !IsToday(dateArchive.Find(ka))) {
+        auto check = co_await FetchCatalogueText(CategoryRemoteUrl(true), CatalogueFile::Check);
+        if (check && *check == IOUtility::LoadString(ConfigPath(ka + ".ck")))
+            MarkLevelDate(ka);
+        auto text = co_await FetchCatalogueText(CategoryRemoteUrl(false), CatalogueFile::Data);
+        if (text)
+            if (auto record = ParseCatalogue<CategoryConfig>(*text)) {
+                categoryConfig = std::move(record);
+                IOUtility::SaveString(configDir, ka + ".ck", IOUtility::MD5(*text).value_or(""));
+                IOUtility::SaveJson(*categoryConfig, configDir, ka + ".dat");
+                MarkLevelDate(ka);
+            }
+    }
+
+    const std::string daily = ConfigPath(std::string(DefineUtility::DailyAsset) + ".dat");
+    if (IOUtility::Exists(daily))
+        dailyConfig = LoadCatalogue<DailyConfig>(daily);
+
+    GameMgr::Instance()->InitOffsetData();
+    GenerateDailyAvailableLevels();
+    isInited = true;
+}
+
+void PlayerMgr::LoadColorCoroutine(const std::string& level, std::function<void(const std::string&)> callback) {
+    if (!IsSafeId(level)) {
+        Engine::Log::Warning("PlayerMgr", "LoadColorCoroutine: refused an id that is not a picture id");
+        if (callback)
+            callback("");
+        return;
+    }
+    StartCoroutine(ColorCoroutine(level, std::move(callback)));
+}
+
+Engine::Task<> PlayerMgr::ColorCoroutine(std::string level, std::function<void(const std::string&)> callback) {
+    auto deliver = [&](const std::string& path) {
+        if (callback)
+            callback(path);
+    };
+    GameMgr* game = GameMgr::Instance();
+    const std::string z = game->ZipCacheDir();
+    const std::string outer = IOUtility::Join(z, level + ".pdf");
+    const std::string inner = IOUtility::Join(z, level + ".dat");
+    const std::string color = IOUtility::Join(z + level, level + "_color.jpg");
+
+    if (!IOUtility::Exists(outer)) {
+        auto body = co_await FetchCatalogueBody(IOUtility::PdfDataUrl(level));
+        if (!body) {
+            deliver("");
+            co_return;
+        }
+        IOUtility::SaveFile(*body, z, level + ".pdf");
+    }
+    IOUtility::DeZip(outer, z, DefineUtility::OutterPw());
+    if (!IOUtility::Exists(inner)) {
+        deliver("");
+        co_return;
+    }
+    IOUtility::DeZip(inner, z, DefineUtility::InnerPw());
+    IOUtility::DelFile(inner);
+    if (!IOUtility::Exists(color)) {
+        deliver("");
+        co_return;
+    }
+    IOUtility::MoveFile(color, game->ThumbnailCacheDir(), "tmp.jpg");
+    deliver(IOUtility::Join(game->ThumbnailCacheDir(), "tmp.jpg"));
+    DeleteCache(level);
+}
+
+} // namespace Brimora::Module

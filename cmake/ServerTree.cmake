@@ -1,0 +1,21 @@
+# Lays out a catalogue directory the way the configuration server serves it, so a static web
+# server (or file URLs) can answer the app: gc/gc.dat, cc/cc.ck + cc/cc.dat, lc/<id>.ck + .dat.
+# Usage: cmake -DSOURCE=<catalogue dir> -DOUT=<server dir> -P ServerTree.cmake
+file(REMOVE_RECURSE ${OUT})
+file(MAKE_DIRECTORY ${OUT}/gc ${OUT}/cc ${OUT}/lc)
+function(publish src dst check)
+  configure_file(${src} ${dst} COPYONLY)
+  if(check)
+    file(MD5 ${src} digest)
+    file(WRITE ${check} "${digest}")
+  endif()
+endfunction()
+publish(${SOURCE}/ga.json ${OUT}/gc/gc.dat "")
+publish(${SOURCE}/ka.json ${OUT}/cc/cc.dat ${OUT}/cc/cc.ck)
+file(GLOB lists ${SOURCE}/*.json)
+foreach(list ${lists})
+  get_filename_component(name ${list} NAME_WE)
+  if(NOT name MATCHES "^(ga|ka|da|pa|ta)$")
+    publish(${list} ${OUT}/lc/${name}.dat ${OUT}/lc/${name}.ck)
+  endif()
+endforeach()

@@ -1,0 +1,128 @@
+#include "support/AppFixture.h"
+
+#include "app/data/IOUtility.h"
+#include "app/data/PlayerMgr.h"
+#include "engine/core/Log.h"
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using namespace Brimora::Module;
+using Brimora::Utility::IOUtility;
+
+namespace {
+
+class PlayerArchiveTest : public TestSupport::AppFixture {
+protected:
+    PlayerMgr& Load() {
+        PlayerMgr& p = *PlayerMgr::Instance();
+        p.archiveDir = GameMgr::Instance()->GameProgressDir();
+        p.LoadAllArchive();
+        return p;
+    }
+    std::string File(const char* name) const { return GameMgr::Instance()->GameProgressDir() + "/" + name; }
+    std::string Plain(const char* name) const { return IOUtility::DESDecryp(IOUtility::LoadString(File(name)), "ABCDEFGH12345678"); }
+};
+
+} // namespace
+
+TEST_F(PlayerArchiveTest, AFirstStartWritesFreshRecords) {
+    PlayerMgr& p = Load();
+    auto stat = IOUtility::LoadT<StatArchive>(File("sa.dat"), true);
+    ASSERT_TRUE(stat);
+    EXPECT_EQ(stat->flt.ToString(), clock.LocalNow().ToString());
+    EXPECT_EQ(stat->oc, 1);
+    EXPECT_EQ(stat->fc, 0);
+    EXPECT_EQ(stat->hints, 3);
+    EXPECT_EQ(Plain("pa.dat"), "{}");
+    EXPECT_EQ(Plain("fa.dat"), "[]");
+    EXPECT_EQ(IOUtility::LoadString(File("ua.dat")), "{}");
+    EXPECT_EQ(p.GetState(""), LevelState::Normal);
+}
+
+TEST_F(PlayerArchiveTest, ProgressListsFollowTheStoredOrderAndTheOperations) {
+    IOUtility::SaveT(*Brimora::Utility::Deserialize<Engine::OrderedMap<std::string, int>>(R"({"c":100,"a":40,"b":100,"d":7})"),
+                     GameMgr::Instance()->GameProgressDir(), "pa.dat", true);
+    PlayerMgr& p = Load();
+    EXPECT_EQ(p.GetFinished(), (std::vector<std::string>{"c", "b"}));
+    EXPECT_EQ(p.GetInProgress(), (std::vector<std::string>{"a", "d"}));
+
+    p.UpdateProgress("e", 0);
+    p.UpdateProgress("e", 100);
+    EXPECT_EQ(p.GetProgress("e"), 0);
+    p.UpdateProgress("e", 1);
+    EXPECT_EQ(p.GetState("e"), LevelState::InProgress);
+    p.CompleteLevel("new");
+    EXPECT_EQ(p.GetProgress("new"), 100);
+    EXPECT_EQ(p.GetState("new"), LevelState::Finished);
+    EXPECT_EQ(p.statArchive->fc, 1);
+    p.CompleteLevel("a");
+    EXPECT_EQ(p.GetInProgress(), (std::vector<std::string>{"d", "e"}));
+    p.SaveProgress();
+
+    PlayerMgr& again = Load();
+    EXPECT_EQ(again.GetFinished(), (std::vector<std::string>{"c", "a", "b", "new"}));
+    EXPECT_EQ(again.statArchive->fc, 2);
+}
+
+TEST_F(PlayerArchiveTest, FavouritesToggleNewestFirstAndSurviveDeletion) {
+    PlayerMgr& p = Load();
+    p.ModifyFav("a");
+    p.ModifyFav("b");
+    p.ModifyFav("c");
+    p.ModifyFav("b");
+    EXPECT_EQ(p.GetFav(), (std::vector<std::string>{"c", "a"}));
+    p.ModifyFav("b");
+    EXPECT_EQ(p.GetFav(), (std::vector<std::string>{"b", "c", "a"}));
+    EXPECT_TRUE(p.IsFav("b"));
+
+    p.UpdateProgress("b", 50);
+    GameMgr* game = GameMgr::Instance();
+    Write(game->GameSaveDir() + "b_p.sv", "x");
+    Write(game->GameThumbnailDir() + "b_t.jpg", "x");
+    Write(game->ZipCacheDir() + "b.pdf", "x");
+    p.DeleteArchive("b", false);
+    EXPECT_EQ(p.GetState("b"), LevelState::Normal);
+    EXPECT_FALSE(fs::exists(game->GameSaveDir() + "b_p.sv"));
+    EXPECT_FALSE(fs::exists(game->GameThumbnailDir() + "b_t.jpg"));
+    EXPECT_TRUE(fs::exists(game->ZipCacheDir() + "b.pdf"));
+    p.DeleteArchive("b", true);
+    EXPECT_FALSE(fs::exists(game->ZipCacheDir() + "b.pdf"));
+    EXPECT_TRUE(p.IsFav("b"));
+    EXPECT_EQ(Load().GetFav(), (std::vector<std::string>{"b", "c", "a"}));
+}
+
+TEST_F(PlayerArchiveTest, AnUnreadableArchiveIsKeptAsBadAndStartedAfresh) {
+    const std::string dir = GameMgr::Instance()->GameProgressDir();
+    Write(dir + "/pa.dat", "this is not a record");
+    Write(dir + "/ua.dat", R"({"ga":"yesterday"})");
+    Engine::LogCapture log;
+    PlayerMgr& p = Load();
+    EXPECT_TRUE(p.progressArchive.empty());
+    EXPECT_EQ(IOUtility::LoadString(dir + "/pa.dat.bad"), "this is not a record");
+    EXPECT_EQ(IOUtility::LoadString(dir + "/ua.dat.bad"), R"({"ga":"yesterday"})");
+    EXPECT_EQ(Plain("pa.dat"), "{}");
+    EXPECT_TRUE(log.Contains(Engine::LogLevel::Warning, "[PlayerMgr] unreadable archive pa.dat"));
+}
+
+TEST_F(PlayerArchiveTest, TheRatePromptRule) {
+    PlayerMgr& p = Load();
+    struct Step {
+        int fc;
+        std::optional<int> rate;
+        bool due;
+        std::optional<int> lastrateAfter;
+    } steps[] = {
+        {1, {}, false, {}}, {2, {}, true, {}},  {5, 0, true, 5},   {9, 0, false, 5},
+        {10, 0, true, 10},  {30, 5, false, 10},
+    };
+    for (const auto& s : steps) {
+        p.statArchive->fc = s.fc;
+        if (s.rate)
+            prefs->SetInt("rate", *s.rate);
+        EXPECT_EQ(p.NeedShowRate(), s.due) << "fc=" << s.fc;
+        if (s.lastrateAfter) {
+            EXPECT_EQ(prefs->GetInt("lastrate", -1), *s.lastrateAfter) << "fc=" << s.fc;
+        }
+    }
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "support/RuntimeFixture.h"
+
+#include "app/core/DefineUtility.h"
+#include "app/core/EventMgr.h"
+#include "app/core/GameMgr.h"
+#include "engine/assets/Zip.h"
+#include "engine/platform/AtomicFile.h"
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace TestSupport {
+
+// A runtime with the app's platform services faked: a fresh data directory and assets
+// directory per test, test deployment settings, a fake device and in-memory preferences.
+class AppFixture : public RuntimeFixture {
+protected:
+    AppFixture() {
+        root = std::filesystem::temp_directory_path() /
+               ("brimora-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(DataDir());
+        std::filesystem::create_directories(AssetsDir());
+        Engine::Platform::SetPaths({DataDir(), AssetsDir()});
+        auto fake = std::make_unique<Engine::FakeDeviceInfo>();
+        device = fake.get();
+        Engine::Platform::SetDevice(std::move(fake));
+        auto store = std::make_unique<Engine::MemoryPreferenceStore>();
+        prefs = store.get();
+        Engine::Platform::SetPrefs(std::move(store));
+        Brimora::Utility::DefineUtility::SetSettings(Settings("file://" + (root / "server").string()));
+        Brimora::Module::EventMgr::Instance()->Init();
+    }
+    void TearDown() override {
+        RuntimeFixture::TearDown();
+        std::filesystem::remove_all(root);
+    }
+
+    static Brimora::Utility::DeploymentSettings Settings(const std::string& server) {
+        Brimora::Utility::DeploymentSettings s;
+        s.PDFUrl = server + "/levels/";
+        s.CfgUrl = server + "/config";
+        s.PrivacyUrl = s.TermUrl = "https://example.test/";
+        s.InnerPw = "abcdefghij0123456789";
+        s.OutterPw = "ABCDEFGH12345678";
+        s.RecordKey = "ABCDEFGH12345678";
+        s.FeedbackMail = "help@example.test";
+        s.PackageId = "test.package";
+        return s;
+    }
+
+    std::string DataDir() const { return (root / "data").string(); }
+    std::string AssetsDir() const { return (root / "assets").string(); }
+    std::string ServerDir() const { return (root / "server").string(); }
+
+    static void Write(const std::string& path, const std::string& text) { ASSERT_TRUE(Engine::WriteFileAtomic(path, text)); }
+
+    // An asset archive in the assets directory from name -> text.
+    void WriteArchive(const std::string& name, const std::vector<Engine::Zip::Entry>& entries) {
+        ASSERT_TRUE(Engine::Zip::Write(AssetsDir() + "/" + name, entries));
+    }
+
+    // Runs frames until the condition holds; real I/O (files, loopback servers) may need
+    // wall time, so this also gives up after a wall-clock limit.
+    bool RunUntil(const std::function<bool()>& condition, double wallSeconds = 10) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            Frames(1);
+        }
+        return true;
+    }
+
+    std::filesystem::path root;
+    Engine::FakeDeviceInfo* device = nullptr;
+    Engine::MemoryPreferenceStore* prefs = nullptr;
+};
+
+} // namespace TestSupport
