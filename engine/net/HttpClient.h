@@ -61,6 +61,7 @@ public:
 private:
     struct Transfer;
     void Finish(Transfer& t, int curlCode);
+    void Complete(Transfer& t, HttpResponse response);
 
     void* multi = nullptr;
     std::vector<std::unique_ptr<Transfer>> transfers;

@@ -1,0 +1,207 @@
+#include "support/AppFixture.h"
+#include "support/HttpTestServer.h"
+
+#include "app/data/IOUtility.h"
+#include "app/data/PlayerMgr.h"
+#include "engine/net/Gzip.h"
+#include "engine/net/HttpClient.h"
+
+#include <filesystem>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using namespace Brimora::Module;
+using Brimora::Utility::IOUtility;
+
+namespace {
+
+const std::string ShippedKa = R"({"data":[{"n":"animals"},{"n":"flowers"},{"n":"../../escape"}]})";
+const std::string ShippedAnimals = R"({"cid":"animals","data":[{"n":"an01","b":0,"u":0}]})";
+const std::string ShippedFlowers = R"({"cid":"flowers","data":[{"n":"fl01","b":0,"u":0},{"n":"../fl02","b":0,"u":0}]})";
+const std::string ShippedGa = R"({"nc":[{"h":9,"m":0,"t":"T","b":"B"}],"unread":[1,2]})";
+const std::string ShippedDa = R"({"sd":"27/02/2024","data":[{"n":"d0"},{"n":"d1"},{"n":"d2"}]})";
+const std::string ServedKa = R"({"data":[{"n":"animals"},{"n":"flowers"},{"n":"ocean"}]})";
+const std::string ServedGa = R"({"nc":[{"h":20,"m":30,"t":"T2","b":"B2"}]})";
+
+// The configuration server's tree, served over HTTP by a real server on 127.0.0.1.
+class CatalogueTest : public TestSupport::AppFixture {
+protected:
+    CatalogueTest() {
+        WriteArchive("kon.assetbundle", {{"ka.json", ShippedKa}, {"animals.json", ShippedAnimals}, {"flowers.json", ShippedFlowers},
+                                         {"ga", ShippedGa}, {"da.json", ShippedDa},
+                                         {"ta.json", R"({"data":[{"n":"top1","t":2,"p":"ocean"},{"n":"top2","t":3,"p":"https://x.test/"}]})"},
+                                         {"pa.json", R"({"data":[{"n":"mandala","t":1}]})"},
+                                         {"ocean.json", R"({"cid":"ocean","data":[{"n":"oc01"}]})"},
+                                         {"mandala.json", R"({"cid":"mandala","data":[{"n":"ma01"}]})"},
+                                         {"latest.json", R"({"cid":"latest","data":[{"n":"an01"}]})"}});
+        std::string error;
+        server = TestSupport::HttpTestServer::Start(ServerDir(), error);
+        if (!server)
+            ADD_FAILURE() << "cannot start the test server: " << error;
+        else
+            Serve(server->Url("/config"));
+        Engine::HttpClient::Instance().SetTimeoutSeconds(2);
+    }
+
+    void Serve(const std::string& cfgUrl) {
+        auto settings = Settings(cfgUrl.substr(0, cfgUrl.size() - std::string("/config").size()));
+        Brimora::Utility::DefineUtility::SetSettings(settings);
+    }
+    void Publish(const std::string& path, const std::string& body) { Write(ServerDir() + "/config" + path, body); }
+    // Makes the server answer a path with a status or after a delay.
+    void Misbehave(const std::string& path, const std::string& how) { Write(ServerDir() + "/config" + path + ".how", how); }
+    std::vector<std::string> Requests() {
+        auto request = Engine::HttpClient::Instance().Get(server->Url("/_requests"));
+        RunUntil([&] { return request->IsDone(); });
+        std::vector<std::string> lines;
+        std::istringstream in(request->Body());
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    std::vector<std::string> RequestsFor(const std::string& fragment) {
+        std::vector<std::string> hits;
+        for (auto& line : Requests())
+            if (line.find(fragment) != std::string::npos)
+                hits.push_back(line);
+        return hits;
+    }
+
+    PlayerMgr& Boot() {
+        PlayerMgr& p = *PlayerMgr::Instance();
+        p.Init();
+        EXPECT_TRUE(RunUntil([&] { return p.IsInited(); }));
+        return p;
+    }
+    std::string Config(const std::string& name) const { return GameMgr::Instance()->GameConfigDir() + "/" + name; }
+
+    std::unique_ptr<TestSupport::HttpTestServer> server;
+};
+
+} // namespace
+
+TEST_F(CatalogueTest, AFirstStartSeedsTheLocalCatalogueFromTheShippedArchive) {
+    PlayerMgr& p = Boot(); // the server has no files: every request fails
+    EXPECT_EQ(IOUtility::LoadString(Config("ka.ck")), *IOUtility::MD5(ShippedKa));
+    EXPECT_EQ(IOUtility::LoadString(Config("animals.ck")), *IOUtility::MD5(ShippedAnimals));
+    for (const char* seeded : {"ka.dat", "ga.dat", "da.dat", "animals.dat", "flowers.dat", "ocean.dat", "mandala.dat", "latest.dat"})
+        EXPECT_TRUE(IOUtility::Exists(Config(seeded))) << seeded;
+    EXPECT_FALSE(fs::exists(GameMgr::Instance()->GameConfigDir() + "/../../escape.dat"));
+    ASSERT_TRUE(p.categoryConfig);
+    EXPECT_EQ(p.CategoryCount(), 2) << "the path-like category was left out";
+    EXPECT_EQ(GameMgr::Instance()->cateOffset.size(), 2u);
+    ASSERT_TRUE(p.topConfig);
+    EXPECT_EQ(p.topConfig->data.size(), 2u);
+    ASSERT_TRUE(p.gameConfig);
+    EXPECT_EQ(p.gameConfig->nc.front().t, "T");
+    EXPECT_EQ(p.dailyLevels.front().l, 2) << "the daily rows were built";
+    EXPECT_EQ(p.GetLevelListByCategory("flowers").size(), 1u);
+    EXPECT_FALSE(p.dateArchive.Contains("ga"));
+    EXPECT_FALSE(p.dateArchive.Contains("ka"));
+}
+
+TEST_F(CatalogueTest, TheBootRefreshTakesPlainAndGzipBodiesWithTheDataHeaders) {
+    Publish("/gc/gc.dat", Engine::Gzip::Compress(ServedGa));
+    Publish("/cc/cc.dat", ServedKa);
+    Publish("/cc/cc.ck", "no match");
+    PlayerMgr& p = Boot();
+    EXPECT_EQ(p.gameConfig->nc.front().t, "T2");
+    EXPECT_EQ(p.CategoryCount(), 3);
+    EXPECT_EQ(IOUtility::LoadString(Config("ka.ck")), *IOUtility::MD5(ServedKa));
+    EXPECT_EQ(IOUtility::LoadString(Config("ga.ck")), *IOUtility::MD5(ServedGa));
+    EXPECT_EQ(IOUtility::LoadJson<CategoryConfig>(Config("ka.dat"))->data.size(), 3u);
+    EXPECT_TRUE(p.dateArchive.Contains("ga"));
+    EXPECT_TRUE(p.dateArchive.Contains("ka"));
+
+    EXPECT_EQ(RequestsFor("/gc/gc.dat"), (std::vector<std::string>{"/config/gc/gc.dat accept-encoding=gzip user-agent=gzip"}));
+    EXPECT_EQ(RequestsFor("/cc/cc.ck"), (std::vector<std::string>{"/config/cc/cc.ck accept-encoding= user-agent="}));
+
+    // A second boot on the same day asks for nothing.
+    Boot();
+    EXPECT_EQ(RequestsFor("/gc/").size(), 1u);
+    EXPECT_EQ(RequestsFor("/cc/cc.dat").size(), 1u);
+}
+
+TEST_F(CatalogueTest, AMatchingCategoryCheckMarksTheDayEvenWhenTheDataRequestFails) {
+    Boot(); // seeds ka.ck from the shipped text
+    PlayerMgr& p = *PlayerMgr::Instance();
+    p.dateArchive.Clear();
+    Publish("/cc/cc.ck", *IOUtility::MD5(ShippedKa));
+    Misbehave("/cc/cc.dat", "500");
+    Boot();
+    EXPECT_TRUE(p.dateArchive.Contains("ka"));
+    EXPECT_EQ(p.CategoryCount(), 2);
+}
+
+TEST_F(CatalogueTest, EveryServerFaultLeavesTheLocalRecordsInUse) {
+    struct Fault {
+        const char* name;
+        std::function<void()> arrange;
+    } faults[] = {
+        {"404", [] {}},
+        {"500", [&] { Misbehave("/gc/gc.dat", "500"); Misbehave("/cc/cc.dat", "500"); }},
+        {"slow past the timeout", [&] { Misbehave("/gc/gc.dat", "sleep 3"); Misbehave("/cc/cc.dat", "sleep 3"); }},
+        {"two gzip bytes", [&] { Publish("/gc/gc.dat", "\x1f\x8b"); Publish("/cc/cc.dat", "\x1f\x8b"); }},
+        {"broken gzip", [&] {
+             Publish("/gc/gc.dat", Engine::Gzip::Compress(ServedGa).substr(0, 12));
+             Publish("/cc/cc.dat", "\x1f\x8b\x08garbage-garbage");
+         }},
+        {"not JSON", [&] { Publish("/gc/gc.dat", "<html>"); Publish("/cc/cc.dat", "{\"data\":"); }},
+        {"wrong types", [&] { Publish("/gc/gc.dat", R"({"nc":"x"})"); Publish("/cc/cc.dat", R"({"data":[{"n":3}]})"); }},
+    };
+    for (const auto& fault : faults) {
+        fs::remove_all(ServerDir() + "/config");
+        fault.arrange();
+        PlayerMgr& p = Boot();
+        EXPECT_EQ(p.CategoryCount(), 2) << fault.name;
+        ASSERT_TRUE(p.gameConfig) << fault.name;
+        EXPECT_EQ(p.gameConfig->nc.front().t, "T") << fault.name;
+        EXPECT_FALSE(p.dateArchive.Contains("ga")) << fault.name;
+        EXPECT_FALSE(p.dateArchive.Contains("ka")) << fault.name;
+        EXPECT_EQ(IOUtility::LoadString(Config("ka.ck")), *IOUtility::MD5(ShippedKa)) << fault.name;
+    }
+}
+
+TEST_F(CatalogueTest, AServerThatIsDownStillLetsBootFinish) {
+    Serve("http://127.0.0.1:9/config");
+    PlayerMgr& p = Boot();
+    EXPECT_EQ(p.CategoryCount(), 2);
+}
+
+TEST_F(CatalogueTest, ADamagedLocalFileIsFetchedAgainAndStaysNoneWhenThatFails) {
+    Boot();
+    Write(Config("ga.dat"), "damaged");
+    PlayerMgr& p = *PlayerMgr::Instance();
+    p.dateArchive.Set("ga", clock.LocalNow());
+    Boot();
+    EXPECT_FALSE(p.gameConfig);
+    EXPECT_EQ(RequestsFor("/gc/gc.dat").size(), 2u) << "asked again although the day was marked";
+}
+
+TEST_F(CatalogueTest, TheColouredImageComesFromThePackageDownloadedOnceAndCached) {
+    const auto& s = Brimora::Utility::DefineUtility::Settings();
+    const std::string inner = root.string() + "/inner.zip";
+    ASSERT_TRUE(Engine::Zip::Write(inner, {{"pic1/pic1_color.jpg", "COLOUR"}, {"pic1/pic1_mark.json", "{}"}}, s.InnerPw));
+    fs::create_directories(ServerDir() + "/levels/pic1");
+    ASSERT_TRUE(Engine::Zip::Write(ServerDir() + "/levels/pic1/pic1.pdf", {{"pic1.dat", IOUtility::LoadString(inner)}}, s.OutterPw));
+    PlayerMgr& p = Boot();
+    std::vector<std::string> delivered;
+    p.LoadColorCoroutine("pic1", [&](const std::string& path) { delivered.push_back(path); });
+    ASSERT_TRUE(RunUntil([&] { return !delivered.empty(); }));
+    const std::string tmp = GameMgr::Instance()->ThumbnailCacheDir() + "tmp.jpg";
+    EXPECT_EQ(delivered.back(), tmp);
+    EXPECT_EQ(IOUtility::LoadString(tmp), "COLOUR");
+    EXPECT_FALSE(fs::exists(GameMgr::Instance()->ZipCacheDir() + "pic1")) << "the unpacked folder is removed";
+    EXPECT_TRUE(fs::exists(GameMgr::Instance()->ZipCacheDir() + "pic1.pdf"));
+
+    fs::remove_all(ServerDir() + "/levels");
+    p.LoadColorCoroutine("pic1", [&](const std::string& path) { delivered.push_back(path); });
+    ASSERT_TRUE(RunUntil([&] { return delivered.size() == 2; }));
+    EXPECT_EQ(delivered.back(), tmp) << "unpacked again from the cache, without a request";
+
+    p.LoadColorCoroutine("missing", [&](const std::string& path) { delivered.push_back(path); });
+    ASSERT_TRUE(RunUntil([&] { return delivered.size() == 3; }));
+    EXPECT_EQ(delivered.back(), "");
+    p.LoadColorCoroutine("../pic1", [&](const std::string& path) { delivered.push_back(path); });
+    EXPECT_EQ(delivered.back(), "");
+}
