@@ -13,7 +13,12 @@ window_env=(SDL_AUDIODRIVER=dummy "ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0
 
 case "$mode" in
   headless)
-    "$exe" --headless --frames 120 --data-dir "$work/data" --log-level warning || exit 1
+    # Boot runs its whole sequence against the content the build laid out, then the library opens.
+    "$exe" --headless --frames 120 --data-dir "$work/data" 2>"$work/log" || { cat "$work/log"; exit 1; }
+    grep -q "\[Scenes\] library scene loaded" "$work/log" || { cat "$work/log"; echo "boot did not reach the library"; exit 1; }
+    # A second boot on a warm data directory.
+    "$exe" --headless --frames 60 --data-dir "$work/data" 2>"$work/log2" || exit 1
+    grep -q "\[Scenes\] library scene loaded" "$work/log2" || { cat "$work/log2"; echo "a warm boot did not reach the library"; exit 1; }
     ;;
   offscreen)
     env "${window_env[@]}" SDL_VIDEODRIVER=offscreen "$exe" --frames 30 --data-dir "$work/data" --log-level warning || exit 1

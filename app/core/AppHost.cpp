@@ -4,6 +4,7 @@
 #include "app/core/Scenes.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
+#include "engine/net/HttpClient.h"
 #include "engine/platform/FrameLoop.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/SdlWindow.h"
@@ -133,6 +134,7 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
             }
             runtime.AddSystem(std::move(window.Value()));
         }
+        Engine::HttpClient::Instance().SetTimeoutSeconds(settings->RequestTimeoutSeconds);
         RegisterScenes(runtime);
         runtime.LoadScene(SceneIndex::Boot);
         // The boot scene is loaded at the end of the first frame.

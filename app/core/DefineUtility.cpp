@@ -57,6 +57,12 @@ Engine::Result<DeploymentSettings> FromFile(const Engine::SettingsFile& file) {
             return Engine::Error{file.Path() + ": setting \"" + f.key + "\" must be " + f.rule};
         s.*f.member = *value;
     }
+    auto timeout = file.GetNumber("RequestTimeoutSeconds", s.RequestTimeoutSeconds);
+    if (!timeout)
+        return Engine::Error{timeout.ErrorMessage()};
+    if (*timeout <= 0)
+        return Engine::Error{file.Path() + ": setting \"RequestTimeoutSeconds\" must be more than 0"};
+    s.RequestTimeoutSeconds = *timeout;
     return s;
 }
 

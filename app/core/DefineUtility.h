@@ -19,6 +19,7 @@ struct DeploymentSettings {
     std::string RecordKey;
     std::string FeedbackMail;
     std::string PackageId;
+    double RequestTimeoutSeconds = 15; // optional; a server request that takes longer fails
 };
 
 class DefineUtility {

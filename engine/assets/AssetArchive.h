@@ -3,6 +3,7 @@
 #include "engine/core/Result.h"
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,8 @@ public:
 
 private:
     AssetArchive() = default;
+    // libzip handles are not safe to share between threads; reads may come from a loader thread.
+    mutable std::mutex mutex;
     zip_t* archive = nullptr;
     std::string path;
 };

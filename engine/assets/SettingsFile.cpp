@@ -29,6 +29,8 @@ Result<SettingsFile> SettingsFile::Parse(const std::string& text, const std::str
             file.values[it.key()] = it->get<std::string>();
         else
             file.wrongType[it.key()] = it->type_name();
+        if (it->is_number())
+            file.numbers[it.key()] = it->get<double>();
     }
     return file;
 }
@@ -39,6 +41,14 @@ Result<std::string> SettingsFile::Get(const std::string& key) const {
     if (auto it = wrongType.find(key); it != wrongType.end())
         return Error{path + ": setting \"" + key + "\" must be a string, not " + it->second};
     return Error{path + ": missing setting \"" + key + "\""};
+}
+
+Result<double> SettingsFile::GetNumber(const std::string& key, double fallback) const {
+    if (auto it = numbers.find(key); it != numbers.end())
+        return it->second;
+    if (values.contains(key) || wrongType.contains(key))
+        return Error{path + ": setting \"" + key + "\" must be a number"};
+    return fallback;
 }
 
 std::string SettingsFile::GetOr(const std::string& key, const std::string& fallback) const {

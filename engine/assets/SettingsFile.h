@@ -20,11 +20,14 @@ public:
     Result<std::string> Get(const std::string& key) const;
     // Present values only; missing ones fall back to the default.
     std::string GetOr(const std::string& key, const std::string& fallback) const;
+    // A numeric setting: the fallback when absent, an error when present but not a number.
+    Result<double> GetNumber(const std::string& key, double fallback) const;
 
 private:
     std::string path;
     std::map<std::string, std::string> values;
     std::map<std::string, std::string> wrongType;
+    std::map<std::string, double> numbers;
 };
 
 } // namespace Engine

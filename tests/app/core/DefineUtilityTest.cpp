@@ -23,6 +23,10 @@ TEST(DefineUtilityTest, ReadsEveryDeploymentSetting) {
     EXPECT_EQ(s->PDFUrl, "https://cdn.test/levels/");
     EXPECT_EQ(s->OutterPw, "ABCDEFGH12345678");
     EXPECT_EQ(s->RecordKey, "ABCDEFGH12345678");
+    EXPECT_EQ(s->RequestTimeoutSeconds, 15) << "optional";
+    auto json = GoodSettings();
+    json["RequestTimeoutSeconds"] = 2.5;
+    EXPECT_EQ(DefineUtility::ParseSettings(json.dump(), "settings.json")->RequestTimeoutSeconds, 2.5);
 }
 
 TEST(DefineUtilityTest, MissingOrMalformedSettingsNameTheFileAndKeyButNeverTheSecret) {
@@ -37,6 +41,8 @@ TEST(DefineUtilityTest, MissingOrMalformedSettingsNameTheFileAndKeyButNeverTheSe
         {"InnerPw", "short-secret", "settings.json: setting \"InnerPw\" must be 20 letters and digits"},
         {"OutterPw", 1234, "settings.json: setting \"OutterPw\" must be a string, not number"},
         {"RecordKey", "", "settings.json: setting \"RecordKey\" must be 16 letters and digits"},
+        {"RequestTimeoutSeconds", "soon", "settings.json: setting \"RequestTimeoutSeconds\" must be a number"},
+        {"RequestTimeoutSeconds", -1, "settings.json: setting \"RequestTimeoutSeconds\" must be more than 0"},
     };
     for (const auto& c : cases) {
         auto json = GoodSettings();

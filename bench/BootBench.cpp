@@ -1,0 +1,126 @@
+// Boot from a warm data directory to PlayerMgr::IsInited with a catalogue of 50 categories of
+// 200 pictures served from file URLs, beside what one enciphered record load costs (the key
+// derivation runs on every load and save of an enciphered record).
+
+#include "app/core/DefineUtility.h"
+#include "app/core/EventMgr.h"
+#include "app/core/GameMgr.h"
+#include "app/data/IOUtility.h"
+#include "app/data/PlayerMgr.h"
+#include "engine/assets/Zip.h"
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/platform/AtomicFile.h"
+#include "engine/platform/Platform.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace Brimora;
+using namespace Brimora::Module;
+
+namespace {
+
+struct BootWorld {
+    fs::path root = fs::temp_directory_path() / ("brimora-bootbench-" + std::to_string(::getpid()));
+    Engine::ManualClock clock{Engine::DateTime(2024, 3, 3, 10, 0, 0)};
+    std::unique_ptr<Engine::Runtime> runtime;
+
+    BootWorld() {
+        fs::remove_all(root);
+        std::vector<Engine::Zip::Entry> shipped;
+        std::string ka = R"({"data":[)";
+        for (int c = 0; c < 50; ++c) {
+            std::string id = "cat" + std::to_string(c);
+            ka += (c ? "," : "") + std::string(R"({"n":")") + id + "\"}";
+            std::string list = R"({"cid":")" + id + R"(","data":[)";
+            for (int p = 0; p < 200; ++p)
+                list += (p ? "," : "") + std::string(R"({"n":"p)") + std::to_string(c * 1000 + p) + R"(","b":0,"u":)" +
+                        std::to_string(p % 30) + "}";
+            list += "]}";
+            shipped.push_back({id + ".json", list});
+            Engine::WriteFileAtomic((root / "server/config/lc" / (id + ".dat")).string(), list);
+        }
+        ka += "]}";
+        shipped.push_back({"ka.json", ka});
+        shipped.push_back({"ga.json", R"({"nc":[{"h":9,"m":0,"t":"T","b":"B"}]})"});
+        shipped.push_back({"da.json", R"({"sd":"01/01/2024","data":[{"n":"p1"},{"n":"p2"}]})"});
+        fs::create_directories(root / "assets");
+        Engine::Zip::Write((root / "assets/kon.assetbundle").string(), shipped);
+        Engine::WriteFileAtomic((root / "server/config/gc/gc.dat").string(), R"({"nc":[]})");
+        Engine::WriteFileAtomic((root / "server/config/cc/cc.dat").string(), ka);
+        Engine::WriteFileAtomic((root / "server/config/cc/cc.ck").string(), *Utility::IOUtility::MD5(ka));
+
+        Engine::Log::SetLevel(Engine::LogLevel::Error);
+        Engine::Platform::SetPaths({(root / "data").string(), (root / "assets").string()});
+        Utility::DeploymentSettings s;
+        s.PDFUrl = "file://" + (root / "server/levels/").string();
+        s.CfgUrl = "file://" + (root / "server/config").string();
+        s.RecordKey = "ABCDEFGH12345678";
+        Utility::DefineUtility::SetSettings(s);
+        runtime = std::make_unique<Engine::Runtime>(clock);
+        EventMgr::Instance()->Init();
+        Boot(); // the first boot makes the data directory warm
+    }
+    ~BootWorld() {
+        runtime.reset();
+        Engine::Platform::Reset();
+        fs::remove_all(root);
+    }
+    int Boot() {
+        PlayerMgr* p = PlayerMgr::Instance();
+        p->Init();
+        int frames = 0;
+        while (!p->IsInited()) {
+            clock.Advance(1.0 / 60);
+            runtime->Step();
+            ++frames;
+        }
+        return frames;
+    }
+};
+
+void BM_BootWarmSameDay(benchmark::State& state) {
+    BootWorld world;
+    int frames = 0;
+    for (auto _ : state)
+        frames = world.Boot();
+    state.counters["frames"] = frames;
+}
+BENCHMARK(BM_BootWarmSameDay)->Unit(benchmark::kMillisecond);
+
+void BM_BootWarmNextDay(benchmark::State& state) {
+    BootWorld world;
+    int frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        PlayerMgr::Instance()->dateArchive.Clear(); // as if the day had turned: both refreshes ask the server
+        PlayerMgr::Instance()->SaveDate();
+        state.ResumeTiming();
+        frames = world.Boot();
+    }
+    state.counters["frames"] = frames;
+}
+BENCHMARK(BM_BootWarmNextDay)->Unit(benchmark::kMillisecond);
+
+// One enciphered record read: the key derivation plus a small decipher and parse.
+void BM_EncipheredRecordLoad(benchmark::State& state) {
+    BootWorld world;
+    const std::string sa = GameMgr::Instance()->GameProgressDir() + "/sa.dat";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Utility::IOUtility::LoadT<StatArchive>(sa, true));
+}
+BENCHMARK(BM_EncipheredRecordLoad)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainRecordLoad(benchmark::State& state) {
+    BootWorld world;
+    const std::string ua = GameMgr::Instance()->GameProgressDir() + "/ua.dat";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Utility::IOUtility::LoadT<Engine::OrderedMap<std::string, Engine::DateTime>>(ua, false));
+}
+BENCHMARK(BM_PlainRecordLoad)->Unit(benchmark::kMicrosecond);
+
+} // namespace

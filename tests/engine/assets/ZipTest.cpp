@@ -1,0 +1,322 @@
+#include "engine/assets/Zip.h"
+
+#include "engine/core/Log.h"
+#include "engine/platform/AtomicFile.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace Engine;
+using Zip::Encryption;
+
+namespace {
+
+std::string RandomBytes(size_t size, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string out(size, '\0');
+    for (char& c : out)
+        c = static_cast<char>(rng());
+    return out;
+}
+
+// Regular files below dir by relative path, and the directories, so a test sees exactly
+// what an extraction left behind.
+struct Tree {
+    std::map<std::string, std::string> files;
+    std::vector<std::string> directories;
+};
+
+Tree ReadTree(const fs::path& dir) {
+    Tree tree;
+    if (!fs::exists(dir))
+        return tree;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        std::string relative = entry.path().lexically_relative(dir).generic_string();
+        if (entry.is_directory())
+            tree.directories.push_back(relative);
+        else
+            tree.files[relative] = ReadWholeFile(entry.path().string()).value_or("<unreadable>");
+    }
+    std::sort(tree.directories.begin(), tree.directories.end());
+    return tree;
+}
+
+// Written with libzip directly, which takes any entry name as given.
+void WriteRawZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries,
+                 zip_int32_t compression = ZIP_CM_DEFAULT, const char* zipCryptoPassword = nullptr) {
+    int code = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    ASSERT_NE(archive, nullptr);
+    for (const auto& [name, data] : entries) {
+        zip_source_t* source = zip_source_buffer(archive, data.data(), data.size(), 0);
+        zip_int64_t index = zip_file_add(archive, name.c_str(), source, 0);
+        ASSERT_GE(index, 0) << name;
+        auto at = static_cast<zip_uint64_t>(index);
+        ASSERT_EQ(zip_set_file_compression(archive, at, compression, 0), 0);
+        if (zipCryptoPassword) {
+            ASSERT_EQ(zip_file_set_encryption(archive, at, ZIP_EM_TRAD_PKWARE, zipCryptoPassword), 0);
+        }
+    }
+    ASSERT_EQ(zip_close(archive), 0);
+}
+
+bool HasTool(const char* tool) {
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+const std::string Password = "p4ss-w0rd";
+
+class ZipTest : public ::testing::Test {
+protected:
+    ZipTest() : dir(fs::temp_directory_path() / ("zip-" + std::to_string(::getpid()))) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    ~ZipTest() override { fs::remove_all(dir); }
+
+    std::string ArchivePath() const { return (dir / "archive.zip").string(); }
+    fs::path Out() const { return dir / "out"; }
+
+    // Nested folders, an explicit directory entry, an empty file, and an incompressible
+    // file larger than one read chunk.
+    static const std::vector<Zip::Entry>& Package() {
+        static const std::vector<Zip::Entry> entries = {
+            {"info.json", R"({"id":"p-1","zones":12})"},
+            {"images/", ""},
+            {"images/line/art.png", RandomBytes(1536 * 1024, 1)},
+            {"images/colour.jpg", RandomBytes(5000, 2)},
+            {"data/mark/empty.bin", ""},
+        };
+        return entries;
+    }
+    static std::map<std::string, std::string> PackageFiles() {
+        std::map<std::string, std::string> files;
+        for (const auto& e : Package())
+            if (e.name.back() != '/')
+                files[e.name] = e.data;
+        return files;
+    }
+
+    fs::path dir;
+};
+
+struct Method {
+    const char* label;
+    std::string password;
+    Encryption encryption;
+    zip_uint16_t written; // what libzip reports for each file entry
+};
+
+class ZipEncryptionTest : public ZipTest, public ::testing::WithParamInterface<Method> {};
+
+} // namespace
+
+TEST_P(ZipEncryptionTest, WrittenArchivesExtractByteForByte) {
+    const Method& method = GetParam();
+    const std::string& password = method.password;
+    // Whatever was there before is replaced, even when it is not an archive.
+    ASSERT_TRUE(WriteFileAtomic(ArchivePath(), "not a zip"));
+    ASSERT_TRUE(Zip::Write(ArchivePath(), Package(), password, method.encryption));
+
+    auto result = Zip::ExtractAll(ArchivePath(), Out().string(), password);
+    EXPECT_TRUE(result.opened);
+    EXPECT_EQ(result.extracted, 5);
+    EXPECT_EQ(result.skipped, 0);
+    Tree tree = ReadTree(Out());
+    EXPECT_EQ(tree.files, PackageFiles());
+    EXPECT_EQ(tree.directories, (std::vector<std::string>{"data", "data/mark", "images", "images/line"}));
+
+    std::vector<std::string> names;
+    for (const auto& e : Package())
+        names.push_back(e.name);
+    EXPECT_EQ(Zip::EntryNames(ArchivePath()), names);
+    EXPECT_EQ(Zip::ReadEntry(ArchivePath(), "images/colour.jpg", password), Package()[3].data);
+    EXPECT_EQ(Zip::ReadEntry(ArchivePath(), "missing.json", password), std::nullopt);
+
+    // Every file entry carries the method asked for.
+    int code = 0;
+    zip_t* raw = zip_open(ArchivePath().c_str(), ZIP_RDONLY, &code);
+    ASSERT_NE(raw, nullptr);
+    for (zip_uint64_t i = 0; i < names.size(); ++i) {
+        zip_stat_t stat;
+        ASSERT_EQ(zip_stat_index(raw, i, 0, &stat), 0);
+        bool isDirectory = names[i].back() == '/';
+        EXPECT_EQ(stat.encryption_method, isDirectory ? ZIP_EM_NONE : method.written) << names[i];
+    }
+    zip_discard(raw);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, ZipEncryptionTest,
+                         ::testing::Values(Method{"Plain", "", Encryption::None, ZIP_EM_NONE},
+                                           Method{"PasswordAlone", Password, Encryption::None, ZIP_EM_TRAD_PKWARE},
+                                           Method{"ZipCrypto", Password, Encryption::ZipCrypto, ZIP_EM_TRAD_PKWARE},
+                                           Method{"Aes256", Password, Encryption::Aes256, ZIP_EM_AES_256}),
+                         [](const auto& test) { return std::string(test.param.label); });
+
+TEST_F(ZipTest, APasswordThatPassesTheZipCryptoHeaderCheckIsStillRefused) {
+    // ZipCrypto checks one byte of its header, so about one wrong password in 256 opens an
+    // entry. Only reading it to the end shows it is wrong: inflate fails on a compressed
+    // entry, and for a stored one nothing but the CRC at the very end notices. By then a
+    // careless extractor has written part or all of the file.
+    std::string data = RandomBytes(300 * 1024, 3);
+    for (zip_int32_t compression : {ZIP_CM_STORE, ZIP_CM_DEFLATE}) {
+        WriteRawZip(ArchivePath(), {{"picture/art.png", data}}, compression, Password.c_str());
+        int code = 0;
+        zip_t* raw = zip_open(ArchivePath().c_str(), ZIP_RDONLY, &code);
+        ASSERT_NE(raw, nullptr);
+        std::string lucky;
+        for (int i = 0; i < 100000 && lucky.empty(); ++i) {
+            std::string candidate = "guess" + std::to_string(i);
+            if (zip_file_t* file = zip_fopen_index_encrypted(raw, 0, 0, candidate.c_str())) {
+                zip_fclose(file);
+                lucky = candidate;
+            }
+        }
+        zip_discard(raw);
+        ASSERT_FALSE(lucky.empty());
+        ASSERT_EQ(Zip::ReadEntry(ArchivePath(), "picture/art.png", Password), data);
+
+        LogCapture log;
+        auto result = Zip::ExtractAll(ArchivePath(), Out().string(), lucky);
+        EXPECT_EQ(result.extracted, 0) << compression;
+        EXPECT_EQ(result.skipped, 1) << compression;
+        EXPECT_TRUE(ReadTree(Out()).files.empty()) << compression;
+        EXPECT_EQ(Zip::ReadEntry(ArchivePath(), "picture/art.png", lucky), std::nullopt) << compression;
+    }
+}
+
+TEST_F(ZipTest, AWrongOrMissingPasswordWritesNoFiles) {
+    std::vector<Zip::Entry> entries;
+    for (int i = 0; i < 40; ++i)
+        entries.push_back({"level/" + std::to_string(i % 4) + "/file" + std::to_string(i) + ".txt",
+                           std::string(100, static_cast<char>('a' + i % 26))});
+    for (Encryption encryption : {Encryption::ZipCrypto, Encryption::Aes256}) {
+        ASSERT_TRUE(Zip::Write(ArchivePath(), entries, Password, encryption));
+        for (const std::string& wrong : {std::string("p4ss-w0rD"), std::string()}) {
+            LogCapture log;
+            auto result = Zip::ExtractAll(ArchivePath(), Out().string(), wrong);
+            EXPECT_TRUE(result.opened);
+            EXPECT_EQ(result.extracted, 0);
+            EXPECT_EQ(result.skipped, 40);
+            EXPECT_TRUE(ReadTree(Out()).files.empty());
+            EXPECT_TRUE(log.Contains(LogLevel::Warning, "[Zip]"));
+            EXPECT_EQ(Zip::ReadEntry(ArchivePath(), entries[0].name, wrong), std::nullopt);
+        }
+    }
+}
+
+TEST_F(ZipTest, EntriesNamedOutsideTheOutputDirectoryAreSkippedAndLogged) {
+    std::string absolute = "/brimora-zip-test-" + std::to_string(::getpid()) + ".txt";
+    const std::vector<std::pair<std::string, std::string>> entries = {
+        {"../evil.txt", "x"},
+        {absolute, "x"},
+        {"inner/../../evil2.txt", "x"},
+        {"..", "x"},
+        {"inner/..", "x"},
+        {"..\\evil3.txt", "x"},
+        {"inner\\..\\..\\evil4.txt", "x"},
+        {"C:/evil5.txt", "x"},
+        {"c:evil6.txt", "x"},
+        {"fine/inner.txt", "kept"},
+        {"fine/two..dots.txt", "kept too"},
+        {"./here.txt", "and this"},
+    };
+    WriteRawZip(ArchivePath(), entries);
+    LogCapture log;
+    auto result = Zip::ExtractAll(ArchivePath(), Out().string());
+    EXPECT_TRUE(result.opened);
+    EXPECT_EQ(result.skipped, 9);
+    EXPECT_EQ(result.extracted, 3);
+    const std::map<std::string, std::string> kept = {
+        {"fine/inner.txt", "kept"}, {"fine/two..dots.txt", "kept too"}, {"here.txt", "and this"}};
+    EXPECT_EQ(ReadTree(Out()).files, kept);
+    // Nothing beside the output directory, and nothing at the root of the file system.
+    std::vector<std::string> beside;
+    for (const auto& entry : fs::directory_iterator(dir))
+        beside.push_back(entry.path().filename().string());
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside, (std::vector<std::string>{"archive.zip", "out"}));
+    EXPECT_FALSE(fs::exists(absolute));
+    fs::remove(absolute);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "[Zip]"));
+    EXPECT_TRUE(log.Contains("\"../evil.txt\""));
+    EXPECT_TRUE(log.Contains("\"" + absolute + "\""));
+}
+
+TEST_F(ZipTest, EntriesWhoseDeclaredSizeDoesNotHoldAreSkipped) {
+    // The central directory's uncompressed size (offset 24 of each record) is rewritten:
+    // once to claim an absurd size, once to claim less than the entry holds.
+    const std::string data(4000, 'z');
+    for (uint32_t declared : {0x30000000u, 100u}) {
+        WriteRawZip(ArchivePath(), {{"big.bin", data}});
+        std::string bytes = ReadWholeFile(ArchivePath()).value();
+        size_t central = bytes.find("PK\x01\x02");
+        ASSERT_NE(central, std::string::npos);
+        for (int i = 0; i < 4; ++i)
+            bytes[central + 24 + i] = static_cast<char>(declared >> (8 * i));
+        ASSERT_TRUE(WriteFileAtomic(ArchivePath(), bytes));
+
+        LogCapture log;
+        auto result = Zip::ExtractAll(ArchivePath(), Out().string());
+        EXPECT_TRUE(result.opened);
+        EXPECT_EQ(result.extracted, 0) << declared;
+        EXPECT_EQ(result.skipped, 1) << declared;
+        EXPECT_TRUE(ReadTree(Out()).files.empty()) << declared;
+        EXPECT_TRUE(log.Contains(LogLevel::Warning, "\"big.bin\"")) << declared;
+        EXPECT_EQ(Zip::ReadEntry(ArchivePath(), "big.bin"), std::nullopt);
+    }
+}
+
+TEST_F(ZipTest, ExtractionReplacesOldFilesAndLeavesNoTemporaries) {
+    ASSERT_TRUE(WriteFileAtomic((Out() / "info.json").string(), "old and much longer than the new text"));
+    ASSERT_TRUE(Zip::Write(ArchivePath(), Package(), Password));
+    auto result = Zip::ExtractAll(ArchivePath(), Out().string(), Password);
+    EXPECT_EQ(result.skipped, 0);
+    EXPECT_EQ(ReadTree(Out()).files, PackageFiles());
+}
+
+TEST_F(ZipTest, WhatIsNotAZipDoesNotOpen) {
+    ASSERT_TRUE(WriteFileAtomic((dir / "text.zip").string(), "PK but not really an archive"));
+    ASSERT_TRUE(WriteFileAtomic((dir / "empty.zip").string(), ""));
+    for (const char* name : {"text.zip", "empty.zip", "missing.zip"}) {
+        std::string path = (dir / name).string();
+        LogCapture log;
+        auto result = Zip::ExtractAll(path, Out().string());
+        EXPECT_FALSE(result.opened) << name;
+        EXPECT_EQ(result.extracted + result.skipped, 0);
+        EXPECT_TRUE(Zip::EntryNames(path).empty());
+        EXPECT_EQ(Zip::ReadEntry(path, "x"), std::nullopt);
+        EXPECT_TRUE(log.Contains(LogLevel::Warning, path));
+    }
+    // An archive of no entries is still an archive.
+    ASSERT_TRUE(Zip::Write(ArchivePath(), {}));
+    auto empty = Zip::ExtractAll(ArchivePath(), Out().string());
+    EXPECT_TRUE(empty.opened);
+    EXPECT_EQ(empty.extracted, 0);
+}
+
+TEST_F(ZipTest, ZipCryptoArchivesInteroperateWithInfoZip) {
+    if (!HasTool("unzip") || !HasTool("zip"))
+        GTEST_SKIP() << "unzip or zip is not installed";
+    ASSERT_TRUE(Zip::Write(ArchivePath(), Package(), Password, Encryption::ZipCrypto));
+    std::string command = "unzip -qq -P " + Password + " " + ArchivePath() + " -d " + Out().string();
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(ReadTree(Out()).files, PackageFiles());
+
+    // And the other way: Info-ZIP's own encryption, read back here.
+    fs::path theirs = dir / "theirs.zip";
+    command = "cd " + Out().string() + " && zip -qr -P " + Password + " " + theirs.string() + " .";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    fs::path again = dir / "again";
+    auto result = Zip::ExtractAll(theirs.string(), again.string(), Password);
+    EXPECT_EQ(result.skipped, 0);
+    EXPECT_EQ(ReadTree(again).files, PackageFiles());
+}
