@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+namespace Brimora::GamePlay {
+
+// Names and places of a picture's package and files. The outer package "<id>.pdf" (a zip
+// with the outer password) holds "<id>.dat", the inner package (a zip with the inner
+// password) which holds the folder "<id>/" with the four picture files.
+struct LevelPackage {
+    static std::string OuterName(const std::string& id) { return id + ".pdf"; }
+    static std::string InnerName(const std::string& id) { return id + ".dat"; }
+    static std::string ColorName(const std::string& id) { return id + "_color.jpg"; }
+    static std::string ZoneName(const std::string& id) { return id + "_zone.jpg"; }
+    static std::string GreyName(const std::string& id) { return id + "_grey.jpg"; }
+    static std::string MarkName(const std::string& id) { return id + "_mark.json"; }
+    static std::string ThumbnailName(const std::string& id) { return id + "_t.jpg"; }
+    // The shipped copy, relative to the shipped-assets directory.
+    static std::string ShippedPath(const std::string& id) { return "/Level/" + id + ".pdf"; }
+};
+
+} // namespace Brimora::GamePlay

@@ -1,0 +1,50 @@
+#pragma once
+
+// Image decoding and encoding. Decoded pixels are 4 bytes each in the order A, R, G, B with
+// the bottom row first (the layout the fill engine and GL textures share). The format is
+// sniffed from the bytes, never from a file name. Decoding neither filters nor scales.
+
+#include "engine/core/Result.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Engine {
+
+enum class ImageFormat { Unknown, Jpeg, Png };
+
+ImageFormat SniffImageFormat(std::string_view bytes);
+
+struct DecodedImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> argb; // width * height * 4 bytes, A R G B, bottom row first
+};
+
+// Images larger than this on either side are refused before any pixel buffer is allocated.
+inline constexpr int MaxImageSide = 8192;
+
+Result<DecodedImage> DecodeImage(std::string_view bytes, int maxSide = MaxImageSide);
+
+// Decodes into `out`, reusing its capacity (a session reuses its raster buffers between
+// pictures). On failure `out` is left with width = height = 0.
+Result<bool> DecodeImageInto(std::string_view bytes, DecodedImage& out, int maxSide = MaxImageSide);
+
+enum class PixelLayout { ARGB, RGBA };
+enum class RowOrder { BottomUp, TopDown };
+
+struct PngOptions {
+    bool filterNone = false; // no row filters: larger files that decode several times faster
+    int compressionLevel = 6;
+    bool dropAlphaWhenOpaque = false;
+};
+
+// PNG bytes (8-bit RGBA, or RGB when every alpha is 255 and dropAlphaWhenOpaque is set).
+std::string EncodePng(const uint8_t* pixels, int width, int height, PixelLayout layout, RowOrder order,
+                      const PngOptions& options = {});
+// JPEG bytes of the colour channels (alpha ignored).
+std::string EncodeJpeg(const uint8_t* pixels, int width, int height, PixelLayout layout, RowOrder order, int quality = 90);
+
+} // namespace Engine

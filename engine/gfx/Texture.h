@@ -1,0 +1,87 @@
+#pragma once
+
+#include "engine/core/Math.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace Engine {
+
+// Memory order of a texture's pixels: ARGB32 stores bytes A, R, G, B; RGBA32 stores R, G, B, A.
+enum class TextureFormat { ARGB32, RGBA32 };
+enum class FilterMode { Point, Bilinear };
+enum class WrapMode { Clamp, Repeat };
+
+struct Color32 {
+    uint8_t r = 0, g = 0, b = 0, a = 0;
+    bool operator==(const Color32&) const = default;
+};
+
+// A 2D texture. Its pixels live on the CPU, bottom row first; the renderer uploads them to
+// the GPU when they change (Apply). Shared ownership only because textures are immutable
+// assets to most holders; the creator decides when it is released.
+class Texture {
+public:
+    static std::shared_ptr<Texture> Create(int width, int height, TextureFormat format = TextureFormat::RGBA32,
+                                           bool mipChain = false, bool linear = true);
+    // Takes decoded A,R,G,B bottom-up bytes as an ARGB32 texture without copying them.
+    static std::shared_ptr<Texture> FromArgb(int width, int height, std::vector<uint8_t>&& argb);
+
+    int Width() const { return width; }
+    int Height() const { return height; }
+    TextureFormat Format() const { return format; }
+    bool HasMipChain() const { return mipChain; }
+    bool IsLinear() const { return linear; }
+
+    FilterMode filter = FilterMode::Bilinear;
+    WrapMode wrap = WrapMode::Repeat;
+    std::string name;
+
+    // The raw bytes in the texture's format, bottom row first.
+    std::span<uint8_t> RawData() { return pixels; }
+    std::span<const uint8_t> RawData() const { return pixels; }
+    // Replaces all bytes; the size must match. False (and no change) otherwise.
+    bool LoadRawData(std::span<const uint8_t> bytes);
+
+    Color32 GetPixel32(int x, int y) const;
+    void SetPixel32(int x, int y, Color32 c);
+    Color GetPixel(int x, int y) const;
+    std::vector<Color32> GetPixels32() const;
+    void SetPixels32(const std::vector<Color32>& colors);
+
+    // Sampling at normalised coordinates with this texture's filter and wrap modes; (0, 0) is
+    // the bottom-left corner of the bottom-left pixel.
+    Color Sample(float u, float v) const;
+
+    // Marks the pixels changed so the GPU copy is refreshed; a row range limits the upload.
+    void Apply();
+    void ApplyRows(int firstRow, int rowCount);
+    uint64_t Version() const { return version; }
+    // Rows changed since the renderer last uploaded, as [first, first + count); count 0: none.
+    int DirtyFirstRow() const { return dirtyFirst; }
+    int DirtyRowCount() const { return dirtyCount; }
+    void MarkUploaded() { dirtyFirst = 0, dirtyCount = 0; }
+
+    // PNG bytes of the pixels (top row first in the file, as PNG wants).
+    std::string EncodeToPNG() const;
+
+    // Renderer-owned GPU handle; 0 until uploaded.
+    uint32_t gpuHandle = 0;
+
+private:
+    Texture() = default;
+    int width = 0;
+    int height = 0;
+    TextureFormat format = TextureFormat::RGBA32;
+    bool mipChain = false;
+    bool linear = true;
+    std::vector<uint8_t> pixels;
+    uint64_t version = 0;
+    int dirtyFirst = 0;
+    int dirtyCount = 0;
+};
+
+} // namespace Engine
