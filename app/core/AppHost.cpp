@@ -4,10 +4,20 @@
 #include "app/core/Scenes.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
+#include "engine/audio/Audio.h"
+#include "engine/gfx/Font.h"
+#include "engine/gfx/ImageCodec.h"
+#include "engine/gfx/Renderer.h"
+#include "engine/gfx/Screen.h"
 #include "engine/net/HttpClient.h"
+#include "engine/platform/AtomicFile.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiRenderSystem.h"
 #include "engine/platform/FrameLoop.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/SdlWindow.h"
+#include "engine/platform/Vibrator.h"
 
 #include <SDL.h>
 #include <cmath>
@@ -46,6 +56,30 @@ Engine::WindowConfig WindowFor(const Engine::ScreenMetrics& screen) {
         height = std::min(height, mode.h * 85 / 100);
     int width = height * screen.width / std::max(1, screen.height);
     return {ProductName, width, height, true};
+}
+
+void LoadDefaultFont(const std::string& assetsDir) {
+    auto font = Engine::Font::Load(Engine::Font::DefaultFaceFiles(assetsDir),
+                                   Engine::Font::DefaultFaceFiles(assetsDir, Engine::FontStyle::Bold));
+    if (!font) {
+        Engine::Log::Error("AppHost", "no font: " + font.ErrorMessage() + "; texts will not show");
+        return;
+    }
+    Engine::Text::SetDefaultFont(*font);
+}
+
+bool WriteScreenshot(const std::string& path) {
+    auto frame = Engine::Renderer::Current().LastFrame();
+    if (frame.width == 0) {
+        Engine::Log::Error("AppHost", "no frame was drawn; no screenshot");
+        return false;
+    }
+    std::string png = Engine::EncodePng(frame.rgba.data(), frame.width, frame.height, Engine::PixelLayout::RGBA,
+                                        Engine::RowOrder::TopDown);
+    if (!Engine::WriteFileAtomic(path, png))
+        return false;
+    Engine::Log::Info("AppHost", "screenshot written to " + path);
+    return true;
 }
 
 } // namespace
@@ -107,6 +141,7 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
     else
         Engine::Platform::SetPrefs(std::make_unique<Engine::MemoryPreferenceStore>());
     Engine::Platform::SetAnalytics(std::make_unique<Engine::DesktopAnalytics>());
+    Engine::Platform::SetVibrator(Engine::CreateDeviceVibrator());
 
     Engine::SystemClock systemClock;
     std::unique_ptr<Engine::ManualClock> manualClock;
@@ -135,13 +170,21 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
             runtime.AddSystem(std::move(window.Value()));
         }
         Engine::HttpClient::Instance().SetTimeoutSeconds(settings->RequestTimeoutSeconds);
+        if (options.headless)
+            Engine::Screen::Set(screen.width, screen.height, screen.dpi);
+        Engine::EventSystem::Instance();
+        Engine::UiRenderSystem::Instance();
+        LoadDefaultFont(assetsDir);
         RegisterScenes(runtime);
         runtime.LoadScene(SceneIndex::Boot);
         // The boot scene is loaded at the end of the first frame.
         int frames = Engine::RunFrameLoop(runtime, {options.frames, manualClock.get(), 60});
         Engine::Log::Info("AppHost", "stopped after " + std::to_string(frames) + " frames");
+        if (!options.screenshot.empty() && !WriteScreenshot(options.screenshot))
+            status = 1;
         runtime.Shutdown();
     }
+    Engine::AudioDevice::Instance().Close();
     if (!options.headless)
         SDL_Quit();
     return status;

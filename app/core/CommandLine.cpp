@@ -13,6 +13,7 @@ std::string Usage() {
            "  --device KIND        phone, tablet or desktop: the simulated screen (default: phone)\n"
            "  --offline            the network reads as unreachable\n"
            "  --log-level LEVEL    info, warning, error or none (default: info)\n"
+           "  --screenshot FILE    write the last frame drawn as a PNG when the app exits\n"
            "  --help               this text\n";
 }
 
@@ -38,6 +39,11 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
             if (!v || v->empty())
                 return fail(a + " needs a directory");
             (a == "--data-dir" ? r.options.dataDir : r.options.assetsDir) = *v;
+        } else if (a == "--screenshot") {
+            const std::string* v = value();
+            if (!v || v->empty())
+                return fail("--screenshot needs a file name");
+            r.options.screenshot = *v;
         } else if (a == "--frames") {
             const std::string* v = value();
             int n = 0;

@@ -18,6 +18,7 @@ struct CommandLineOptions {
     DeviceProfile device = DeviceProfile::Phone;
     bool offline = false;
     Engine::LogLevel logLevel = Engine::LogLevel::Info;
+    std::string screenshot; // PNG of the last frame drawn, written before the app exits
 };
 
 struct CommandLineResult {

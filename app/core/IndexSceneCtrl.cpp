@@ -5,6 +5,7 @@
 #include "app/core/LocaleMgr.h"
 #include "app/core/Scenes.h"
 #include "app/data/PlayerMgr.h"
+#include "app/ui/ObjectMgr.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/platform/Platform.h"
@@ -21,6 +22,7 @@ void IndexSceneCtrl::Start() {
         analytics.Initialize([] { Engine::Platform::GetAnalytics().ReportAppActivation(); });
 
     EventMgr::Instance()->Init();
+    ObjectMgr::Instance()->Init();
     LocaleMgr::Instance()->Init();
     GameMgr::Instance()->Init();
     GameMgr::Instance()->uiTrans = canvasTrans;
@@ -33,6 +35,7 @@ void IndexSceneCtrl::Start() {
 
 void IndexSceneCtrl::ShowNetworkWarning() {
     Engine::Log::Warning("IndexSceneCtrl", "the network is not reachable; the library stays closed in this run");
+    ObjectMgr::Instance()->ShowWarningDialog(canvasTrans.Get(), StringExtension::ToLocale("NETWORK_WARNING"), false);
 }
 
 void IndexSceneCtrl::Update() {

@@ -55,7 +55,7 @@ public:
     template <class T>
     T& ReplaceTransform() {
         auto next = std::make_unique<T>(*this);
-        next->localPosition = transform->localPosition;
+        next->SetLocalPosition(transform->LocalPosition());
         next->localScale = transform->localScale;
         next->localRotation = transform->localRotation;
         T& ref = *next;
@@ -67,6 +67,12 @@ public:
     T* AddComponent(Args&&... args) {
         auto component = std::make_unique<T>(std::forward<Args>(args)...);
         T* raw = component.get();
+        AttachComponent(std::move(component));
+        return raw;
+    }
+    // Takes a component made elsewhere (a template, a registry).
+    Component* AddComponent(std::unique_ptr<Component> component) {
+        Component* raw = component.get();
         AttachComponent(std::move(component));
         return raw;
     }

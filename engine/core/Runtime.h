@@ -78,6 +78,14 @@ public:
     T& AddSystem(std::unique_ptr<T> system) {
         return static_cast<T&>(AddSystem(typeid(T), std::move(system)));
     }
+    // Runs before every system added so far (input must be read before anything uses it).
+    template <class T>
+    T& AddSystemFirst(std::unique_ptr<T> system) {
+        T& ref = *system;
+        systems.insert(systems.begin(), std::move(system));
+        systemIndex[typeid(T)] = &ref;
+        return ref;
+    }
     template <class T>
     T* GetSystem() const {
         auto it = systemIndex.find(typeid(T));

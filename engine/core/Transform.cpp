@@ -61,7 +61,7 @@ Affine Transform::WorldMatrix() const {
 
 void Transform::SetPosition(Vec3 world) {
     Node* parent = node.Parent();
-    localPosition = parent ? parent->GetTransform().InverseTransformPoint(world) : world;
+    SetLocalPosition(parent ? parent->GetTransform().InverseTransformPoint(world) : world);
 }
 
 Vec3 Transform::LossyScale() const {

@@ -28,17 +28,18 @@ public:
 
     Node& GetNode() const { return node; }
 
-    Vec3 localPosition;
     Vec3 localScale{1, 1, 1};
     float localRotation = 0; // degrees about z
 
-    virtual Affine LocalMatrix() const { return Affine::Compose(localPosition, localRotation, localScale); }
+    // The pivot's position in the parent's space. A RectTransform derives it from its anchors.
+    virtual Vec3 LocalPosition() const { return position; }
+    virtual void SetLocalPosition(Vec3 value) { position = value; }
+
+    Affine LocalMatrix() const { return Affine::Compose(LocalPosition(), localRotation, localScale); }
     Affine WorldMatrix() const;
     virtual std::unique_ptr<Transform> CloneFor(Node& owner) const {
         auto copy = std::make_unique<Transform>(owner);
-        copy->localPosition = localPosition;
-        copy->localScale = localScale;
-        copy->localRotation = localRotation;
+        CopyTo(*copy);
         return copy;
     }
 
@@ -50,7 +51,16 @@ public:
     Vec3 InverseTransformPoint(Vec3 world) const { return WorldMatrix().Inverse().Apply(world); }
 
 protected:
+    void CopyTo(Transform& other) const {
+        other.position = position;
+        other.localScale = localScale;
+        other.localRotation = localRotation;
+    }
+
     Node& node;
+
+private:
+    Vec3 position;
 };
 
 } // namespace Engine

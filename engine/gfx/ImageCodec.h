@@ -29,7 +29,10 @@ inline constexpr int MaxImageSide = 8192;
 Result<DecodedImage> DecodeImage(std::string_view bytes, int maxSide = MaxImageSide);
 
 // Decodes into `out`, reusing its capacity (a session reuses its raster buffers between
-// pictures). On failure `out` is left with width = height = 0.
+// pictures). On failure `out` is left with width = height = 0 and no pixels (the capacity
+// stays). Truncated or damaged data is a failure, including what libjpeg would only warn
+// about (a cut JPEG stream, corrupt entropy data). PNG samples are taken as stored, without
+// gamma conversion: 16-bit scaled to 8, grey, palette and tRNS expanded.
 Result<bool> DecodeImageInto(std::string_view bytes, DecodedImage& out, int maxSide = MaxImageSide);
 
 enum class PixelLayout { ARGB, RGBA };

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "engine/gfx/DrawList.h"
 #include "engine/gfx/Texture.h"
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace Engine {
 
@@ -16,6 +19,19 @@ public:
     // sampled at that pixel's centre with the source's own filter (a render-target draw).
     virtual void Blit(const Texture& source, Texture& target) = 0;
 
+    // A frame: clear the target, draw lists in order, finish (a window presents it).
+    virtual void BeginFrame(int /*width*/, int /*height*/, Color /*clear*/) {}
+    virtual void Draw(const DrawList& /*list*/) {}
+    virtual void EndFrame() {}
+    // The last finished frame as RGBA bytes, top row first; width 0 when there is none.
+    struct Frame {
+        int width = 0, height = 0;
+        std::vector<uint8_t> rgba;
+    };
+    virtual Frame LastFrame() const { return {}; }
+    // Frees the GPU copy of a texture that is about to die (nothing for a CPU renderer).
+    virtual void ReleaseTexture(const Texture& /*texture*/) {}
+
     // The current renderer; a NullRenderer until another is installed.
     static Renderer& Current();
     static void Install(std::unique_ptr<Renderer> renderer);
@@ -24,6 +40,24 @@ public:
 class NullRenderer final : public Renderer {
 public:
     void Blit(const Texture& source, Texture& target) override;
+
+    // Rasterises the lists on the CPU: textured triangles, vertex colours, alpha blending,
+    // clip rectangles, and the distance-field text shader; other shaders draw as the default.
+    void BeginFrame(int width, int height, Color clear) override;
+    void Draw(const DrawList& list) override;
+    void EndFrame() override;
+    // Rasterising is done here, on demand: headless runs draw every frame but rarely look.
+    Frame LastFrame() const override;
+
+private:
+    struct Recorded {
+        int width = 0, height = 0;
+        Color clear;
+        std::vector<DrawList> lists;
+    };
+    Recorded recording;
+    Recorded finished;
+    mutable std::optional<Frame> rasterised;
 };
 
 } // namespace Engine

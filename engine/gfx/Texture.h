@@ -25,9 +25,11 @@ struct Color32 {
 // assets to most holders; the creator decides when it is released.
 class Texture {
 public:
+    // Pixels start as transparent black. Null unless both sides are at least 1.
     static std::shared_ptr<Texture> Create(int width, int height, TextureFormat format = TextureFormat::RGBA32,
                                            bool mipChain = false, bool linear = true);
-    // Takes decoded A,R,G,B bottom-up bytes as an ARGB32 texture without copying them.
+    // Takes decoded A,R,G,B bottom-up bytes as an ARGB32 texture without copying them. Null
+    // (and the bytes untouched) when their size is not width * height * 4.
     static std::shared_ptr<Texture> FromArgb(int width, int height, std::vector<uint8_t>&& argb);
 
     int Width() const { return width; }
@@ -46,17 +48,25 @@ public:
     // Replaces all bytes; the size must match. False (and no change) otherwise.
     bool LoadRawData(std::span<const uint8_t> bytes);
 
+    // Pixel (x, y), y = 0 the bottom row. Outside the texture Get wraps or clamps the
+    // coordinates by the wrap mode; Set ignores them. Nothing is applied.
     Color32 GetPixel32(int x, int y) const;
     void SetPixel32(int x, int y, Color32 c);
-    Color GetPixel(int x, int y) const;
+    Color GetPixel(int x, int y) const; // channels / 255
+    // Element x + y * width, bottom row first. Set ignores an array of the wrong size.
     std::vector<Color32> GetPixels32() const;
     void SetPixels32(const std::vector<Color32>& colors);
 
     // Sampling at normalised coordinates with this texture's filter and wrap modes; (0, 0) is
-    // the bottom-left corner of the bottom-left pixel.
+    // the bottom-left corner of the bottom-left pixel. As a GPU samples: texel i of n covers
+    // [i / n, (i + 1) / n) with its centre at (i + 0.5) / n; Point takes the texel containing
+    // the coordinate, Bilinear blends the four nearest texel centres; Clamp continues the edge
+    // texels, Repeat uses the coordinate's fractional part.
     Color Sample(float u, float v) const;
 
     // Marks the pixels changed so the GPU copy is refreshed; a row range limits the upload.
+    // Each call that covers at least one row bumps the version and widens the dirty range
+    // to cover it too, until MarkUploaded; rows outside the texture are ignored.
     void Apply();
     void ApplyRows(int firstRow, int rowCount);
     uint64_t Version() const { return version; }

@@ -8,6 +8,8 @@ struct Services {
     std::unique_ptr<DeviceInfo> device = std::make_unique<FakeDeviceInfo>();
     std::unique_ptr<PreferenceStore> prefs = std::make_unique<MemoryPreferenceStore>();
     std::unique_ptr<Analytics> analytics = std::make_unique<FakeAnalytics>();
+    std::unique_ptr<Vibrator> vibrator = std::make_unique<FakeVibrator>();
+    std::unique_ptr<UrlOpener> urls = std::make_unique<FakeUrlOpener>();
     Paths paths;
 };
 
@@ -21,11 +23,15 @@ Services& S() {
 DeviceInfo& Platform::Device() { return *S().device; }
 PreferenceStore& Platform::Prefs() { return *S().prefs; }
 Analytics& Platform::GetAnalytics() { return *S().analytics; }
+Vibrator& Platform::Vibrator() { return *S().vibrator; }
+UrlOpener& Platform::Urls() { return *S().urls; }
 const Paths& Platform::GetPaths() { return S().paths; }
 
 void Platform::SetDevice(std::unique_ptr<DeviceInfo> device) { S().device = std::move(device); }
 void Platform::SetPrefs(std::unique_ptr<PreferenceStore> prefs) { S().prefs = std::move(prefs); }
 void Platform::SetAnalytics(std::unique_ptr<Analytics> analytics) { S().analytics = std::move(analytics); }
+void Platform::SetVibrator(std::unique_ptr<Engine::Vibrator> vibrator) { S().vibrator = std::move(vibrator); }
+void Platform::SetUrls(std::unique_ptr<UrlOpener> urls) { S().urls = std::move(urls); }
 void Platform::SetPaths(Paths paths) { S().paths = std::move(paths); }
 
 void Platform::Reset() { S() = Services{}; }

@@ -3,6 +3,8 @@
 #include "engine/platform/Analytics.h"
 #include "engine/platform/DeviceInfo.h"
 #include "engine/platform/PreferenceStore.h"
+#include "engine/platform/UrlOpener.h"
+#include "engine/platform/Vibrator.h"
 
 #include <memory>
 #include <string>
@@ -21,11 +23,15 @@ public:
     static DeviceInfo& Device();
     static PreferenceStore& Prefs();
     static Analytics& GetAnalytics();
+    static Engine::Vibrator& Vibrator();
+    static UrlOpener& Urls();
     static const Paths& GetPaths();
 
     static void SetDevice(std::unique_ptr<DeviceInfo> device);
     static void SetPrefs(std::unique_ptr<PreferenceStore> prefs);
     static void SetAnalytics(std::unique_ptr<Analytics> analytics);
+    static void SetVibrator(std::unique_ptr<Engine::Vibrator> vibrator);
+    static void SetUrls(std::unique_ptr<UrlOpener> urls);
     static void SetPaths(Paths paths);
     // Back to the in-memory fakes.
     static void Reset();

@@ -1,6 +1,7 @@
 #include "engine/platform/SdlWindow.h"
 
 #include "engine/core/Log.h"
+#include "engine/gfx/Screen.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -10,34 +11,54 @@ namespace Engine {
 Result<std::unique_ptr<SdlWindow>> SdlWindow::Create(const WindowConfig& config) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         return Error{std::string("cannot start SDL video: ") + SDL_GetError()};
-    // The OpenGL ES 3.0 dialect keeps the shaders identical on phones; desktop Mesa offers it.
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | (config.resizable ? SDL_WINDOW_RESIZABLE : 0);
+    const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | (config.resizable ? SDL_WINDOW_RESIZABLE : 0);
     std::unique_ptr<SdlWindow> self(new SdlWindow());
-    self->window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.width,
-                                    config.height, flags);
-    if (!self->window) {
-        // Some drivers have no ES contexts: fall back to a desktop core profile.
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    // The attributes must be set before the window exists (they choose its visual), so each
+    // attempt opens a window of its own.
+    auto open = [&](GlProfile profile) -> std::string {
+        const bool es = profile == GlProfile::Es;
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         self->window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                         config.width, config.height, flags);
-    }
-    if (!self->window)
-        return Error{std::string("cannot open a window: ") + SDL_GetError()};
-    self->glContext = SDL_GL_CreateContext(self->window);
-    if (!self->glContext)
-        return Error{std::string("cannot create an OpenGL context: ") + SDL_GetError()};
+        if (!self->window)
+            return std::string("cannot open a window: ") + SDL_GetError();
+        self->glContext = SDL_GL_CreateContext(self->window);
+        if (!self->glContext) {
+            std::string error = std::string("cannot create an OpenGL context: ") + SDL_GetError();
+            SDL_DestroyWindow(self->window);
+            self->window = nullptr;
+            return error;
+        }
+        return {};
+    };
+    // The OpenGL ES 3.0 dialect keeps the shaders identical on phones; desktop Mesa offers it.
+    // Some drivers have no ES contexts: then a desktop core profile runs the same shaders.
+    std::string error = config.profile == GlProfile::Es ? open(GlProfile::Es) : "";
+    if (config.profile == GlProfile::Desktop || !error.empty())
+        error = open(GlProfile::Desktop);
+    if (!error.empty())
+        return Error{error};
     SDL_GL_SetSwapInterval(1);
+    self->contextToken = std::make_shared<int>(0);
+    self->dpi = config.dpi;
+    if (self->dpi <= 0) {
+        float diagonal = 0;
+        const int display = SDL_GetWindowDisplayIndex(self->window);
+        self->dpi = display >= 0 && SDL_GetDisplayDPI(display, &diagonal, nullptr, nullptr) == 0 && diagonal > 0 ? diagonal : 160;
+    }
+    self->UpdateScreen();
     Log::Info("SdlWindow", std::string("OpenGL ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)));
     return self;
 }
 
 SdlWindow::~SdlWindow() {
+    // The renderer's GL objects live in this context: free them while it still exists.
+    if (DrawnByRenderer())
+        Renderer::Install(nullptr);
+    contextToken.reset();
     if (glContext)
         SDL_GL_DeleteContext(glContext);
     if (window)
@@ -56,6 +77,18 @@ int SdlWindow::DrawableHeight() const {
     SDL_GL_GetDrawableSize(window, &w, &h);
     return h;
 }
+
+GlSurface SdlWindow::Surface() const {
+    SDL_Window* w = window;
+    return {[w] { SDL_GL_SwapWindow(w); }, contextToken};
+}
+
+bool SdlWindow::DrawnByRenderer() const {
+    const auto* gl = dynamic_cast<const GlRenderer*>(&Renderer::Current());
+    return gl && gl->DrawsFor(contextToken);
+}
+
+void SdlWindow::UpdateScreen() const { Screen::Set(DrawableWidth(), DrawableHeight(), dpi); }
 
 void SdlWindow::EarlyUpdate() {
     Runtime& rt = Runtime::Get();
@@ -92,9 +125,12 @@ void SdlWindow::EarlyUpdate() {
         default: break;
         }
     }
+    UpdateScreen();
 }
 
 void SdlWindow::Render() {
+    if (DrawnByRenderer())
+        return;
     glViewport(0, 0, DrawableWidth(), DrawableHeight());
     glClearColor(clearColor.r, clearColor.g, clearColor.b, clearColor.a);
     glClear(GL_COLOR_BUFFER_BIT);

@@ -3,6 +3,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Result.h"
 #include "engine/core/Runtime.h"
+#include "engine/gfx/GlRenderer.h"
 
 #include <functional>
 #include <memory>
@@ -12,15 +13,23 @@ struct SDL_Window;
 
 namespace Engine {
 
+// Es: an OpenGL ES 3.0 context, else desktop core 3.3; Desktop: core 3.3 straight away.
+enum class GlProfile { Es, Desktop };
+
 struct WindowConfig {
     std::string title;
     int width = 450;
     int height = 800;
     bool resizable = true;
+    GlProfile profile = GlProfile::Es;
+    float dpi = 0; // of the drawable, for Screen; 0: the display's as SDL reports it (160 when unknown)
 };
 
 // The desktop window: an SDL2 window with an OpenGL context. It turns window events into
-// runtime events (close quits, minimise pauses, focus) and presents a frame after rendering.
+// runtime events (close quits, minimise pauses, focus) and tells Screen the drawable's size
+// every frame. A GlRenderer made for its Surface() draws and presents the frames; without
+// one the window shows its clear colour. The renderer dies with the window's context: the
+// window uninstalls it first.
 class SdlWindow final : public Subsystem {
 public:
     static Result<std::unique_ptr<SdlWindow>> Create(const WindowConfig& config);
@@ -35,14 +44,20 @@ public:
     int DrawableWidth() const;
     int DrawableHeight() const;
     SDL_Window* Handle() const { return window; }
+    // Presenting swaps this window's buffers; the context token expires with the window.
+    GlSurface Surface() const;
 
     // The desktop's back button (Escape).
     std::function<void()> onBack;
 
 private:
     SdlWindow() = default;
+    bool DrawnByRenderer() const;
+    void UpdateScreen() const;
     SDL_Window* window = nullptr;
     void* glContext = nullptr;
+    std::shared_ptr<const void> contextToken;
+    float dpi = 0;
     Color clearColor{0.97f, 0.95f, 0.92f, 1};
     bool minimised = false;
 };

@@ -29,7 +29,7 @@ std::shared_ptr<Tween> TweenMgr::Delay(float seconds, std::function<void()> call
 
 std::shared_ptr<PropertyTween<Vec3>> TweenMgr::MoveLocal(Node& node, Vec3 to, float seconds) {
     Transform* tr = &node.GetTransform();
-    return To<Vec3>(&node, [tr] { return tr->localPosition; }, [tr](Vec3 v) { tr->localPosition = v; }, to, seconds);
+    return To<Vec3>(&node, [tr] { return tr->LocalPosition(); }, [tr](Vec3 v) { tr->SetLocalPosition(v); }, to, seconds);
 }
 
 std::shared_ptr<PropertyTween<Vec3>> TweenMgr::Move(Node& node, Vec3 to, float seconds) {

@@ -1,19 +1,53 @@
 #pragma once
 
-#include "engine/core/Component.h"
+#include "engine/gfx/Font.h"
+#include "engine/ui/Graphic.h"
 
+#include <memory>
 #include <string>
 
 namespace Engine {
 
-// A text element of the UI: the string it shows. Layout and drawing build on this.
-class Text : public Component {
+// A text on the node's rectangle, drawn from the font's distance-field atlas, so it stays
+// crisp at any size or zoom. Layout is redone only when the text, a setting or the box
+// changes.
+class Text : public Graphic {
 public:
+    Text() { raycastTarget = false; }
+
     const std::string& GetText() const { return text; }
-    virtual void SetText(std::string value) { text = std::move(value); }
+    virtual void SetText(std::string value);
+
+    std::shared_ptr<Font> font; // the default font when not set
+    float fontSize = 40;
+    FontStyle style = FontStyle::Regular;
+    HorizontalAlign horizontal = HorizontalAlign::Left;
+    VerticalAlign vertical = VerticalAlign::Top;
+    float lineSpacing = 1;
+    HorizontalOverflow horizontalOverflow = HorizontalOverflow::Wrap;
+    VerticalOverflow verticalOverflow = VerticalOverflow::Overflow;
+
+    // Width of the text on one line at its font size, in the node's units.
+    float PreferredWidth() const;
+    float PreferredHeight() const;
+
+    void Populate(DrawList& list, const Affine& toScreen) const override;
+    std::unique_ptr<Component> Clone() const override;
+
+    // The font texts use when they have none of their own (the app loads it at start).
+    static void SetDefaultFont(std::shared_ptr<Font> font);
+    static const std::shared_ptr<Font>& DefaultFont();
 
 private:
+    Font* UsedFont() const;
+    TextSettings Settings() const;
+
     std::string text;
+    mutable TextLayout layout;
+    mutable TextSettings laidOut;
+    mutable std::string laidOutText;
+    mutable const Font* laidOutFont = nullptr;
+    mutable bool dirty = true;
 };
 
 } // namespace Engine

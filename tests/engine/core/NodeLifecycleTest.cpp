@@ -156,11 +156,11 @@ TEST_F(NodeLifecycleTest, FindObjectsOfTypeSeesActiveObjectsOfBothScenes) {
 
 TEST_F(NodeLifecycleTest, WorldPositionsComposeParentTransforms) {
     Node* parent = ActiveScene().CreateNode("parent");
-    parent->GetTransform().localPosition = {100, 50};
+    parent->GetTransform().SetLocalPosition({100, 50});
     parent->GetTransform().localScale = {2, 2, 1};
     Node* child = parent->CreateChild("child");
-    child->GetTransform().localPosition = {10, -5};
+    child->GetTransform().SetLocalPosition({10, -5});
     EXPECT_EQ(child->GetTransform().Position(), (Vec3{120, 40, 0}));
     child->GetTransform().SetPosition({0, 0});
-    EXPECT_EQ(child->GetTransform().localPosition, (Vec3{-50, -25, 0}));
+    EXPECT_EQ(child->GetTransform().LocalPosition(), (Vec3{-50, -25, 0}));
 }

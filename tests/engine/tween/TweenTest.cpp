@@ -39,9 +39,9 @@ TEST_F(TweenTest, MovesOverItsDurationAndCompletesOnce) {
     int completed = 0;
     Tweens().MoveLocal(*n, {100, 0, 0}, 1.0f)->OnComplete([&] { ++completed; });
     Frames(30);
-    EXPECT_NEAR(n->GetTransform().localPosition.x, 50, 0.5);
+    EXPECT_NEAR(n->GetTransform().LocalPosition().x, 50, 0.5);
     Frames(30);
-    EXPECT_FLOAT_EQ(n->GetTransform().localPosition.x, 100);
+    EXPECT_FLOAT_EQ(n->GetTransform().LocalPosition().x, 100);
     EXPECT_EQ(completed, 1);
     Frames(10);
     EXPECT_EQ(completed, 1);
@@ -97,15 +97,15 @@ TEST_F(TweenTest, SequencesPlaceTweensAndCallbacksOnOneTimeline) {
     EXPECT_FLOAT_EQ(seq->Duration(), 2.0f);
 
     Frames(30);
-    EXPECT_NEAR(n->GetTransform().localPosition.x, 30, 0.5);
+    EXPECT_NEAR(n->GetTransform().LocalPosition().x, 30, 0.5);
     EXPECT_FLOAT_EQ(n->GetTransform().localScale.x, 3);
     EXPECT_TRUE(events.empty());
     Frames(30);
     EXPECT_EQ(events, (std::vector<std::string>{"moved"}));
     Frames(30);
-    EXPECT_NEAR(n->GetTransform().localPosition.y, 0, 0.01) << "the interval holds the next tween back";
+    EXPECT_NEAR(n->GetTransform().LocalPosition().y, 0, 0.01) << "the interval holds the next tween back";
     Frames(30);
-    EXPECT_FLOAT_EQ(n->GetTransform().localPosition.y, 60);
+    EXPECT_FLOAT_EQ(n->GetTransform().LocalPosition().y, 60);
     EXPECT_EQ(events, (std::vector<std::string>{"moved", "done"}));
 }
 

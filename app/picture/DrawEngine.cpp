@@ -1,0 +1,331 @@
+#include "app/picture/DrawEngine.h"
+
+#include "app/picture/detail/ArgbWord.h"
+#include "engine/core/Log.h"
+#include "engine/gfx/Texture.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace Brimora::GamePlay {
+
+using detail::ColourMask;
+using detail::LoadWord;
+using Region = detail::ZoneRunIndex::Region;
+
+namespace {
+
+// The largest id a zone map can encode: 16,777,215 div 3000.
+constexpr int MaxZoneId = 5592;
+
+} // namespace
+
+void DrawEngine::Init(const DrawMarkData* data, std::string lvl, int w, int h) {
+    if (w != width || h != height)
+        regions.reset();
+    width = w;
+    height = h;
+    level = std::move(lvl);
+    paintMarkData = data;
+    seedsBuilt = false;
+}
+
+bool DrawEngine::Ready() const {
+    const size_t bytes = size_t(std::max(width, 0)) * size_t(std::max(height, 0)) * 4;
+    return bytes > 0 && zoneRawData.size() == bytes && rawDrawBuffer.size() == bytes;
+}
+
+namespace {
+
+bool Fits(const Engine::Texture& tex, int w, int h, const char* what) {
+    if (tex.Format() == Engine::TextureFormat::ARGB32 && tex.Width() == w && tex.Height() == h)
+        return true;
+    Engine::Log::Error("DrawEngine", std::string(what) + " is not an ARGB32 texture of " + std::to_string(w) + "x" +
+                                         std::to_string(h) + "; not taken");
+    return false;
+}
+
+bool Fits(const std::vector<uint8_t>& argb, int w, int h, const char* what) {
+    if (w > 0 && h > 0 && argb.size() == size_t(w) * size_t(h) * 4)
+        return true;
+    Engine::Log::Error("DrawEngine", std::string(what) + " holds " + std::to_string(argb.size()) + " bytes, not 4x" +
+                                         std::to_string(w) + "x" + std::to_string(h) + "; not taken");
+    return false;
+}
+
+} // namespace
+
+void DrawEngine::DecodeZoneMap(const Engine::Texture& tex) {
+    if (Fits(tex, width, height, "zone map"))
+        zoneRawData.assign(tex.RawData().begin(), tex.RawData().end());
+    else
+        zoneRawData.clear();
+    OnZoneMap();
+}
+
+void DrawEngine::DecodeZoneMap(std::vector<uint8_t>&& argb) {
+    if (Fits(argb, width, height, "zone map"))
+        zoneRawData = std::move(argb);
+    else
+        zoneRawData.clear();
+    OnZoneMap();
+}
+
+void DrawEngine::OnZoneMap() {
+    regions = detail::ZoneRunIndex::Build(zoneRawData, width, height);
+    seedsBuilt = false;
+}
+
+// A draw board that is not taken leaves no buffer, so the finished zones are not drawn either.
+void DrawEngine::DecodeDrawBuffer(const DrawProgress& prog, const Engine::Texture& drawTex) {
+    if (Fits(drawTex, width, height, "draw board"))
+        rawDrawBuffer.assign(drawTex.RawData().begin(), drawTex.RawData().end());
+    else
+        rawDrawBuffer.clear();
+    OnDrawBuffer(prog);
+}
+
+void DrawEngine::DecodeDrawBuffer(const DrawProgress& prog, std::vector<uint8_t>&& argb) {
+    if (Fits(argb, width, height, "draw board"))
+        rawDrawBuffer = std::move(argb);
+    else
+        rawDrawBuffer.clear();
+    OnDrawBuffer(prog);
+}
+
+void DrawEngine::OnDrawBuffer(const DrawProgress& prog) {
+    for (int id : prog.finishZones)
+        DrawZone(id, 0);
+}
+
+int16_t DrawEngine::PointToZoneId(int x, int y) const {
+    const size_t i = (size_t(x) + size_t(y) * size_t(width)) * 4;
+    if (i + 4 > zoneRawData.size())
+        return 0;
+    const uint8_t* p = zoneRawData.data() + i;
+    const int v = p[1] | p[2] << 8 | p[3] << 16;
+    return int16_t(v / 3000);
+}
+
+DrawEngine::Seed* DrawEngine::SeedOf(int zoneId) {
+    if (!paintMarkData)
+        return nullptr;
+    // A lookup in the mark data scans its list, and a replay asks for every zone in turn.
+    if (!seedsBuilt) {
+        seedTable.assign(MaxZoneId + 1, Seed{});
+        otherSeeds.clear();
+        std::vector<bool> seen(MaxZoneId + 1);
+        for (const auto& z : paintMarkData->zones) {
+            const Seed seed{z.centerX, height - 1 - z.centerY, nullptr};
+            if (z.uid < 0 || z.uid > MaxZoneId)
+                otherSeeds.try_emplace(z.uid, seed);
+            else if (!seen[size_t(z.uid)])
+                seen[size_t(z.uid)] = true, seedTable[size_t(z.uid)] = seed;
+        }
+        seedsBuilt = true;
+    }
+    Seed* seed = nullptr;
+    if (zoneId >= 0 && zoneId <= MaxZoneId) {
+        seed = &seedTable[size_t(zoneId)];
+    } else if (auto it = otherSeeds.find(zoneId); it != otherSeeds.end()) {
+        seed = &it->second;
+    }
+    return seed && seed->x != -1 ? seed : nullptr;
+}
+
+void DrawEngine::DrawZone(int zoneId, uint8_t alpha) {
+    Seed* seed = SeedOf(zoneId);
+    if (!seed || !Ready() || !Inside(seed->x, seed->y))
+        return;
+    if (regions && !seed->region)
+        seed->region = &regions->RegionAt(seed->x, seed->y);
+    Fill(seed->x, seed->y, seed->region, alpha);
+}
+
+void DrawEngine::DrawZoneList(const std::vector<int>& zoneIdList, uint8_t alpha, const DrawProgress& paintProgress) {
+    for (int id : zoneIdList)
+        if (!paintProgress.IsFinish(id))
+            DrawZone(id, alpha);
+}
+
+void DrawEngine::DrawAllZoneList(uint8_t alpha) { detail::SetAlpha(rawDrawBuffer.data(), rawDrawBuffer.size() / 4, alpha); }
+
+void DrawEngine::FloodFill(int x, int y, uint8_t alpha) {
+    if (Ready() && Inside(x, y))
+        Fill(x, y, regions ? &regions->RegionAt(x, y) : nullptr, alpha);
+}
+
+void DrawEngine::Fill(int x, int y, const Region* region, uint8_t alpha) {
+    if (!region) {
+        GrowOverRasters(x, y, alpha, nullptr);
+        return;
+    }
+    // A one-pixel region has no neighbour that could reach back to the seed.
+    if (region->pixels == 1 || WriteWholeRegion(*region, alpha))
+        return;
+    OpenPlane(*region, alpha);
+    GrowOverPlane(x, y, alpha, growQueue);
+}
+
+const std::vector<Point>& DrawEngine::PaintZoneFloodFill(int x, int y, std::pair<int, int>& minPt,
+                                                         std::pair<int, int>& maxPt) {
+    points.clear();
+    if (!Ready() || !Inside(x, y))
+        return points;
+    const Region* region = regions ? &regions->RegionAt(x, y) : nullptr;
+    if (region) {
+        if (region->pixels == 1)
+            return points;
+        points.reserve(region->pixels);
+        OpenPlane(*region, 0);
+        GrowOverPlane(x, y, 0, points);
+    } else {
+        GrowOverRasters(x, y, 0, &points);
+    }
+    if (points.empty())
+        return points;
+    if (region && points.size() == region->pixels) {
+        minPt = {std::min(minPt.first, int(region->minX)), std::min(minPt.second, int(region->minY))};
+        maxPt = {std::max(maxPt.first, int(region->maxX)), std::max(maxPt.second, int(region->maxY))};
+        return points;
+    }
+    for (const Point& p : points) {
+        minPt = {std::min(minPt.first, int(p.x)), std::min(minPt.second, int(p.y))};
+        maxPt = {std::max(maxPt.first, int(p.x)), std::max(maxPt.second, int(p.y))};
+    }
+    return points;
+}
+
+// Writes alpha over the whole region when all its pixels share one alpha, which is exactly
+// what the growth would do; otherwise leaves the buffer as it was and answers false. The
+// runs are checked one by one before they are written, so undoing means writing the common
+// alpha back over the runs already done.
+bool DrawEngine::WriteWholeRegion(const Region& region, uint8_t alpha) {
+    uint8_t* buf = rawDrawBuffer.data();
+    const auto runs = regions->Runs(region);
+    const size_t w = size_t(width);
+    auto start = [&](const detail::ZoneRunIndex::Run& r) { return buf + (size_t(r.y) * w + r.x0) * 4; };
+    const uint8_t common = *start(runs[0]);
+    for (size_t k = 0; k < runs.size(); ++k) {
+        if (!detail::AllAlpha(start(runs[k]), runs[k].x1 - runs[k].x0, common)) {
+            if (common != alpha)
+                for (size_t j = 0; j < k; ++j)
+                    detail::SetAlpha(start(runs[j]), size_t(runs[j].x1 - runs[j].x0), common);
+            return false;
+        }
+        if (common != alpha)
+            detail::SetAlpha(start(runs[k]), size_t(runs[k].x1 - runs[k].x0), alpha);
+    }
+    return true;
+}
+
+void DrawEngine::OpenPlane(const Region& region, uint8_t closedAlpha) {
+    planeRegion = &region;
+    planeStride = region.maxX - region.minX + 3;
+    planeOriginX = region.minX - 1;
+    planeOriginY = region.minY - 1;
+    const size_t cells = size_t(planeStride) * size_t(region.maxY - region.minY + 3);
+    if (plane.size() < cells)
+        plane.resize(cells);
+    std::fill_n(plane.data(), cells, Mark::Closed);
+    const uint8_t* buf = rawDrawBuffer.data();
+    for (const auto& r : regions->Runs(region))
+        detail::MarkAlphaNot(PlaneRow(r), buf + (size_t(r.y) * size_t(width) + r.x0) * 4, r.x1 - r.x0, closedAlpha,
+                             uint8_t(Mark::Open), uint8_t(Mark::Closed));
+}
+
+// The growth itself, over the plane: the list doubles as the queue, and the seed is visited
+// first without being taken, so it is taken only when a neighbour reaches back to it.
+void DrawEngine::GrowOverPlane(int x, int y, uint8_t alpha, std::vector<Point>& out) {
+    out.clear();
+    Mark* m = plane.data();
+    const ptrdiff_t s = planeStride;
+    const ptrdiff_t base = -(ptrdiff_t(planeOriginY) * s + planeOriginX);
+    size_t head = 0;
+    int px = x, py = y;
+    for (;;) {
+        const ptrdiff_t c = ptrdiff_t(py) * s + px + base;
+        if (m[c - s] == Mark::Open) {
+            m[c - s] = Mark::Taken;
+            out.push_back(Point(px, py - 1));
+        }
+        if (m[c + 1] == Mark::Open) {
+            m[c + 1] = Mark::Taken;
+            out.push_back(Point(px + 1, py));
+        }
+        if (m[c - 1] == Mark::Open) {
+            m[c - 1] = Mark::Taken;
+            out.push_back(Point(px - 1, py));
+        }
+        if (m[c + s] == Mark::Open) {
+            m[c + s] = Mark::Taken;
+            out.push_back(Point(px, py + 1));
+        }
+        if (head == out.size())
+            break;
+        px = out[head].x;
+        py = out[head].y;
+        ++head;
+    }
+    // Written in raster order afterwards: during the growth these writes scatter across the
+    // whole front and took half the time.
+    uint8_t* buf = rawDrawBuffer.data();
+    for (const auto& r : regions->Runs(*planeRegion))
+        detail::SetAlphaWhere(buf + (size_t(r.y) * size_t(width) + r.x0) * 4, PlaneRow(r), r.x1 - r.x0,
+                              uint8_t(Mark::Taken), alpha);
+}
+
+// The plane's cells of a run; the plane holds bytes, read and written as such by the helpers.
+uint8_t* DrawEngine::PlaneRow(const detail::ZoneRunIndex::Run& r) {
+    return reinterpret_cast<uint8_t*>(plane.data()) + size_t(r.y - planeOriginY) * size_t(planeStride) +
+           size_t(r.x0 - planeOriginX);
+}
+
+// The same growth without an index, the alpha byte as the visited mark. Its queue holds full
+// coordinates: a picture too wide for the index is too wide for 16-bit points too.
+void DrawEngine::GrowOverRasters(int x, int y, uint8_t alpha, std::vector<Point>* out) {
+    if (out)
+        out->clear();
+    rasterQueue.clear();
+    uint8_t* buf = rawDrawBuffer.data();
+    const uint8_t* zone = zoneRawData.data();
+    const size_t w = size_t(width);
+    const uint32_t colour = LoadWord(zone + (size_t(y) * w + size_t(x)) * 4) & ColourMask;
+    auto join = [&](size_t i, int px, int py) {
+        if (buf[i * 4] != alpha && (LoadWord(zone + i * 4) & ColourMask) == colour) {
+            buf[i * 4] = alpha;
+            rasterQueue.emplace_back(px, py);
+            if (out)
+                out->emplace_back(px, py);
+        }
+    };
+    auto visit = [&](int px, int py) {
+        const size_t i = size_t(py) * w + size_t(px);
+        if (py > 0)
+            join(i - w, px, py - 1);
+        if (px + 1 < width)
+            join(i + 1, px + 1, py);
+        if (px > 0)
+            join(i - 1, px - 1, py);
+        if (py + 1 < height)
+            join(i + w, px, py + 1);
+    };
+    visit(x, y);
+    for (size_t head = 0; head < rasterQueue.size(); ++head)
+        visit(rasterQueue[head].first, rasterQueue[head].second);
+}
+
+void DrawEngine::Clear() {
+    std::vector<uint8_t>().swap(rawDrawBuffer);
+    std::vector<uint8_t>().swap(zoneRawData);
+    regions.reset();
+    seedsBuilt = false;
+    std::vector<Seed>().swap(seedTable);
+    otherSeeds.clear();
+    std::vector<Mark>().swap(plane);
+    std::vector<Point>().swap(points);
+    std::vector<Point>().swap(growQueue);
+    std::vector<std::pair<int, int>>().swap(rasterQueue);
+}
+
+} // namespace Brimora::GamePlay

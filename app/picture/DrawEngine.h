@@ -1,0 +1,111 @@
+#pragma once
+
+#include "app/picture/DrawMarkData.h"
+#include "app/picture/DrawProgress.h"
+#include "app/picture/detail/ZoneRunIndex.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace Engine {
+class Texture;
+}
+
+namespace Brimora::GamePlay {
+
+// The pixel core of colouring. Holds the zone raster (which zone every pixel belongs to) and
+// the draw buffer (the line art, whose alpha says opaque 255, highlighted 100 or filled 0),
+// both 4 bytes per pixel A,R,G,B, bottom row first, and performs the fills that write one
+// alpha value over one zone. Owned by the colouring session; main thread only.
+//
+// Every fill leaves the buffer exactly as a breadth-first growth from its seed would: through
+// 4-neighbours of exactly the seed's colour whose alpha differs from the target, each pixel's
+// neighbours taken below, right, left, above; the seed is written only when a neighbour
+// reaches back to it, so a one-pixel region never changes. The regions of the zone map are
+// indexed once, by DecodeZoneMap. A fill that returns no pixel list writes a region whole when
+// all its pixels share one alpha (every flow of the app keeps it so) and grows it pixel by
+// pixel when they do not; the tap fill always grows, over a byte plane of the region's box.
+class DrawEngine {
+public:
+    std::vector<uint8_t> rawDrawBuffer;
+    // Read-only once decoded: the region index is derived from it.
+    std::vector<uint8_t> zoneRawData;
+    int32_t width = 0;
+    int32_t height = 0;
+    std::string level;
+    // Not owned. Its zones' seed points are looked up once, at the first fill by zone id after
+    // Init; it must not change while the engine uses it.
+    const DrawMarkData* paintMarkData = nullptr;
+
+    int32_t IndexLength() const { return width * height; }
+
+    void Init(const DrawMarkData* data, std::string lvl, int w, int h);
+    // The texture must be an ARGB32 texture of the size given to Init; otherwise nothing is
+    // taken and fills do nothing.
+    void DecodeZoneMap(const Engine::Texture& tex);
+    void DecodeZoneMap(std::vector<uint8_t>&& argb);
+    // Takes the draw board's pixels, then clears the finished zones of prog again.
+    void DecodeDrawBuffer(const DrawProgress& prog, const Engine::Texture& drawTex);
+    void DecodeDrawBuffer(const DrawProgress& prog, std::vector<uint8_t>&& argb);
+
+    // (R + 256 G + 65536 B) div 3000; 0 is an outline or the background.
+    int16_t PointToZoneId(int x, int y) const;
+
+    // Fills the zone from its mark data centre; nothing for an unknown zone or a centreX of -1.
+    void DrawZone(int zoneId, uint8_t alpha);
+    // DrawZone for each id, in order, that paintProgress does not report finished.
+    void DrawZoneList(const std::vector<int>& zoneIdList, uint8_t alpha, const DrawProgress& paintProgress);
+    // Every pixel's alpha, outlines included.
+    void DrawAllZoneList(uint8_t alpha);
+    void FloodFill(int x, int y, uint8_t alpha);
+    // The tap fill: clears the zone under (x, y) to alpha 0 and returns its pixels in joining
+    // order, widening the box [minPt, maxPt] by each. The list is a buffer of the engine,
+    // reused so that a fill allocates nothing: it stays valid until the next
+    // PaintZoneFloodFill or Clear.
+    const std::vector<Point>& PaintZoneFloodFill(int x, int y, std::pair<int, int>& minPt, std::pair<int, int>& maxPt);
+
+    // Lets go of both rasters and everything derived from them.
+    void Clear();
+
+private:
+    enum class Mark : uint8_t { Closed, Open, Taken };
+
+    bool Ready() const;
+    bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+    void OnZoneMap();
+    void OnDrawBuffer(const DrawProgress& prog);
+    struct Seed {
+        int x = -1; // raster coordinates; -1: no zone, or one that is never filled by program
+        int y = -1;
+        const detail::ZoneRunIndex::Region* region = nullptr; // found at its first fill
+    };
+    Seed* SeedOf(int zoneId);
+    void Fill(int x, int y, const detail::ZoneRunIndex::Region* region, uint8_t alpha);
+    bool WriteWholeRegion(const detail::ZoneRunIndex::Region& region, uint8_t alpha);
+    void OpenPlane(const detail::ZoneRunIndex::Region& region, uint8_t closedAlpha);
+    uint8_t* PlaneRow(const detail::ZoneRunIndex::Run& r);
+    void GrowOverPlane(int x, int y, uint8_t alpha, std::vector<Point>& out);
+    void GrowOverRasters(int x, int y, uint8_t alpha, std::vector<Point>* out);
+
+    std::optional<detail::ZoneRunIndex> regions;
+    // The first zone of each uid: by id for the ids a zone map can hold, others aside.
+    std::vector<Seed> seedTable;
+    std::unordered_map<int, Seed> otherSeeds;
+    bool seedsBuilt = false;
+    // The tap fill's working memory over the zone's bounding box plus a closed border, so a
+    // neighbour needs no bounds test; kept between fills.
+    std::vector<Mark> plane;
+    int planeStride = 0;
+    int planeOriginX = 0;
+    int planeOriginY = 0;
+    const detail::ZoneRunIndex::Region* planeRegion = nullptr;
+    std::vector<Point> points;
+    std::vector<Point> growQueue; // for fills that return no list, so they leave points alone
+    std::vector<std::pair<int, int>> rasterQueue;
+};
+
+} // namespace Brimora::GamePlay

@@ -1,0 +1,107 @@
+#include "app/ui/MessageDialogs.h"
+
+#include "app/core/LocaleMgr.h"
+#include "app/core/Scenes.h"
+#include "engine/core/Node.h"
+#include "engine/tween/TweenMgr.h"
+#include "engine/ui/RectTransform.h"
+
+namespace Brimora::UI {
+
+using Engine::BindWidget;
+using Module::StringExtension;
+
+void UIConfirmDialogCtrl::Awake() {
+    UIWindow::Awake();
+    titleText = BindWidget<Engine::Text>(GetNode(), "Container/Title");
+    descText = BindWidget<Engine::Text>(GetNode(), "Container/Desc");
+    confirmBtn = BindWidget<Engine::Button>(GetNode(), "Container/ConfirmBtn");
+    cancelBtn = BindWidget<Engine::Button>(GetNode(), "Container/CancelBtn");
+}
+
+void UIConfirmDialogCtrl::Start() {
+    if (confirmBtn)
+        confirmBtn->AddListener([this] { OnConfirmBtn(); });
+    if (cancelBtn)
+        cancelBtn->AddListener([this] { OnCanceBtn(); });
+}
+
+void UIConfirmDialogCtrl::SetData(const std::string& title, const std::string& desc, ConfirmDelegate process) {
+    if (titleText)
+        titleText->SetText(StringExtension::ToLocale(title) + "?");
+    if (descText)
+        descText->SetText(StringExtension::ToLocale(desc));
+    ConfirmProcess = std::move(process);
+}
+
+void UIConfirmDialogCtrl::OnConfirmBtn() {
+    Hide();
+    if (auto process = ConfirmProcess) // the callback may destroy this dialog's parent
+        process();
+}
+
+void UIConfirmDialogCtrl::OnCanceBtn() { Hide(); }
+
+void UIWarningDialogCtrl::Awake() {
+    UIWindow::Awake();
+    descText = BindWidget<Engine::Text>(GetNode(), "Container/Desc");
+    okBtn = BindWidget<Engine::Button>(GetNode(), "Container/OkBtn");
+}
+
+void UIWarningDialogCtrl::Start() {
+    if (okBtn)
+        okBtn->AddListener([this] { OnOkBtn(); });
+}
+
+void UIWarningDialogCtrl::SetData(const std::string& desc, bool reopenApp) {
+    if (descText)
+        descText->SetText(desc);
+    reopen = reopenApp;
+}
+
+void UIWarningDialogCtrl::OnOkBtn() {
+    if (!reopen) {
+        Hide();
+        return;
+    }
+    HideForce();
+    Engine::Runtime::Get().LoadScene(SceneIndex::Boot);
+}
+
+void UIPopBannerCtrl::Configure(const Engine::TemplateProps& props) {
+    beginY = props.Float("beginY", beginY);
+    endY = props.Float("endY", endY);
+    isFade = props.Bool("isFade", isFade);
+}
+
+void UIPopBannerCtrl::Awake() {
+    background = GetNode().GetComponent<Engine::Image>();
+    text = BindWidget<Engine::Text>(GetNode(), "Text");
+}
+
+void UIPopBannerCtrl::Show(const std::string& txt, float interval) {
+    if (text)
+        text->SetText(txt);
+    Engine::Transform& t = GetTransform();
+    t.localScale = {1, 1, 1};
+    t.SetLocalPosition({0, beginY, 0});
+    GetNode().SetActive(true);
+    Engine::TweenMgr& tweens = Engine::TweenMgr::Get();
+    if (auto* rect = Engine::RectTransform::Of(GetNode()))
+        tweens.To<float>(&GetNode(), [rect] { return rect->anchoredPosition.y; }, [rect](float y) { rect->anchoredPosition.y = y; },
+                         endY, interval)
+            ->SetId("PopBannerY");
+    if (isFade) {
+        if (Engine::Image* bg = background)
+            tweens.To<float>(bg, [bg] { return bg->Alpha(); }, [bg](float a) { bg->SetAlpha(a); }, 0.2f, interval + 0.1f)
+                ->SetEase(Engine::Ease::InQuad)
+                .SetId("PopBannerFade1");
+        if (Engine::Text* label = text)
+            tweens.To<float>(label, [label] { return label->Alpha(); }, [label](float a) { label->SetAlpha(a); }, 0.2f, interval + 0.1f)
+                ->SetEase(Engine::Ease::InQuad)
+                .SetId("PopBannerFade2");
+    }
+    Engine::Object::Destroy(&GetNode(), interval + 0.5f);
+}
+
+} // namespace Brimora::UI

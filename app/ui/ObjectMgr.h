@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app/core/Singleton.h"
+#include "app/ui/MessageDialogs.h"
+#include "engine/assets/Template.h"
+#include "engine/core/Math.h"
+#include "engine/gfx/Texture.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace Brimora::Module {
+
+// The UI factory: every window, panel, toast and effect is a fresh instance of a template
+// from the UI asset archive, placed under a given layer and handed its data.
+class ObjectMgr final : public Singleton<ObjectMgr> {
+public:
+    const std::string identify = "ObjectMgr";
+    std::map<std::string, Engine::Template> templateDict;
+    std::map<std::string, std::shared_ptr<Engine::Texture>> textureDict;
+    bool isInited = false;
+
+    // Once: loads every texture of the UI archive and registers the app's components.
+    void Init();
+    // A new instance of the named template (free until placed), or nullptr when it is missing.
+    std::unique_ptr<Engine::Node> CreateObject(const std::string& name);
+    std::shared_ptr<Engine::Texture> GetTexture(const std::string& name) const;
+    Engine::TemplateContext Context() const;
+
+    UI::UIConfirmDialogCtrl* ShowConfirmDialog(Engine::Node* parent, const std::string& title, const std::string& desc,
+                                               UI::ConfirmDelegate process);
+    UI::UIWarningDialogCtrl* ShowWarningDialog(Engine::Node* parent, const std::string& desc, bool reopen);
+    UI::UIPopBannerCtrl* ShowUpBanner(Engine::Node* parent, float interval, const std::string& txt);
+    UI::UIPopBannerCtrl* ShowDownBanner(Engine::Node* parent, float interval, const std::string& txt);
+    Engine::Node* ShowCompleteFx(Engine::Node* parent, Engine::Vec3 pos, Engine::Vec3 scale);
+
+    static void RegisterComponents();
+
+private:
+    enum class Layer { Top, Bottom };
+    // Parents, then resets the local placement and stretches the instance over its parent.
+    Engine::Node* Place(std::unique_ptr<Engine::Node> instance, Engine::Node* parent, Layer layer);
+    template <class T>
+    T* ShowWindow(const std::string& name, Engine::Node* parent);
+};
+
+} // namespace Brimora::Module

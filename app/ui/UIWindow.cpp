@@ -1,0 +1,100 @@
+#include "app/ui/UIWindow.h"
+
+#include "app/core/DefineUtility.h"
+#include "engine/core/Node.h"
+#include "engine/tween/TweenMgr.h"
+
+#include <algorithm>
+
+namespace Brimora::UI {
+
+using Engine::Vec3;
+using Utility::DefineUtility;
+
+void UIWindow::Configure(const Engine::TemplateProps& props) {
+    popupType = static_cast<PopupType>(std::clamp(props.Int("popupType", 0), 0, 3));
+    interval = props.Float("interval", interval);
+    containerPath = props.String("container", containerPath);
+}
+
+void UIWindow::Awake() {
+    if (!container)
+        container = GetNode().Find(containerPath);
+    if (!container)
+        container = &GetNode();
+}
+
+void UIWindow::Show() {
+    Engine::TweenMgr& tweens = Engine::TweenMgr::Get();
+    Engine::Transform& c = container->GetTransform();
+    const float w = DefineUtility::StandardResolution.x;
+    switch (popupType) {
+    case PopupType::Scale:
+        c.localScale = {0, 0, 1};
+        GetNode().SetActive(true);
+        tweens.Scale(*container, {1, 1, 1}, interval)->SetEase(Engine::Ease::InOutCubic).SetId(ShowTweenId());
+        break;
+    case PopupType::Left:
+    case PopupType::Right: {
+        const float from = popupType == PopupType::Left ? w : -w;
+        c.SetLocalPosition({from, 0, 0});
+        GetNode().SetActive(true);
+        Engine::Transform* tr = &c;
+        tweens.To<float>(container.Get(), [tr] { return tr->LocalPosition().x; },
+                         [tr](float x) {
+                             Vec3 v = tr->LocalPosition();
+                             tr->SetLocalPosition({x, v.y, v.z});
+                         },
+                         0.0f, interval);
+        break;
+    }
+    case PopupType::None: GetNode().SetActive(true); break;
+    }
+}
+
+void UIWindow::ShowForce() { GetNode().SetActive(true); }
+
+void UIWindow::Hide() {
+    BeforeHide();
+    if (!GetNode().ActiveInHierarchy())
+        return;
+    Engine::TweenMgr& tweens = Engine::TweenMgr::Get();
+    Engine::Node* self = &GetNode();
+    auto destroy = [self] { Engine::Object::Destroy(self); };
+    const float w = DefineUtility::StandardResolution.x;
+    switch (popupType) {
+    case PopupType::Scale:
+        tweens.Scale(*container, {0.2f, 0.2f, 1}, interval)->SetEase(Engine::Ease::InOutCubic).SetId(HideTweenId()).OnComplete(destroy);
+        break;
+    case PopupType::Left:
+    case PopupType::Right: {
+        Engine::Transform* tr = &container->GetTransform();
+        tweens.To<float>(container.Get(), [tr] { return tr->LocalPosition().x; },
+                         [tr](float x) {
+                             Vec3 v = tr->LocalPosition();
+                             tr->SetLocalPosition({x, v.y, v.z});
+                         },
+                         popupType == PopupType::Left ? w : -w, interval)
+            ->SetId(HideTweenId())
+            .OnComplete(destroy);
+        break;
+    }
+    case PopupType::None: Engine::Object::Destroy(self); break;
+    }
+}
+
+void UIWindow::HideForce() {
+    BeforeHide();
+    if (GetNode().ActiveInHierarchy())
+        Engine::Object::Destroy(&GetNode());
+}
+
+void UIWindow::OnDestroy() {
+    if (Engine::Runtime::Current()) {
+        Engine::TweenMgr::Get().Kill(ShowTweenId());
+        Engine::TweenMgr::Get().Kill(HideTweenId());
+    }
+    StopAllCoroutines();
+}
+
+} // namespace Brimora::UI

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "engine/assets/Template.h"
+#include "engine/core/Component.h"
+
+#include <string>
+
+namespace Brimora::UI {
+
+// Base of the modal windows: a shared open and close animation of the window's container,
+// and closing destroys the window. Windows are never reused.
+class UIWindow : public Engine::Component {
+public:
+    enum class PopupType { None = 0, Scale = 1, Left = 2, Right = 3 };
+
+    PopupType popupType = PopupType::None;
+    Engine::Ref<Engine::Node> container;
+    float interval = 0.2f;
+
+    virtual void Show();
+    void ShowForce();
+    void Hide();
+    void HideForce();
+
+    // Template properties: "popupType" (0..3), "interval", "container" (a child path).
+    void Configure(const Engine::TemplateProps& props);
+    void Awake() override;
+    void OnDestroy() override;
+
+    std::string ShowTweenId() const { return "Show" + std::to_string(GetInstanceID()); }
+    std::string HideTweenId() const { return "Hide" + std::to_string(GetInstanceID()); }
+
+protected:
+    virtual void BeforeHide() {}
+
+private:
+    std::string containerPath = "Container";
+};
+
+} // namespace Brimora::UI

@@ -1,0 +1,137 @@
+#pragma once
+
+// Small behaviours templates attach to their nodes: a frame-by-frame image animation, a
+// pulsing scale, spinners and a text-width fitter. Each reads its fields from the template
+// properties of the same name; a child widget is named by its path below the node.
+
+#include "engine/assets/Template.h"
+#include "engine/core/Component.h"
+#include "engine/gfx/Texture.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Brimora::UI {
+
+// Plays SpriteFrames in sequence on the Image of its node at FPS frames per second.
+class GifCtrl final : public Engine::Component {
+public:
+    Engine::Image* ImageSource = nullptr;
+    int mCurFrame = 0;
+    float mDelta = 0;
+    float FPS = 5;
+    std::vector<std::shared_ptr<Engine::Texture>> SpriteFrames;
+    bool IsPlaying = false;
+    bool Foward = true;
+    bool AutoPlay = false;
+    bool Loop = false;
+
+    int FrameCount() const { return int(SpriteFrames.size()); }
+    void Play();
+    void PlayReverse();
+    void Pause() { IsPlaying = false; }
+    void Resume() { IsPlaying = true; }
+    void Stop();
+    void Rewind();
+    void SetSprite(int idx);
+
+    // "FPS", "AutoPlay", "Loop", "Foward"; the frames as texture names under "SpriteFrames.0",
+    // "SpriteFrames.1", … up to the first missing index (each name must resolve through the
+    // template's texture lookup, which takes one property name at a time).
+    void Configure(const Engine::TemplateProps& props);
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+};
+
+// Scales its node's x and y with a triangle wave of game time between targetScale and
+// targetScale + length, once every 2 * length / scalingSpeed seconds.
+class PunchCtrl final : public Engine::Component {
+public:
+    float scalingTime = 0;
+    float scalingSpeed = 0.2f;
+    float targetScale = 0.8f;
+    float length = 0.2f;
+
+    void Configure(const Engine::TemplateProps& props);
+    void Update() override;
+};
+
+// PunchCtrl's pulse on a text, whose alpha pulses too (white, between colorScale and
+// colorScale + colorLen).
+class TextPunchCtrl final : public Engine::Component {
+public:
+    Engine::Text* descText = nullptr;
+    float scalingTime = 0;
+    float scalingSpeed = 0.3f;
+    float targetScale = 0.8f;
+    float length = 0.2f;
+    float colorScale = 0.5f;
+    float colorLen = 0.5f;
+
+    // "descText" is a path.
+    void Configure(const Engine::TemplateProps& props);
+    void Awake() override;
+    void Update() override;
+
+private:
+    std::optional<std::string> descTextPath;
+};
+
+// Turns its node clockwise at `speed` degrees per second, on the fixed step.
+class RotateCtrl final : public Engine::Component {
+public:
+    float speed = 120;
+
+    void Show() { GetNode().SetActive(true); }
+    void Hide() { GetNode().SetActive(false); }
+
+    void Configure(const Engine::TemplateProps& props);
+    void FixedUpdate() override;
+};
+
+// Turns loadingImage clockwise at 120 degrees per second, on the fixed step.
+class ImageRotateCtrl final : public Engine::Component {
+public:
+    static constexpr float Speed = 120;
+
+    Engine::Image* loadingImage = nullptr;
+
+    void Show() { GetNode().SetActive(true); }
+    void Hide() { GetNode().SetActive(false); }
+
+    // "loadingImage" is a path.
+    void Configure(const Engine::TemplateProps& props);
+    void Awake() override;
+    void FixedUpdate() override;
+
+private:
+    std::optional<std::string> loadingImagePath;
+};
+
+// When started, makes its node as wide as `text` is on one line; the height stays.
+class UITextFitter final : public Engine::Component {
+public:
+    Engine::Text* text = nullptr;
+
+    // "text" is a path.
+    void Configure(const Engine::TemplateProps& props);
+    void Awake() override;
+    void Start() override;
+
+private:
+    std::optional<std::string> textPath;
+};
+
+// The triangle wave rising from 0 to len and back over 2 * len.
+float PingPong(float t, float len);
+
+// Registers every animated widget, the on/off look switches, LinkHelper and the engine's
+// ParticleEffect with the component registry under their type names.
+void RegisterAnimatedWidgets();
+
+} // namespace Brimora::UI

@@ -1,0 +1,31 @@
+#include "engine/gfx/Camera.h"
+
+#include "engine/core/Node.h"
+#include "engine/gfx/Screen.h"
+
+namespace Engine {
+
+float Camera::UnitsPerPixel() const { return Screen::Height() > 0 ? 2 * orthographicSize / float(Screen::Height()) : 1; }
+
+Vec2 Camera::WorldToScreenPoint(Vec3 world) const {
+    Vec3 centre = GetNode().GetTransform().Position();
+    float scale = 1 / UnitsPerPixel();
+    return {(world.x - centre.x) * scale + Screen::Width() / 2.0f, (world.y - centre.y) * scale + Screen::Height() / 2.0f};
+}
+
+Vec3 Camera::ScreenToWorldPoint(Vec2 screen) const {
+    Vec3 centre = GetNode().GetTransform().Position();
+    float units = UnitsPerPixel();
+    return {(screen.x - Screen::Width() / 2.0f) * units + centre.x, (screen.y - Screen::Height() / 2.0f) * units + centre.y, 0};
+}
+
+std::unique_ptr<Component> Camera::Clone() const {
+    auto copy = std::make_unique<Camera>();
+    copy->orthographicSize = orthographicSize;
+    copy->backgroundColor = backgroundColor;
+    copy->depth = depth;
+    copy->clearBackground = clearBackground;
+    return copy;
+}
+
+} // namespace Engine

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+
+namespace Engine {
+
+// An orthographic 2D camera looking down -z. The view is centred on the node's position and
+// is orthographicSize world units from its centre to its top edge.
+class Camera final : public Component {
+public:
+    float orthographicSize = 5;
+    Color backgroundColor{0.97f, 0.96f, 0.94f, 1};
+    int depth = 0;
+    bool clearBackground = true;
+
+    // Screen pixels (origin bottom-left) of a world point, and back.
+    Vec2 WorldToScreenPoint(Vec3 world) const;
+    Vec3 ScreenToWorldPoint(Vec2 screen) const;
+    // World units per screen pixel.
+    float UnitsPerPixel() const;
+
+    std::unique_ptr<Component> Clone() const override;
+};
+
+} // namespace Engine

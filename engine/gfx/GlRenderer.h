@@ -1,0 +1,91 @@
+#pragma once
+
+#include "engine/core/Math.h"
+#include "engine/core/Result.h"
+#include "engine/gfx/Renderer.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Engine {
+
+// What a GlRenderer draws for: the call that shows a finished frame (the window's buffer
+// swap; empty when frames are only read back), and a token that expires with the GL context,
+// after which the renderer has nothing left to delete.
+struct GlSurface {
+    std::function<void()> present;
+    std::weak_ptr<const void> context;
+};
+
+// The value a shader uniform takes when the material does not set the property of that name
+// (floats use x).
+struct ShaderFallback {
+    std::string name;
+    Vec4 value;
+};
+
+// The GPU back end: draws the same frames as NullRenderer with OpenGL ES 3.0 (or desktop GL
+// 3.3 core, running the same shader sources). Frames are drawn into an RGBA8 framebuffer of
+// its own and copied to the window when presented, so LastFrame can be read at any time
+// between frames and carries alpha even when the window has none.
+//
+// Shaders. A material's shader name picks a program; "UI/Default" and "UI/Distance" are
+// built in, unknown names draw as "UI/Default". RegisterShader adds a program from a
+// fragment shader in GLSL ES 3.00 ("#version 300 es"; on desktop GL the version line is
+// rewritten to "#version 330 core"). The fragment shader receives
+//     in vec2 vUv;               // texture coordinates, (0, 0) at the bottom-left
+//     in vec4 vColor;            // the vertex colour, straight alpha
+//     uniform sampler2D _MainTex; // the command's texture on unit 0 (white when none)
+// and writes one vec4 output, straight alpha (blended source-over); gl_FragCoord.y counts
+// rows from the top of the frame, which is drawn upside down. Its other active
+// uniforms are found when it links and fed from the material's properties of the same
+// name: float from SetFloat; vec2/vec3/vec4 from SetColor, else SetVector; sampler2D from
+// SetTexture, bound to units 1..n in the order of the sampler names (white when unset). A
+// property the material lacks takes the registered fallback, else zero. "_TargetSize" is
+// reserved for the vertex shader.
+//
+// Textures are uploaded when first drawn and again when their Version() changes, only the
+// dirty rows when a row range was marked; ARGB32 bytes upload as they are and a texture
+// swizzle reorders them. Call ReleaseTexture before a drawn texture dies; a texture not drawn
+// for idleFramesBeforeRelease frames is released anyway (drawn again, it is uploaded again).
+//
+// Needs the context current on the calling thread for its whole life; every call is made on
+// that thread. Destroy it while the context lives (SdlWindow uninstalls it before it destroys
+// its context).
+class GlRenderer final : public Renderer {
+public:
+    struct Options {
+        int idleFramesBeforeRelease = 1800;
+    };
+    static Result<std::unique_ptr<GlRenderer>> Create(GlSurface surface, Options options);
+    static Result<std::unique_ptr<GlRenderer>> Create(GlSurface surface) { return Create(std::move(surface), Options{}); }
+    ~GlRenderer() override;
+    GlRenderer(const GlRenderer&) = delete;
+    GlRenderer& operator=(const GlRenderer&) = delete;
+
+    void Blit(const Texture& source, Texture& target) override;
+    void BeginFrame(int width, int height, Color clear) override;
+    void Draw(const DrawList& list) override;
+    void EndFrame() override; // presents through the surface
+    Frame LastFrame() const override;
+    void ReleaseTexture(const Texture& texture) override;
+
+    // Compiles and links a program under the name (replacing one of that name); the error
+    // carries the compiler's log.
+    Result<bool> RegisterShader(const std::string& name, std::string_view fragmentSource,
+                                std::vector<ShaderFallback> fallbacks = {});
+
+    bool DrawsFor(const std::shared_ptr<const void>& context) const;
+    // GL textures held for Texture objects (the white placeholder not counted).
+    size_t TextureCount() const;
+
+private:
+    struct State;
+    explicit GlRenderer(std::unique_ptr<State> state);
+    std::unique_ptr<State> state;
+};
+
+} // namespace Engine

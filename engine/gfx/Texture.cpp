@@ -1,0 +1,145 @@
+#include "engine/gfx/Texture.h"
+
+#include "engine/gfx/ImageCodec.h"
+#include "engine/gfx/TextureSampling.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Engine {
+
+std::shared_ptr<Texture> Texture::Create(int width, int height, TextureFormat format, bool mipChain, bool linear) {
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    std::shared_ptr<Texture> t(new Texture());
+    t->width = width;
+    t->height = height;
+    t->format = format;
+    t->mipChain = mipChain;
+    t->linear = linear;
+    t->pixels.assign(size_t(width) * size_t(height) * 4, 0);
+    return t;
+}
+
+std::shared_ptr<Texture> Texture::FromArgb(int width, int height, std::vector<uint8_t>&& argb) {
+    if (width <= 0 || height <= 0 || argb.size() != size_t(width) * size_t(height) * 4)
+        return nullptr;
+    std::shared_ptr<Texture> t(new Texture());
+    t->width = width;
+    t->height = height;
+    t->format = TextureFormat::ARGB32;
+    t->pixels = std::move(argb);
+    return t;
+}
+
+bool Texture::LoadRawData(std::span<const uint8_t> bytes) {
+    if (bytes.size() != pixels.size())
+        return false;
+    if (!bytes.empty())
+        std::memcpy(pixels.data(), bytes.data(), bytes.size());
+    return true;
+}
+
+namespace {
+
+Color32 Unpack(const uint8_t* p, Sampling::ChannelOffsets o) { return {p[o.r], p[o.g], p[o.b], p[o.a]}; }
+
+void Pack(uint8_t* p, Sampling::ChannelOffsets o, Color32 c) {
+    p[o.r] = c.r;
+    p[o.g] = c.g;
+    p[o.b] = c.b;
+    p[o.a] = c.a;
+}
+
+} // namespace
+
+Color32 Texture::GetPixel32(int x, int y) const {
+    if (pixels.empty())
+        return {};
+    x = Sampling::WrapIndex(x, width, wrap);
+    y = Sampling::WrapIndex(y, height, wrap);
+    return Unpack(&pixels[(size_t(y) * size_t(width) + size_t(x)) * 4], Sampling::OffsetsOf(format));
+}
+
+void Texture::SetPixel32(int x, int y, Color32 c) {
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        return;
+    Pack(&pixels[(size_t(y) * size_t(width) + size_t(x)) * 4], Sampling::OffsetsOf(format), c);
+}
+
+Color Texture::GetPixel(int x, int y) const {
+    const Color32 c = GetPixel32(x, y);
+    return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
+}
+
+std::vector<Color32> Texture::GetPixels32() const {
+    const size_t count = pixels.size() / 4;
+    std::vector<Color32> out(count);
+    const auto o = Sampling::OffsetsOf(format);
+    const uint8_t* p = pixels.data();
+    for (size_t i = 0; i < count; ++i, p += 4)
+        out[i] = Unpack(p, o);
+    return out;
+}
+
+void Texture::SetPixels32(const std::vector<Color32>& colors) {
+    if (colors.size() * 4 != pixels.size())
+        return;
+    const auto o = Sampling::OffsetsOf(format);
+    uint8_t* p = pixels.data();
+    for (const Color32& c : colors) {
+        Pack(p, o, c);
+        p += 4;
+    }
+}
+
+Color Texture::Sample(float u, float v) const {
+    if (pixels.empty())
+        return {0, 0, 0, 0};
+    const auto o = Sampling::OffsetsOf(format);
+    const size_t stride = size_t(width) * 4;
+    if (filter == FilterMode::Point) {
+        const int x = Sampling::PointIndex(u, width, wrap);
+        const int y = Sampling::PointIndex(v, height, wrap);
+        const uint8_t* p = &pixels[size_t(y) * stride + size_t(x) * 4];
+        return {p[o.r] / 255.0f, p[o.g] / 255.0f, p[o.b] / 255.0f, p[o.a] / 255.0f};
+    }
+    const auto tx = Sampling::BilinearTaps(u, width, wrap);
+    const auto ty = Sampling::BilinearTaps(v, height, wrap);
+    const uint8_t* p00 = &pixels[size_t(ty.i0) * stride + size_t(tx.i0) * 4];
+    const uint8_t* p10 = &pixels[size_t(ty.i0) * stride + size_t(tx.i1) * 4];
+    const uint8_t* p01 = &pixels[size_t(ty.i1) * stride + size_t(tx.i0) * 4];
+    const uint8_t* p11 = &pixels[size_t(ty.i1) * stride + size_t(tx.i1) * 4];
+    auto channel = [&](int k) {
+        return Sampling::Blend(p00[k], p10[k], p01[k], p11[k], tx.f, ty.f) / 255.0f;
+    };
+    return {channel(o.r), channel(o.g), channel(o.b), channel(o.a)};
+}
+
+void Texture::Apply() { ApplyRows(0, height); }
+
+void Texture::ApplyRows(int firstRow, int rowCount) {
+    const long long first = std::max<long long>(firstRow, 0);
+    const long long end = std::min<long long>(static_cast<long long>(firstRow) + rowCount, height);
+    if (end <= first)
+        return;
+    if (dirtyCount == 0) {
+        dirtyFirst = int(first);
+        dirtyCount = int(end - first);
+    } else {
+        const int newFirst = std::min(dirtyFirst, int(first));
+        const int newEnd = std::max(dirtyFirst + dirtyCount, int(end));
+        dirtyFirst = newFirst;
+        dirtyCount = newEnd - newFirst;
+    }
+    ++version;
+}
+
+std::string Texture::EncodeToPNG() const {
+    if (pixels.empty())
+        return {};
+    return EncodePng(pixels.data(), width, height, format == TextureFormat::ARGB32 ? PixelLayout::ARGB : PixelLayout::RGBA,
+                     RowOrder::BottomUp);
+}
+
+} // namespace Engine

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "engine/core/Math.h"
+#include "engine/core/Runtime.h"
+
+#include <vector>
+
+namespace Engine {
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+struct Touch {
+    int fingerId = 0;
+    Vec2 position;      // screen pixels, origin bottom-left
+    Vec2 deltaPosition; // since the last frame
+    Vec2 startPosition;
+    double startTime = 0; // unscaled time of the press
+    TouchPhase phase = TouchPhase::Began;
+};
+
+// Pointers of the current frame. The window feeds touch and mouse events (the mouse is
+// finger 0); tests and the headless harness inject them. Events that arrive between frames
+// are applied at the start of the next frame, so every press is seen by one whole frame.
+class Input final : public Subsystem {
+public:
+    static Input& Instance();
+
+    // Feeding, in screen pixels (origin bottom-left).
+    void PointerDown(int fingerId, Vec2 position);
+    void PointerMove(int fingerId, Vec2 position);
+    void PointerUp(int fingerId, Vec2 position);
+    void Scroll(float delta, Vec2 position); // mouse wheel: positive zooms in
+    void Back();                             // the back button (Escape on the desktop)
+
+    const std::vector<Touch>& Touches() const { return touches; }
+    int TouchCount() const { return static_cast<int>(touches.size()); }
+    const Touch* GetTouch(int fingerId) const;
+    float ScrollDelta() const { return scrollDelta; }
+    Vec2 ScrollPosition() const { return scrollPosition; }
+    bool BackPressed() const { return backPressed; }
+
+    // With multi-touch off only the first finger down counts (as the colouring screen wants
+    // while an animation runs).
+    bool multiTouchEnabled = true;
+
+    void EarlyUpdate() override;
+
+private:
+    struct Event {
+        enum class Kind { Down, Move, Up, Scroll, Back } kind;
+        int fingerId;
+        Vec2 position;
+        float amount;
+    };
+    std::vector<Event> pending;
+    std::vector<Touch> touches;
+    float scrollDelta = 0;
+    Vec2 scrollPosition;
+    bool backPressed = false;
+};
+
+} // namespace Engine

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "engine/core/Component.h"
+
+namespace Engine {
+
+// Clips everything drawn below its node to the node's rectangle (a scroll view's viewport).
+class RectMask2D final : public Component {
+public:
+    std::unique_ptr<Component> Clone() const override { return std::make_unique<RectMask2D>(); }
+};
+
+} // namespace Engine

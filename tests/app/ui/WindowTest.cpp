@@ -1,0 +1,124 @@
+#include "support/AppFixture.h"
+
+#include "app/core/LocaleMgr.h"
+#include "app/ui/ObjectMgr.h"
+#include "engine/tween/TweenMgr.h"
+#include "engine/ui/Canvas.h"
+
+using namespace Brimora;
+using namespace Brimora::Module;
+
+namespace {
+
+std::string Dialog(const std::string& ctrl, int popupType, const std::string& widgets) {
+    return R"({"name":"D","rect":{"anchorMin":[0,0],"anchorMax":[1,1],"size":[0,0]},
+      "components":[{"type":")" + ctrl + R"(","popupType":)" + std::to_string(popupType) + R"(,"interval":0.2}],
+      "children":[{"name":"Container","rect":{"size":[800,600]},"children":[)" + widgets + "]}]}";
+}
+
+const std::string ConfirmWidgets = R"({"name":"Title","components":[{"type":"Text"}]},{"name":"Desc","components":[{"type":"Text"}]},
+  {"name":"ConfirmBtn","components":[{"type":"Image"},{"type":"Button"}]},{"name":"CancelBtn","components":[{"type":"Image"},{"type":"Button"}]})";
+
+class WindowTest : public TestSupport::AppFixture {
+protected:
+    WindowTest() {
+        WriteArchive("pure.assetbundle",
+                     {{"ConfirmDialog.json", Dialog("UIConfirmDialogCtrl", 1, ConfirmWidgets)},
+                      {"LeftDialog.json", Dialog("UIConfirmDialogCtrl", 2, ConfirmWidgets)},
+                      {"WarningDialog.json", Dialog("UIWarningDialogCtrl", 0,
+                                                    R"({"name":"Desc","components":[{"type":"Text"}]},
+                                                       {"name":"OkBtn","components":[{"type":"Image"},{"type":"Button"}]})")},
+                      {"UpBanner.json", R"({"name":"Up","rect":{"size":[800,100]},"components":[{"type":"UIPopBannerCtrl","beginY":600,"endY":700,"isFade":true},{"type":"Image"}],
+                         "children":[{"name":"Text","components":[{"type":"Text"}]}]})"}});
+        WriteArchive("roke.assetbundle", {{"lang_en.json", R"({"DELETE":"Delete","DELETE_WARNING":"It will be gone."})"}});
+        LocaleMgr::Instance()->Init();
+        ObjectMgr::Instance()->Init();
+        layer = ActiveScene().CreateNode("layer");
+        layer->ReplaceTransform<Engine::RectTransform>();
+        layer->AddComponent<Engine::Canvas>();
+    }
+    Engine::Node* layer;
+};
+
+} // namespace
+
+TEST_F(WindowTest, AScaleWindowGrowsInAndShrinksToAFifthThenIsDestroyed) {
+    int confirmed = 0;
+    auto* dialog = ObjectMgr::Instance()->ShowConfirmDialog(layer, "DELETE", "DELETE_WARNING", [&] { ++confirmed; });
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->titleText->GetText(), "Delete?");
+    EXPECT_EQ(dialog->descText->GetText(), "It will be gone.");
+    Engine::Ref<Engine::Node> node = &dialog->GetNode();
+    EXPECT_FLOAT_EQ(dialog->container->GetTransform().localScale.x, 0);
+    Frames(6);
+    EXPECT_GT(dialog->container->GetTransform().localScale.x, 0.3f);
+    Frames(6);
+    EXPECT_FLOAT_EQ(dialog->container->GetTransform().localScale.x, 1);
+
+    dialog->OnCanceBtn();
+    Frames(6);
+    EXPECT_TRUE(node);
+    Frames(7);
+    EXPECT_FALSE(node);
+    EXPECT_EQ(confirmed, 0) << "cancel never runs the callback";
+}
+
+TEST_F(WindowTest, ConfirmRunsTheCallbackOnceAndTwoDialogsStack) {
+    int confirmed = 0;
+    auto* first = ObjectMgr::Instance()->ShowConfirmDialog(layer, "DELETE", "DELETE_WARNING", [&] { ++confirmed; });
+    auto* second = ObjectMgr::Instance()->ShowConfirmDialog(layer, "DELETE", "DELETE_WARNING", [] {});
+    ASSERT_NE(first, second);
+    EXPECT_EQ(second->GetNode().SiblingIndex(), 1) << "the second on top";
+    Frames(2);
+    first->confirmBtn->Click();
+    EXPECT_EQ(confirmed, 1);
+    Frames(30);
+    EXPECT_EQ(layer->ChildCount(), 1u);
+}
+
+TEST_F(WindowTest, DestroyingAWindowMidAnimationLeavesNoTween) {
+    auto* dialog = ObjectMgr::Instance()->ShowConfirmDialog(layer, "DELETE", "DELETE_WARNING", [] {});
+    const std::string show = dialog->ShowTweenId(), hide = dialog->HideTweenId();
+    Frames(3);
+    EXPECT_TRUE(Engine::TweenMgr::Get().IsTweening(show));
+    dialog->Hide();
+    EXPECT_TRUE(Engine::TweenMgr::Get().IsTweening(hide));
+    Engine::Object::Destroy(&dialog->GetNode());
+    Frames(1);
+    EXPECT_FALSE(Engine::TweenMgr::Get().IsTweening(show));
+    EXPECT_FALSE(Engine::TweenMgr::Get().IsTweening(hide));
+}
+
+TEST_F(WindowTest, SlideWindowsComeFromTheEdgeAndNoneWindowsCloseAtOnce) {
+    auto instance = ObjectMgr::Instance()->CreateObject("LeftDialog");
+    auto* window = layer->AddChild(std::move(instance))->GetComponent<UI::UIConfirmDialogCtrl>();
+    window->Show();
+    EXPECT_FLOAT_EQ(window->container->GetTransform().LocalPosition().x, 1080);
+    Frames(13);
+    EXPECT_FLOAT_EQ(window->container->GetTransform().LocalPosition().x, 0);
+    window->Hide();
+    Frames(13);
+    EXPECT_EQ(layer->ChildCount(), 0u);
+
+    auto* warning = ObjectMgr::Instance()->ShowWarningDialog(layer, "Disk full", false);
+    EXPECT_EQ(warning->descText->GetText(), "Disk full");
+    warning->OnOkBtn();
+    Frames(1);
+    EXPECT_EQ(layer->ChildCount(), 0u) << "a window without animation is destroyed in the same frame";
+}
+
+TEST_F(WindowTest, AToastSlidesFadesToAFifthAndGoesAfterItsIntervalAndAHalf) {
+    auto* banner = ObjectMgr::Instance()->ShowUpBanner(layer, 1.5f, "Saved");
+    ASSERT_NE(banner, nullptr);
+    Engine::Ref<Engine::Node> node = &banner->GetNode();
+    EXPECT_EQ(banner->text->GetText(), "Saved");
+    Frames(96); // 1.6 s
+    EXPECT_NEAR(banner->background->Alpha(), 0.2f, 1e-3);
+    EXPECT_NEAR(Engine::RectTransform::Of(*node)->anchoredPosition.y, 700, 1e-3);
+    Frames(23);
+    EXPECT_TRUE(node);
+    Frames(1); // 2.0 s
+    EXPECT_FALSE(node);
+    EXPECT_EQ(ObjectMgr::Instance()->CreateObject("NoSuchTemplate"), nullptr);
+    EXPECT_EQ(ObjectMgr::Instance()->GetTexture("none"), nullptr);
+}

@@ -1,0 +1,88 @@
+#include "support/RuntimeFixture.h"
+
+#include "engine/assets/Template.h"
+#include "engine/core/Log.h"
+#include "engine/gfx/Texture.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+
+using namespace Engine;
+
+namespace {
+
+// A component that reads its properties and binds a child widget when it wakes.
+struct Panel : Component {
+    std::string title;
+    float interval = 0;
+    Image* icon = nullptr;
+    void Configure(const TemplateProps& p) {
+        title = p.String("title");
+        interval = p.Float("interval", 0.2f);
+    }
+    void Awake() override { icon = BindWidget<Image>(GetNode(), "Container/Icon"); }
+};
+
+const char* PanelJson = R"({
+  "name": "Panel",
+  "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "offsetMin": [10, 20], "offsetMax": [-30, -40]},
+  "components": [{"type": "Panel", "title": "Hello", "interval": 0.5}, {"type": "Image", "color": "#FF000080"}],
+  "children": [
+    {"name": "Container", "rect": {"size": [300, 200], "pos": [5, 6]},
+     "children": [{"name": "Icon", "active": false, "components": [
+         {"type": "Image", "sprite": "star", "imageType": "filled", "fillMethod": "horizontal", "fillAmount": 0.25},
+         {"type": "Button", "interactable": false}]}]}
+  ]
+})";
+
+class TemplateTest : public TestSupport::RuntimeFixture {
+protected:
+    TemplateTest() {
+        ComponentRegistry::Instance().Register<Panel>("Panel");
+        star = Texture::Create(4, 4);
+        ctx.texture = [this](const std::string& name) { return name == "star" ? star : nullptr; };
+    }
+    std::shared_ptr<Texture> star;
+    TemplateContext ctx;
+};
+
+} // namespace
+
+TEST_F(TemplateTest, InstancesCarryLayoutComponentsAndPropertiesAndBindWhenAttached) {
+    auto t = Template::Parse(PanelJson, "Panel");
+    ASSERT_TRUE(t) << t.ErrorMessage();
+    auto node = t->Instantiate(ctx);
+    auto* panel = node->GetComponent<Panel>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->title, "Hello");
+    EXPECT_FLOAT_EQ(panel->interval, 0.5f);
+    EXPECT_EQ(panel->icon, nullptr) << "a free tree has not woken yet";
+    auto* rect = RectTransform::Of(*node);
+    EXPECT_EQ(rect->OffsetMin(), (Vec2{10, 20}));
+    EXPECT_EQ(rect->OffsetMax(), (Vec2{-30, -40}));
+    EXPECT_FLOAT_EQ(node->GetComponent<Image>()->color.a, 128 / 255.0f);
+
+    Node* attached = ActiveScene().Root().AddChild(std::move(node));
+    ASSERT_NE(panel->icon, nullptr);
+    EXPECT_EQ(panel->icon->sprite, star);
+    EXPECT_EQ(panel->icon->type, Image::Type::Filled);
+    EXPECT_FLOAT_EQ(panel->icon->fillAmount, 0.25f);
+    EXPECT_FALSE(attached->Find("Container/Icon")->ActiveSelf());
+    EXPECT_FALSE(attached->Find("Container/Icon")->GetComponent<Button>()->interactable);
+
+    auto second = t->Instantiate(ctx);
+    EXPECT_NE(second->GetComponent<Panel>(), panel) << "every instance is fresh";
+}
+
+TEST_F(TemplateTest, BrokenTemplatesAndUnknownTypesAreReportedNotFatal) {
+    EXPECT_FALSE(Template::Parse("[1]", "x"));
+    EXPECT_FALSE(Template::Parse("{", "x"));
+    LogCapture log;
+    auto t = Template::Parse(R"({"name":"A","components":[{"type":"Nope"},{"notype":1}],"children":[{"name":"B"}]})", "A");
+    ASSERT_TRUE(t);
+    auto node = t->Instantiate(ctx);
+    EXPECT_EQ(node->ChildCount(), 1u);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "[Template] unknown component type \"Nope\""));
+    EXPECT_EQ(BindWidget<Image>(*node, "B/C"), nullptr);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "[Template] missing widget \"B/C\" below A"));
+}

@@ -1,0 +1,152 @@
+#include "support/RuntimeFixture.h"
+
+#include "engine/core/Node.h"
+#include "engine/gfx/Camera.h"
+#include "engine/gfx/Renderer.h"
+#include "engine/gfx/Screen.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectMask2D.h"
+#include "engine/ui/UiRenderSystem.h"
+
+using namespace Engine;
+
+namespace {
+
+constexpr Color Red{1, 0, 0, 1}, Blue{0, 0, 1, 1}, Green{0, 1, 0, 1};
+
+class UiRenderTest : public TestSupport::RuntimeFixture {
+protected:
+    UiRenderTest() {
+        Screen::Set(108, 192);
+        Renderer::Install(std::make_unique<NullRenderer>());
+        UiRenderSystem::Instance();
+    }
+    void TearDown() override {
+        RuntimeFixture::TearDown();
+        Screen::Set(1080, 1920);
+    }
+    Canvas& MakeCanvas(int order = 0) {
+        auto* canvas = ActiveScene().CreateNode("canvas")->AddComponent<Canvas>();
+        canvas->sortingOrder = order;
+        return *canvas;
+    }
+    // A rectangle in reference units (1080 x 1920 design space) from its bottom-left corner.
+    Image& Box(Node& parent, float x, float y, float w, float h, Color c) {
+        Node* n = parent.CreateChild("box");
+        auto& r = n->ReplaceTransform<RectTransform>();
+        r.anchorMin = r.anchorMax = {0, 0};
+        r.pivot = {0, 0};
+        r.anchoredPosition = {x, y};
+        r.sizeDelta = {w, h};
+        auto* image = n->AddComponent<Image>();
+        image->color = c;
+        return *image;
+    }
+    // The drawn colour at a screen pixel, rows counted from the top as in a screenshot.
+    Color32 PixelFromTop(int x, int y) {
+        Frames(1);
+        auto frame = Renderer::Current().LastFrame();
+        const uint8_t* p = &frame.rgba[(size_t(y) * size_t(frame.width) + size_t(x)) * 4];
+        return {p[0], p[1], p[2], p[3]};
+    }
+    Color32 At(float referenceX, float referenceY) { // reference units from the bottom-left
+        return PixelFromTop(int(referenceX / 10), 191 - int(referenceY / 10));
+    }
+};
+
+const Color32 R32{255, 0, 0, 255}, B32{0, 0, 255, 255}, G32{0, 255, 0, 255};
+
+} // namespace
+
+TEST_F(UiRenderTest, ACanvasScalesTheReferenceLayoutToTheScreenAndLaterSiblingsDrawOnTop) {
+    Canvas& canvas = MakeCanvas();
+    Box(canvas.GetNode(), 0, 0, 1080, 1920, Red);
+    Box(canvas.GetNode(), 500, 900, 200, 200, Blue);
+    EXPECT_EQ(At(50, 50), R32);
+    EXPECT_EQ(At(600, 1000), B32);
+    EXPECT_FLOAT_EQ(canvas.ScaleFactor(), 0.1f);
+    auto frame = Renderer::Current().LastFrame();
+    EXPECT_EQ(frame.width, 108);
+    EXPECT_EQ(frame.height, 192);
+}
+
+TEST_F(UiRenderTest, HigherSortingOrdersDrawOverLowerOnes) {
+    Canvas& top = MakeCanvas(5);
+    Canvas& bottom = MakeCanvas(1);
+    Box(top.GetNode(), 0, 0, 540, 1920, Green);
+    Box(bottom.GetNode(), 0, 0, 1080, 1920, Red);
+    EXPECT_EQ(At(100, 100), G32);
+    EXPECT_EQ(At(900, 100), R32);
+}
+
+TEST_F(UiRenderTest, FillsDrawOnlyTheirShare) {
+    struct Case {
+        Image::FillMethod method;
+        int origin;
+        bool clockwise;
+        float amount;
+        std::vector<std::pair<Vec2, bool>> probes; // reference point inside the 1000x1000 box, drawn?
+    } cases[] = {
+        {Image::FillMethod::Horizontal, 0, true, 0.5f, {{{100, 500}, true}, {{900, 500}, false}}},
+        {Image::FillMethod::Horizontal, 1, true, 0.25f, {{{100, 500}, false}, {{900, 500}, true}}},
+        {Image::FillMethod::Vertical, 0, true, 0.5f, {{{500, 100}, true}, {{500, 900}, false}}},
+        // a quarter clockwise from the top: the top-right quadrant
+        {Image::FillMethod::Radial360, 2, true, 0.25f, {{{800, 800}, true}, {{200, 800}, false}, {{800, 200}, false}}},
+        // three quarters anticlockwise from the bottom: all but the bottom-left quadrant
+        {Image::FillMethod::Radial360, 0, false, 0.75f, {{{800, 200}, true}, {{800, 800}, true}, {{200, 800}, true}, {{200, 200}, false}}},
+    };
+    for (const auto& c : cases) {
+        Canvas& canvas = MakeCanvas();
+        Image& img = Box(canvas.GetNode(), 40, 460, 1000, 1000, Blue);
+        img.type = Image::Type::Filled;
+        img.fillMethod = c.method;
+        img.fillOrigin = c.origin;
+        img.fillClockwise = c.clockwise;
+        img.fillAmount = c.amount;
+        for (auto [p, drawn] : c.probes)
+            EXPECT_EQ(At(40 + p.x, 460 + p.y) == B32, drawn) << int(c.method) << " " << c.amount << " at " << p.x << "," << p.y;
+        Object::Destroy(&canvas.GetNode());
+        Frames(1);
+    }
+}
+
+TEST_F(UiRenderTest, AMaskClipsItsChildrenAndTexturesAreSampled) {
+    Canvas& canvas = MakeCanvas();
+    Image& viewport = Box(canvas.GetNode(), 0, 0, 500, 500, Color{1, 1, 1, 0});
+    viewport.GetNode().AddComponent<RectMask2D>();
+    Box(viewport.GetNode(), 0, 0, 1080, 1920, Green);
+    EXPECT_EQ(At(250, 250), G32);
+    EXPECT_NE(At(800, 800), G32);
+
+    auto tex = Texture::Create(2, 1);
+    tex->SetPixel32(0, 0, {255, 0, 0, 255});
+    tex->SetPixel32(1, 0, {0, 0, 255, 255});
+    tex->filter = FilterMode::Point;
+    Image& textured = Box(canvas.GetNode(), 0, 1000, 1000, 500, Color{1, 1, 1, 1});
+    textured.sprite = tex;
+    EXPECT_EQ(At(100, 1200), R32);
+    EXPECT_EQ(At(900, 1200), B32);
+}
+
+TEST_F(UiRenderTest, WorldCanvasesDrawThroughTheirCameraBeneathOverlays) {
+    Node* camNode = ActiveScene().CreateNode("camera");
+    auto* cam = camNode->AddComponent<Camera>();
+    cam->orthographicSize = 960; // one world unit per reference unit
+    auto boardNode = Node::Create("board"); // laid out before it wakes, as a template would be
+    boardNode->ReplaceTransform<RectTransform>().fixedSize = Vec2{200, 200};
+    auto* world = boardNode->AddComponent<Canvas>();
+    world->renderMode = Canvas::RenderMode::World;
+    world->worldCamera = cam;
+    boardNode->AddComponent<Image>()->color = Red;
+    ActiveScene().Root().AddChild(std::move(boardNode));
+    EXPECT_EQ(At(540, 960), R32) << "centred under the camera";
+    EXPECT_NE(At(540 + 150, 960), R32);
+
+    camNode->GetTransform().SetLocalPosition({100, 0, 0});
+    EXPECT_EQ(At(540 - 150, 960), R32) << "the camera moved right, the board moves left";
+
+    Canvas& overlay = MakeCanvas();
+    Box(overlay.GetNode(), 0, 0, 1080, 1920, Blue);
+    EXPECT_EQ(At(540 - 100, 960), B32);
+}

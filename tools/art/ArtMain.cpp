@@ -1,0 +1,107 @@
+// Draws the app's UI textures from signed-distance shapes and writes them as PNG files:
+// white shapes on transparency (tinted by the images that show them), antialiased over one
+// pixel. Run by the build; its output is packed into the UI archive.
+
+#include "engine/gfx/ImageCodec.h"
+#include "engine/platform/AtomicFile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Shape = std::function<float(float x, float y)>; // signed distance in pixels, negative inside
+
+float Box(float x, float y, float cx, float cy, float hw, float hh, float r) {
+    float qx = std::abs(x - cx) - hw + r, qy = std::abs(y - cy) - hh + r;
+    float outside = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f));
+    return outside + std::min(std::max(qx, qy), 0.0f) - r;
+}
+
+float Circle(float x, float y, float cx, float cy, float r) { return std::hypot(x - cx, y - cy) - r; }
+
+float Segment(float x, float y, float ax, float ay, float bx, float by, float r) {
+    float px = x - ax, py = y - ay, dx = bx - ax, dy = by - ay;
+    float h = std::clamp((px * dx + py * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
+    return std::hypot(px - dx * h, py - dy * h) - r;
+}
+
+// A ring from angle a0 to a1 (radians, counter-clockwise from +x), stroke half-width w.
+float Arc(float x, float y, float cx, float cy, float r, float w, float a0, float a1) {
+    float a = std::atan2(y - cy, x - cx);
+    while (a < a0)
+        a += 2 * std::numbers::pi_v<float>;
+    if (a <= a1)
+        return std::abs(std::hypot(x - cx, y - cy) - r) - w;
+    float e0x = cx + r * std::cos(a0), e0y = cy + r * std::sin(a0), e1x = cx + r * std::cos(a1), e1y = cy + r * std::sin(a1);
+    return std::min(std::hypot(x - e0x, y - e0y), std::hypot(x - e1x, y - e1y)) - w;
+}
+
+float Heart(float x, float y, float cx, float cy, float s) {
+    // Two lobes and a point, in a unit box scaled by s, y up.
+    float u = (x - cx) / s, v = (y - cy) / s;
+    float lobes = std::min(Circle(u, v, -0.25f, 0.15f, 0.3f), Circle(u, v, 0.25f, 0.15f, 0.3f));
+    float tri = std::max({v - 0.2f, -(u * 0.93f) - (v * 0.8f) - 0.6f + 0.04f, (u * 0.93f) - (v * 0.8f) - 0.6f + 0.04f});
+    return std::min(lobes, tri) * s;
+}
+
+struct Art {
+    std::string name;
+    int width, height;
+    Shape shape;
+};
+
+void Write(const std::string& dir, const Art& art) {
+    std::vector<uint8_t> rgba(size_t(art.width) * size_t(art.height) * 4);
+    for (int y = 0; y < art.height; ++y)
+        for (int x = 0; x < art.width; ++x) {
+            // Pixel centres, y up; the shape functions see the picture the right way up.
+            float d = art.shape(x + 0.5f, y + 0.5f);
+            float a = std::clamp(0.5f - d, 0.0f, 1.0f);
+            uint8_t* p = &rgba[(size_t(y) * size_t(art.width) + size_t(x)) * 4];
+            p[0] = p[1] = p[2] = 255;
+            p[3] = static_cast<uint8_t>(std::lround(a * 255));
+        }
+    std::string png = Engine::EncodePng(rgba.data(), art.width, art.height, Engine::PixelLayout::RGBA, Engine::RowOrder::BottomUp);
+    if (!Engine::WriteFileAtomic(dir + "/" + art.name + ".png", png)) {
+        std::fprintf(stderr, "brimora-art: cannot write %s\n", art.name.c_str());
+        std::exit(1);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: brimora-art OUTPUT_DIR\n");
+        return 2;
+    }
+    const std::string out = argv[1];
+    constexpr float pi = std::numbers::pi_v<float>;
+    const std::vector<Art> arts = {
+        // nine-sliced: panels with a 40 px corner radius, pills for buttons and toasts
+        {"panel_round", 96, 96, [](float x, float y) { return Box(x, y, 48, 48, 47, 47, 40); }},
+        {"pill", 128, 64, [](float x, float y) { return Box(x, y, 64, 32, 63, 31, 31); }},
+        {"circle", 128, 128, [](float x, float y) { return Circle(x, y, 64, 64, 62); }},
+        {"ring", 128, 128, [](float x, float y) { return std::abs(Circle(x, y, 64, 64, 56)) - 6; }},
+        {"spinner", 128, 128, [pi](float x, float y) { return Arc(x, y, 64, 64, 52, 9, 0, 1.5f * pi); }},
+        // a soft shadow: opacity falls off over 24 px around a rounded box
+        {"shadow", 128, 128, [](float x, float y) { return (Box(x, y, 64, 64, 40, 40, 36) - 8) / 24 + 0.5f; }},
+        {"icon_close", 96, 96, [](float x, float y) {
+             return std::min(Segment(x, y, 26, 26, 70, 70, 6), Segment(x, y, 26, 70, 70, 26, 6));
+         }},
+        {"icon_check", 96, 96, [](float x, float y) {
+             return std::min(Segment(x, y, 20, 50, 40, 28, 7), Segment(x, y, 40, 28, 78, 70, 7));
+         }},
+        {"like_fill", 96, 96, [](float x, float y) { return Heart(x, y, 48, 44, 72); }},
+        {"like_nofill", 96, 96, [](float x, float y) { return std::abs(Heart(x, y, 48, 44, 72) + 4) - 4; }},
+    };
+    for (const Art& art : arts)
+        Write(out, art);
+    return 0;
+}

@@ -1,0 +1,228 @@
+#include "tools/studio/Catalogue.h"
+
+#include "app/data/IOUtility.h"
+#include "app/data/RecordJson.h"
+#include "app/picture/LevelPackage.h"
+#include "engine/assets/Zip.h"
+#include "engine/net/Gzip.h"
+#include "engine/platform/AtomicFile.h"
+#include "tools/studio/Package.h"
+#include "tools/studio/Picture.h"
+#include "tools/studio/PictureFiles.h"
+#include "tools/studio/Progress.h"
+#include "tools/studio/Random.h"
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+namespace Brimora::Studio {
+
+namespace fs = std::filesystem;
+using namespace Module;
+
+namespace {
+
+struct Category {
+    const char* id;
+    const char* prefix;
+    Style style;
+};
+
+// The ids the shipped locale tables have texts for.
+constexpr Category Categories[] = {
+    {"animals", "an", Style::Butterfly},
+    {"flowers", "fl", Style::Flowers},
+    {"mandala", "ma", Style::Mandala},
+    {"ocean", "oc", Style::Waves},
+};
+constexpr int PicturesPerCategory = 10;
+constexpr int DailyDays = 45;
+constexpr int DailyStartsDaysAgo = 30;
+
+std::string Text(const auto& record) { return Utility::Serialize(record).value_or("{}"); }
+
+// A text asset or server file: its name and JSON text.
+struct Published {
+    std::string name;
+    std::string json;
+};
+
+bool WriteConfigTree(const std::string& dir, const Published& game, const Published& categories,
+                     const std::vector<Published>& lists, bool compressed, std::string& error) {
+    auto data = [&](const std::string& json) { return compressed ? Engine::Gzip::Compress(json) : json; };
+    auto check = [](const std::string& json) { return Utility::IOUtility::MD5(json).value_or(""); };
+    bool ok = Engine::WriteFileAtomic(dir + "/gc/gc.dat", data(game.json), &error) &&
+              Engine::WriteFileAtomic(dir + "/cc/cc.ck", check(categories.json), &error) &&
+              Engine::WriteFileAtomic(dir + "/cc/cc.dat", data(categories.json), &error);
+    for (const Published& list : lists)
+        ok = ok && Engine::WriteFileAtomic(dir + "/lc/" + list.name + ".ck", check(list.json), &error) &&
+             Engine::WriteFileAtomic(dir + "/lc/" + list.name + ".dat", data(list.json), &error);
+    return ok;
+}
+
+} // namespace
+
+std::vector<CatalogueEntry> SampleEntries() {
+    std::vector<CatalogueEntry> entries;
+    for (const Category& c : Categories)
+        for (int i = 1; i <= PicturesPerCategory; ++i) {
+            char id[16];
+            std::snprintf(id, sizeof id, "%s%02d", c.prefix, i);
+            // Most pictures are there from the first day; the last three of each category
+            // arrive on days 3, 6 and 9 and carry the new-picture tag for a week.
+            const int release = i > PicturesPerCategory - 3 ? 3 * (i - (PicturesPerCategory - 3)) : 0;
+            entries.push_back({id, c.id, c.style, release});
+        }
+    return entries;
+}
+
+std::string DayMonthYear(const Engine::DateTime& date) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d/%02d/%04d", date.Day(), date.Month(), date.Year());
+    return text;
+}
+
+std::optional<Engine::DateTime> ParseDayMonthYear(std::string_view text) {
+    if (text.size() != 10 || text[2] != '/' || text[5] != '/')
+        return std::nullopt;
+    auto number = [&](size_t at, size_t n) {
+        int v = 0;
+        for (size_t i = at; i < at + n; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return -1;
+            v = v * 10 + (text[i] - '0');
+        }
+        return v;
+    };
+    const int day = number(0, 2), month = number(3, 2), year = number(6, 4);
+    if (day < 0 || month < 0 || year < 1 || !Engine::DateTime::IsValidDate(year, month, day))
+        return std::nullopt;
+    return Engine::DateTime(year, month, day);
+}
+
+CatalogueRecords SampleRecords(const std::vector<CatalogueEntry>& entries, const Engine::DateTime& today) {
+    CatalogueRecords r;
+    r.game.nc = {{9, 0, "NOTIFY_TITLE_MORNING", "NOTIFY_BODY_MORNING"}, {20, 30, "NOTIFY_TITLE_EVENING", "NOTIFY_BODY_EVENING"}};
+    std::vector<std::vector<const CatalogueEntry*>> byCategory;
+    for (const Category& c : Categories) {
+        r.categories.data.push_back({c.id});
+        LevelConfig list{c.id, {}};
+        auto& members = byCategory.emplace_back();
+        for (const auto& e : entries)
+            if (e.category == c.id) {
+                list.data.push_back({e.id, 0, e.releaseDay});
+                members.push_back(&e);
+            }
+        r.levelLists.push_back(std::move(list));
+    }
+    // The home list leads with each category's first late arrival, then the first two
+    // pictures of every category, taking turns.
+    LevelConfig latest{Utility::DefineUtility::LatestLevelKey, {}};
+    auto take = [&](size_t index) {
+        for (const auto& members : byCategory)
+            if (index < members.size())
+                latest.data.push_back({members[index]->id, 0, members[index]->releaseDay});
+    };
+    take(PicturesPerCategory - 3);
+    take(0);
+    take(1);
+    r.levelLists.push_back(std::move(latest));
+
+    r.daily.sd = DayMonthYear(today.Date().AddDays(-DailyStartsDaysAgo));
+    for (int day = 0; day < DailyDays; ++day) {
+        const auto& members = byCategory[size_t(day) % byCategory.size()];
+        if (!members.empty())
+            r.daily.data.push_back({members[size_t(day / int(byCategory.size())) % members.size()]->id, 0, 0});
+    }
+    r.promotions.data = {{"mandala", 1}, {"animals", 0}};
+    r.topBar.data = {{"top_flowers", 2, "flowers"}, {"top_ocean", 2, "ocean"}};
+    return r;
+}
+
+Engine::Result<int> BuildCatalogue(const CatalogueRequest& request) {
+    const fs::path out(request.outDir);
+    const fs::path assets = out / "assets";
+    const fs::path content = out / "content";
+    std::error_code ec;
+    for (const fs::path& stale : {assets / "Level", content / "levels", content / "config", content / "config-plain"}) {
+        fs::remove_all(stale, ec);
+        if (ec)
+            return Engine::Error{"cannot clear " + stale.string() + ": " + ec.message()};
+    }
+
+    const auto entries = SampleEntries();
+    const CatalogueRecords records = SampleRecords(entries, request.today);
+    const Published game{"ga", Text(records.game)}, categories{"ka", Text(records.categories)};
+    std::vector<Published> lists;
+    for (const auto& list : records.levelLists)
+        lists.push_back({list.cid, Text(list)});
+
+    std::vector<Engine::Zip::Entry> bundle{{"ga.json", game.json},
+                                           {"ka.json", categories.json},
+                                           {"da.json", Text(records.daily)},
+                                           {"pa.json", Text(records.promotions)},
+                                           {"ta.json", Text(records.topBar)}};
+    for (const auto& list : lists)
+        bundle.push_back({list.name + ".json", list.json});
+    fs::create_directories(assets / "Level", ec);
+    const std::string bundlePath = (assets / "kon.assetbundle").string();
+    if (!Engine::Zip::Write(bundlePath, bundle))
+        return Engine::Error{"cannot write " + bundlePath};
+    std::string error;
+    if (!WriteConfigTree((content / "config").string(), game, categories, lists, true, error) ||
+        !WriteConfigTree((content / "config-plain").string(), game, categories, lists, false, error))
+        return Engine::Error{error};
+
+    // Pictures are independent and each is made from its own seed, so the pool's order of
+    // work does not change a byte of any image.
+    std::atomic<size_t> next{0};
+    std::mutex failureMutex;
+    std::string failure;
+    Progress progress("pictures", int(entries.size()));
+    auto work = [&] {
+        for (size_t i; (i = next++) < entries.size();) {
+            const CatalogueEntry& e = entries[i];
+            auto picture = GeneratePicture({e.style, request.size, Random::SeedOf(e.id), 0});
+            Engine::Result<std::string> written = Engine::Error{};
+            std::string thumbError;
+            if (picture) {
+                const PictureFiles files = EncodePicture(*picture);
+                const std::string dir = (content / "levels" / e.id).string();
+                written = WritePackage(dir, e.id, files, request.settings);
+                if (written &&
+                    !Engine::WriteFileAtomic(dir + "/" + e.id + ".jpg", EncodeThumbnail(ToRgb(picture->lineArt)), &thumbError))
+                    written = Engine::Error{thumbError};
+                // The first picture of each category ships with the app.
+                if (written && e.id.ends_with("01")) {
+                    std::error_code copyError;
+                    fs::copy_file(*written, assets / "Level" / GamePlay::LevelPackage::OuterName(e.id),
+                                  fs::copy_options::overwrite_existing, copyError);
+                    if (copyError)
+                        written = Engine::Error{"cannot copy " + *written + " into " + (assets / "Level").string()};
+                }
+            }
+            if (!picture || !written) {
+                std::lock_guard lock(failureMutex);
+                if (failure.empty())
+                    failure = e.id + ": " + (picture ? written.ErrorMessage() : picture.ErrorMessage());
+                next = entries.size();
+            }
+            progress.Step();
+        }
+    };
+    const int jobs = request.jobs > 0 ? request.jobs : int(std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> pool;
+    for (int j = 1; j < std::min<int>(jobs, int(entries.size())); ++j)
+        pool.emplace_back(work);
+    work();
+    for (auto& t : pool)
+        t.join();
+    if (!failure.empty())
+        return Engine::Error{failure};
+    return int(entries.size());
+}
+
+} // namespace Brimora::Studio

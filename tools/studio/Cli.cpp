@@ -1,0 +1,393 @@
+#include "tools/studio/Cli.h"
+
+#include "app/core/DefineUtility.h"
+#include "app/data/CatalogueRecords.h"
+#include "app/picture/LevelPackage.h"
+#include "engine/core/Clock.h"
+#include "engine/gfx/ImageCodec.h"
+#include "engine/platform/AtomicFile.h"
+#include "tools/studio/Catalogue.h"
+#include "tools/studio/Lint.h"
+#include "tools/studio/Package.h"
+#include "tools/studio/Picture.h"
+#include "tools/studio/PictureFiles.h"
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+
+namespace Brimora::Studio {
+
+namespace fs = std::filesystem;
+using Utility::DeploymentSettings;
+
+namespace {
+
+const char* const MainUsage = "usage: brimora-studio COMMAND [options]\n"
+                              "Brimora's content tool: picture packages, the sample catalogue and a package linter.\n"
+                              "  generate    draw a colouring page from a seed and package it\n"
+                              "  pack        package existing picture files\n"
+                              "  lint        check a package against the rules the app relies on\n"
+                              "  catalogue   build the sample catalogue, the shipped pictures and the server tree\n"
+                              "Run \"brimora-studio COMMAND --help\" for the options of a command.\n";
+
+const char* const SettingsHelp = "  --settings FILE   deployment settings holding the package passwords\n"
+                                 "                    (default: assets/settings.json beside this program)\n";
+
+std::string GenerateUsage() {
+    return std::string("usage: brimora-studio generate --id ID --size N --seed S --out DIR [options]\n"
+                       "Draws a colouring page from a seed and writes its package DIR/ID.pdf and its server\n"
+                       "thumbnail DIR/ID.jpg (the line art, 400 x 400). A seed always gives the same picture.\n"
+                       "  --id ID           picture id: letters, digits, \"_\" and \"-\"\n"
+                       "  --size N          width and height in pixels, 48 to 8192\n"
+                       "  --seed S          a whole number, 0 to 18446744073709551615\n"
+                       "  --style NAME      stained-glass (default), mandala, waves, flowers or butterfly\n"
+                       "  --palette K       number of colours, 8 to 40 (default: chosen for the size)\n"
+                       "  --out DIR         where to write; created when missing\n"
+                       "  --keep-files      also write the four picture files to DIR/ID/\n") +
+           SettingsHelp;
+}
+
+std::string PackUsage() {
+    return std::string("usage: brimora-studio pack --id ID --color F --zone F --grey F --mark F --out DIR [--settings FILE]\n"
+                       "Packages existing picture files as DIR/ID.pdf and writes the thumbnail DIR/ID.jpg from the\n"
+                       "line art. The files are taken as they are; run lint on the result.\n"
+                       "  --id ID           picture id: letters, digits, \"_\" and \"-\"\n"
+                       "  --color F         the colour picture (JPEG)\n"
+                       "  --zone F          the zone map (PNG, lossless: zone ids are colour-coded)\n"
+                       "  --grey F          the line art\n"
+                       "  --mark F          the mark data (JSON)\n"
+                       "  --out DIR         where to write; created when missing\n") +
+           SettingsHelp;
+}
+
+std::string LintUsage() {
+    return std::string("usage: brimora-studio lint PACKAGE.pdf [--settings FILE]\n"
+                       "Opens the package with the deployment passwords and checks every rule the app relies on.\n"
+                       "Prints each problem with its zone and a pixel (x, y from the top); the exit status is 0\n"
+                       "only for a sound package.\n") +
+           SettingsHelp;
+}
+
+std::string CatalogueUsage() {
+    return std::string("usage: brimora-studio catalogue --out DIR [options]\n"
+                       "Builds the sample content below DIR: the shipped catalogue archive assets/kon.assetbundle,\n"
+                       "the shipped pictures assets/Level/ID.pdf, and the server tree content/levels/ID/ with\n"
+                       "content/config/ (gzipped data files) and content/config-plain/ (plain data files).\n"
+                       "  --out DIR         the build tree to write into\n"
+                       "  --today DATE      dd/MM/yyyy; the daily list starts 30 days earlier (default: today)\n"
+                       "  --size N          picture size in pixels, 48 to 8192 (default: 1024)\n"
+                       "  --jobs N          pictures made at once (default: one per processor)\n") +
+           SettingsHelp;
+}
+
+struct Usage {
+    std::string message;
+};
+
+// Options of one command: names that take a value, names that are flags, and how many
+// bare arguments it takes.
+class Options {
+public:
+    Options(const std::vector<std::string>& args, std::set<std::string> valued, std::set<std::string> flagNames,
+            size_t positionalCount)
+        : flagSet(std::move(flagNames)) {
+        for (size_t i = 0; i < args.size(); ++i) {
+            const std::string& a = args[i];
+            if (a == "--help" || a == "-h") {
+                help = true;
+            } else if (valued.contains(a)) {
+                if (i + 1 >= args.size()) {
+                    Fail(a + " needs a value");
+                    return;
+                }
+                if (values.contains(a)) {
+                    Fail(a + " is given twice");
+                    return;
+                }
+                values[a] = args[++i];
+            } else if (flagSet.contains(a)) {
+                flags.insert(a);
+            } else if (a.starts_with("-")) {
+                Fail("unknown option " + a);
+                return;
+            } else if (positional.size() < positionalCount) {
+                positional.push_back(a);
+            } else {
+                Fail("unexpected argument " + a);
+                return;
+            }
+        }
+    }
+
+    bool help = false;
+    std::optional<Usage> error;
+    std::vector<std::string> positional;
+
+    bool Has(const std::string& name) const { return values.contains(name); }
+    bool Flag(const std::string& name) const { return flags.contains(name); }
+    const std::string* Get(const std::string& name) const {
+        auto it = values.find(name);
+        return it == values.end() ? nullptr : &it->second;
+    }
+    // Requires the option: a missing one becomes a usage error.
+    std::string Need(const std::string& name) {
+        if (const std::string* v = Get(name); v && !v->empty())
+            return *v;
+        Fail("missing " + name);
+        return {};
+    }
+    template <class T>
+    std::optional<T> Number(const std::string& name, T lo, T hi, const std::string& what) {
+        const std::string* v = Get(name);
+        if (!v)
+            return std::nullopt;
+        T n{};
+        auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), n);
+        if (ec != std::errc() || end != v->data() + v->size() || n < lo || n > hi) {
+            Fail(name + " must be " + what);
+            return std::nullopt;
+        }
+        return n;
+    }
+    void Fail(std::string message) {
+        if (!error)
+            error = Usage{std::move(message)};
+    }
+
+private:
+    std::map<std::string, std::string> values;
+    std::set<std::string> flags;
+    std::set<std::string> flagSet;
+};
+
+int UsageError(const std::string& message, const std::string& usage) {
+    std::fprintf(stderr, "brimora-studio: %s\n%s", message.c_str(), usage.c_str());
+    return ExitUsage;
+}
+
+int Failure(const std::string& message) {
+    std::fprintf(stderr, "brimora-studio: %s\n", message.c_str());
+    return ExitFailed;
+}
+
+Engine::Result<DeploymentSettings> LoadSettings(const Options& options, const std::string& executablePath) {
+    if (const std::string* file = options.Get("--settings")) {
+        auto text = Engine::ReadWholeFile(*file);
+        if (!text)
+            return Engine::Error{"cannot read the settings file " + *file};
+        return Utility::DefineUtility::ParseSettings(*text, *file);
+    }
+    std::error_code ec;
+    fs::path exe = fs::canonical("/proc/self/exe", ec);
+    if (ec)
+        exe = fs::absolute(executablePath, ec);
+    auto settings = Utility::DefineUtility::LoadSettings((exe.parent_path() / "assets").string());
+    if (!settings)
+        return Engine::Error{settings.ErrorMessage() + " (pass --settings FILE)"};
+    return settings;
+}
+
+bool ValidId(Options& options, const std::string& id) {
+    if (!id.empty() && !Module::IsSafeId(id)) {
+        options.Fail("--id must be letters, digits, \"_\" and \"-\"");
+        return false;
+    }
+    return true;
+}
+
+std::string Summary(const Picture& picture) {
+    return std::to_string(picture.zones.width) + " x " + std::to_string(picture.zones.height) + ", " +
+           std::to_string(picture.mark.zones.size()) + " zones, " + std::to_string(picture.mark.sketches.size()) + " colours";
+}
+
+int Generate(const std::vector<std::string>& args, const std::string& exe) {
+    Options o(args, {"--id", "--size", "--seed", "--style", "--palette", "--out", "--settings"}, {"--keep-files"}, 0);
+    if (o.help) {
+        std::fputs(GenerateUsage().c_str(), stdout);
+        return ExitOk;
+    }
+    PictureRequest request;
+    const std::string id = o.Need("--id");
+    ValidId(o, id);
+    const std::string out = o.Need("--out");
+    o.Need("--size");
+    o.Need("--seed");
+    request.size = o.Number<int>("--size", MinPictureSize, MaxPictureSize, "48 to 8192").value_or(0);
+    request.seed = o.Number<uint64_t>("--seed", 0, UINT64_MAX, "a whole number, 0 to 18446744073709551615").value_or(0);
+    request.paletteSize = o.Number<int>("--palette", MinPaletteSize, MaxPaletteSize, "8 to 40").value_or(0);
+    if (const std::string* style = o.Get("--style")) {
+        if (auto parsed = ParseStyle(*style))
+            request.style = *parsed;
+        else
+            o.Fail("unknown style " + *style);
+    }
+    if (o.error)
+        return UsageError(o.error->message, GenerateUsage());
+
+    auto settings = LoadSettings(o, exe);
+    if (!settings)
+        return Failure(settings.ErrorMessage());
+    auto picture = GeneratePicture(request);
+    if (!picture)
+        return Failure(picture.ErrorMessage());
+    if (request.paletteSize && int(picture->mark.sketches.size()) < request.paletteSize)
+        std::fprintf(stderr, "brimora-studio: the picture has room for %zu colours only\n", picture->mark.sketches.size());
+    const PictureFiles files = EncodePicture(*picture);
+    auto written = WritePackage(out, id, files, *settings);
+    if (!written)
+        return Failure(written.ErrorMessage());
+    std::string error;
+    if (!Engine::WriteFileAtomic(out + "/" + id + ".jpg", EncodeThumbnail(ToRgb(picture->lineArt)), &error))
+        return Failure(error);
+    if (o.Flag("--keep-files")) {
+        using GamePlay::LevelPackage;
+        const std::string dir = out + "/" + id + "/";
+        const bool ok = Engine::WriteFileAtomic(dir + LevelPackage::ColorName(id), files.colour, &error) &&
+                        Engine::WriteFileAtomic(dir + LevelPackage::ZoneName(id), files.zoneMap, &error) &&
+                        Engine::WriteFileAtomic(dir + LevelPackage::GreyName(id), files.lineArt, &error) &&
+                        Engine::WriteFileAtomic(dir + LevelPackage::MarkName(id), files.mark, &error);
+        if (!ok)
+            return Failure(error);
+    }
+    std::printf("wrote %s (%s)\n", written->c_str(), Summary(*picture).c_str());
+    return ExitOk;
+}
+
+int Pack(const std::vector<std::string>& args, const std::string& exe) {
+    Options o(args, {"--id", "--color", "--zone", "--grey", "--mark", "--out", "--settings"}, {}, 0);
+    if (o.help) {
+        std::fputs(PackUsage().c_str(), stdout);
+        return ExitOk;
+    }
+    const std::string id = o.Need("--id");
+    ValidId(o, id);
+    const std::string paths[4] = {o.Need("--color"), o.Need("--zone"), o.Need("--grey"), o.Need("--mark")};
+    const std::string out = o.Need("--out");
+    if (o.error)
+        return UsageError(o.error->message, PackUsage());
+
+    auto settings = LoadSettings(o, exe);
+    if (!settings)
+        return Failure(settings.ErrorMessage());
+    std::string bytes[4];
+    for (int i = 0; i < 4; ++i) {
+        auto read = Engine::ReadWholeFile(paths[i]);
+        if (!read)
+            return Failure("cannot read " + paths[i]);
+        bytes[i] = std::move(*read);
+    }
+    PictureFiles files{bytes[0], bytes[1], bytes[2], bytes[3]};
+    auto grey = Engine::DecodeImage(files.lineArt);
+    if (!grey)
+        return Failure("the line art " + paths[2] + " does not decode: " + grey.ErrorMessage());
+    Raster<Rgb> lineArt(grey->width, grey->height);
+    for (int y = 0; y < grey->height; ++y)
+        for (int x = 0; x < grey->width; ++x) {
+            const uint8_t* p = &grey->argb[(size_t(grey->height - 1 - y) * size_t(grey->width) + size_t(x)) * 4];
+            lineArt.At(x, y) = {p[1], p[2], p[3]};
+        }
+    auto written = WritePackage(out, id, files, *settings);
+    if (!written)
+        return Failure(written.ErrorMessage());
+    std::string error;
+    if (!Engine::WriteFileAtomic(out + "/" + id + ".jpg", EncodeThumbnail(lineArt), &error))
+        return Failure(error);
+    std::printf("wrote %s\n", written->c_str());
+    return ExitOk;
+}
+
+int Lint(const std::vector<std::string>& args, const std::string& exe) {
+    Options o(args, {"--settings"}, {}, 1);
+    if (o.help) {
+        std::fputs(LintUsage().c_str(), stdout);
+        return ExitOk;
+    }
+    if (!o.error && o.positional.empty())
+        o.Fail("missing the package to check");
+    if (o.error)
+        return UsageError(o.error->message, LintUsage());
+    auto settings = LoadSettings(o, exe);
+    if (!settings)
+        return Failure(settings.ErrorMessage());
+
+    const std::string& path = o.positional.front();
+    const auto violations = LintPackage(path, *settings);
+    // A broken zone map can break a rule at every zone; a screenful per rule is enough.
+    constexpr int PerRule = 20;
+    std::map<std::string, int> shown;
+    for (const Violation& v : violations)
+        if (++shown[v.rule] <= PerRule)
+            std::printf("%s: %s\n", path.c_str(), Describe(v).c_str());
+    for (const auto& [rule, count] : shown)
+        if (count > PerRule)
+            std::printf("%s: %s: %d more like this\n", path.c_str(), rule.c_str(), count - PerRule);
+    if (!violations.empty()) {
+        std::fprintf(stderr, "brimora-studio: %s has %zu problem%s\n", path.c_str(), violations.size(),
+                     violations.size() == 1 ? "" : "s");
+        return ExitFailed;
+    }
+    std::printf("%s: sound\n", path.c_str());
+    return ExitOk;
+}
+
+int Catalogue(const std::vector<std::string>& args, const std::string& exe) {
+    Options o(args, {"--out", "--today", "--size", "--jobs", "--settings"}, {}, 0);
+    if (o.help) {
+        std::fputs(CatalogueUsage().c_str(), stdout);
+        return ExitOk;
+    }
+    CatalogueRequest request;
+    request.outDir = o.Need("--out");
+    request.size = o.Number<int>("--size", MinPictureSize, MaxPictureSize, "48 to 8192").value_or(1024);
+    request.jobs = o.Number<int>("--jobs", 1, 256, "1 to 256").value_or(0);
+    request.today = Engine::SystemClock().LocalNow().Date();
+    if (const std::string* today = o.Get("--today")) {
+        if (auto parsed = ParseDayMonthYear(*today))
+            request.today = *parsed;
+        else
+            o.Fail("--today must be a date written dd/MM/yyyy");
+    }
+    if (o.error)
+        return UsageError(o.error->message, CatalogueUsage());
+    auto settings = LoadSettings(o, exe);
+    if (!settings)
+        return Failure(settings.ErrorMessage());
+    request.settings = *settings;
+
+    const auto start = std::chrono::steady_clock::now();
+    auto built = BuildCatalogue(request);
+    if (!built)
+        return Failure(built.ErrorMessage());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("wrote %d pictures and the catalogue below %s in %.1f s\n", *built, request.outDir.c_str(), seconds);
+    return ExitOk;
+}
+
+} // namespace
+
+int RunStudio(const std::vector<std::string>& args, const std::string& executablePath) {
+    if (args.empty())
+        return UsageError("missing the command", MainUsage);
+    const std::string& command = args.front();
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::fputs(MainUsage, stdout);
+        return ExitOk;
+    }
+    if (command == "generate")
+        return Generate(rest, executablePath);
+    if (command == "pack")
+        return Pack(rest, executablePath);
+    if (command == "lint")
+        return Lint(rest, executablePath);
+    if (command == "catalogue")
+        return Catalogue(rest, executablePath);
+    return UsageError("unknown command " + command, MainUsage);
+}
+
+} // namespace Brimora::Studio

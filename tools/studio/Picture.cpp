@@ -1,0 +1,333 @@
+#include "tools/studio/Picture.h"
+
+#include "tools/studio/DistanceTransform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numeric>
+#include <set>
+#include <utility>
+
+namespace Brimora::Studio {
+
+namespace {
+
+struct Piece {
+    uint32_t region = 0;
+    int area = 0;
+    int colourGroup = -1;
+};
+
+// Marks one side of every place where two regions meet (the side with the larger id), ink,
+// and the image edge, so that a line grows from one pixel wide.
+Raster<uint8_t> Boundaries(const Raster<uint32_t>& regions) {
+    const int w = regions.width, h = regions.height;
+    Raster<uint8_t> out(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t r = regions.At(x, y);
+            out.At(x, y) = r == 0 || x == 0 || y == 0 || x == w - 1 || y == h - 1 || regions.At(x - 1, y) < r ||
+                           regions.At(x + 1, y) < r || regions.At(x, y - 1) < r || regions.At(x, y + 1) < r;
+        }
+    return out;
+}
+
+// 4-connected pieces of equal region among the pixels that are not outline; -1 elsewhere.
+std::vector<Piece> FindPieces(const Raster<uint32_t>& regions, const Raster<uint8_t>& outline, Raster<int>& pieceOf) {
+    const int w = regions.width, h = regions.height;
+    pieceOf = Raster<int>(w, h, -1);
+    std::vector<Piece> pieces;
+    std::vector<std::pair<int, int>> stack;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (outline.At(x, y) || pieceOf.At(x, y) >= 0)
+                continue;
+            const int id = int(pieces.size());
+            Piece piece{regions.At(x, y), 0, -1};
+            pieceOf.At(x, y) = id;
+            stack.push_back({x, y});
+            while (!stack.empty()) {
+                auto [px, py] = stack.back();
+                stack.pop_back();
+                ++piece.area;
+                const int nx[4] = {px - 1, px + 1, px, px};
+                const int ny[4] = {py, py, py - 1, py + 1};
+                for (int k = 0; k < 4; ++k) {
+                    if (!pieceOf.Contains(nx[k], ny[k]) || outline.At(nx[k], ny[k]) || pieceOf.At(nx[k], ny[k]) >= 0 ||
+                        regions.At(nx[k], ny[k]) != piece.region)
+                        continue;
+                    pieceOf.At(nx[k], ny[k]) = id;
+                    stack.push_back({nx[k], ny[k]});
+                }
+            }
+            pieces.push_back(piece);
+        }
+    return pieces;
+}
+
+// Zones are neighbours when the outline between them is all that separates them: every
+// outline pixel goes to the nearest zone (breadth first), and zones whose shares touch
+// are neighbours.
+std::vector<std::set<int>> Neighbours(const ZoneRaster& zones, int zoneCount) {
+    const int w = zones.width, h = zones.height;
+    Raster<int> nearest(w, h, 0);
+    std::vector<std::pair<int, int>> frontier;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if ((nearest.At(x, y) = zones.At(x, y)) != 0)
+                frontier.push_back({x, y});
+    for (size_t head = 0; head < frontier.size(); ++head) {
+        auto [x, y] = frontier[head];
+        const int nx[4] = {x - 1, x + 1, x, x};
+        const int ny[4] = {y, y, y - 1, y + 1};
+        for (int k = 0; k < 4; ++k)
+            if (nearest.Contains(nx[k], ny[k]) && nearest.At(nx[k], ny[k]) == 0) {
+                nearest.At(nx[k], ny[k]) = nearest.At(x, y);
+                frontier.push_back({nx[k], ny[k]});
+            }
+    }
+    std::vector<std::set<int>> out(size_t(zoneCount) + 1);
+    auto link = [&](int a, int b) {
+        if (a != b && a > 0 && b > 0) {
+            out[size_t(a)].insert(b);
+            out[size_t(b)].insert(a);
+        }
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (x + 1 < w)
+                link(nearest.At(x, y), nearest.At(x + 1, y));
+            if (y + 1 < h)
+                link(nearest.At(x, y), nearest.At(x, y + 1));
+        }
+    return out;
+}
+
+struct ColourGroups {
+    std::vector<long> area;
+    std::vector<int> tone; // -1: any
+    std::vector<std::set<int>> neighbours;
+};
+
+// A palette index per colour group: neighbours differ where the palette allows, tones are
+// kept where they can be, and every colour is used.
+std::vector<int> AssignColours(const ColourGroups& groups, const std::vector<PaletteColour>& palette, Random& random) {
+    const int groupCount = int(groups.area.size());
+    const int paletteSize = int(palette.size());
+    // The most constrained group chooses next (the one whose neighbours already show the
+    // most colours, then the largest; DSatur order), taking a colour no neighbour has, of
+    // the tone the drawer asked for, used least so far.
+    std::vector<int> colourOf(static_cast<size_t>(groupCount), -1);
+    std::vector<int> uses(static_cast<size_t>(paletteSize), 0);
+    std::vector<uint8_t> neighbourHas(size_t(groupCount) * size_t(paletteSize), 0);
+    std::vector<int> saturation(static_cast<size_t>(groupCount), 0);
+    auto mismatch = [&](int group, int colour) {
+        const int tone = groups.tone[size_t(group)];
+        return tone >= 0 && palette[size_t(colour)].anchor != tone;
+    };
+    auto clashes = [&](int group, int colour) {
+        int n = 0;
+        for (int other : groups.neighbours[size_t(group)])
+            n += colourOf[size_t(other)] == colour;
+        return n;
+    };
+    for (int step = 0; step < groupCount; ++step) {
+        int group = -1;
+        for (int g = 0; g < groupCount; ++g)
+            if (colourOf[size_t(g)] < 0 &&
+                (group < 0 || saturation[size_t(g)] > saturation[size_t(group)] ||
+                 (saturation[size_t(g)] == saturation[size_t(group)] && groups.area[size_t(g)] > groups.area[size_t(group)])))
+                group = g;
+        int best = 0;
+        double bestCost = 1e18;
+        for (int c = 0; c < paletteSize; ++c) {
+            const double cost =
+                1000.0 * clashes(group, c) + 40.0 * mismatch(group, c) + 10.0 * uses[size_t(c)] + 5 * random.Unit();
+            if (cost < bestCost) {
+                bestCost = cost;
+                best = c;
+            }
+        }
+        colourOf[size_t(group)] = best;
+        ++uses[size_t(best)];
+        for (int other : groups.neighbours[size_t(group)])
+            if (!std::exchange(neighbourHas[size_t(other) * size_t(paletteSize) + size_t(best)], 1))
+                ++saturation[size_t(other)];
+    }
+    // Every palette colour must colour something: a colour without zones would sit on the
+    // palette bar with nothing to fill. A group moves over from a colour used more than
+    // once, preferring one without a clash, of the right tone, and small.
+    const double totalArea = double(std::accumulate(groups.area.begin(), groups.area.end(), 0L));
+    for (int unused = 0; unused < paletteSize; ++unused) {
+        if (uses[size_t(unused)] > 0)
+            continue;
+        int pick = -1;
+        double pickCost = 1e18;
+        for (int group = 0; group < groupCount; ++group) {
+            if (uses[size_t(colourOf[size_t(group)])] < 2)
+                continue;
+            const double cost = 1000.0 * clashes(group, unused) + 100.0 * mismatch(group, unused) +
+                                50.0 * double(groups.area[size_t(group)]) / totalArea;
+            if (cost < pickCost) {
+                pickCost = cost;
+                pick = group;
+            }
+        }
+        --uses[size_t(colourOf[size_t(pick)])];
+        colourOf[size_t(pick)] = unused;
+        ++uses[size_t(unused)];
+    }
+
+    return colourOf;
+}
+
+} // namespace
+
+Engine::Result<Picture> BuildPicture(const RegionSketch& sketch, const PaletteScheme& scheme, int paletteSize, double lineWidth,
+                                     Random& random) {
+    const Raster<uint32_t>& regions = sketch.regions;
+    const int w = regions.width, h = regions.height;
+    const double half = std::max(0.0, (lineWidth - 1) / 2);
+
+    const Raster<float> toLine = SquaredDistanceToFeatures(Boundaries(regions), ImageEdge::Open);
+    Raster<uint8_t> outline(w, h);
+    for (size_t i = 0; i < outline.Count(); ++i)
+        outline.pixels[i] = toLine.pixels[i] <= half * half + 1e-6;
+
+    Raster<int> pieceOf;
+    std::vector<Piece> pieces = FindPieces(regions, outline, pieceOf);
+
+    // Specks this small cannot be tapped even zoomed in; they become part of the outline.
+    // The app cannot fill a one-pixel zone at all.
+    const int minArea = std::max(2, int(std::lround(double(w) * h * 0.00005)));
+    std::vector<int> keep;
+    for (int i = 0; i < int(pieces.size()); ++i)
+        if (pieces[size_t(i)].area >= minArea)
+            keep.push_back(i);
+    if (int(keep.size()) > MaxZoneId) {
+        std::stable_sort(keep.begin(), keep.end(), [&](int a, int b) { return pieces[size_t(a)].area > pieces[size_t(b)].area; });
+        keep.resize(MaxZoneId);
+        std::sort(keep.begin(), keep.end());
+    }
+    // Uids in reading order of each zone's first pixel, which is the order pieces were found.
+    std::vector<int> uidOf(pieces.size(), 0);
+    for (size_t k = 0; k < keep.size(); ++k)
+        uidOf[size_t(keep[k])] = int(k) + 1;
+    const int zoneCount = int(keep.size());
+
+    Picture picture;
+    picture.zones = ZoneRaster(w, h);
+    for (size_t i = 0; i < pieceOf.Count(); ++i) {
+        const int piece = pieceOf.pixels[i];
+        const int uid = piece >= 0 ? uidOf[size_t(piece)] : 0;
+        picture.zones.pixels[i] = uint16_t(uid);
+        if (uid == 0)
+            outline.pixels[i] = 1;
+    }
+
+    // Colour groups: the sketch's groups, split by alternation, then by region, then by
+    // piece, until there are enough for the palette.
+    auto keyOf = [&](int level, int piece) -> std::pair<int, int> {
+        const auto& info = sketch.info[pieces[size_t(piece)].region];
+        switch (level) {
+        case 0: return {info.group, 0};
+        case 1: return {info.group, info.alt % 2};
+        case 2: return {info.group, info.alt % 4};
+        case 3: return {info.group, info.alt};
+        case 4: return {-1, int(pieces[size_t(piece)].region)};
+        default: return {-2, piece};
+        }
+    };
+    int level = 0;
+    std::map<std::pair<int, int>, int> groupIndex;
+    for (;; ++level) {
+        groupIndex.clear();
+        for (int piece : keep)
+            groupIndex.emplace(keyOf(level, piece), 0);
+        if (int(groupIndex.size()) >= paletteSize || level == 5)
+            break;
+    }
+    const int groupCount = int(groupIndex.size());
+    if (groupCount < MinPaletteSize)
+        return Engine::Error{"the picture has only " + std::to_string(groupCount) + " zones to colour; " +
+                             std::to_string(MinPaletteSize) + " colours need a larger picture"};
+    paletteSize = std::min(paletteSize, groupCount);
+    int numbered = 0;
+    for (int piece : keep) {
+        int& slot = groupIndex[keyOf(level, piece)];
+        if (slot == 0)
+            slot = ++numbered;
+        pieces[size_t(piece)].colourGroup = slot - 1;
+    }
+
+    std::vector<PaletteColour> palette = MakePalette(scheme, paletteSize, random);
+
+    ColourGroups groups;
+    groups.area.assign(size_t(groupCount), 0);
+    groups.tone.assign(size_t(groupCount), -1);
+    groups.neighbours.resize(size_t(groupCount));
+    for (int piece : keep) {
+        const Piece& p = pieces[size_t(piece)];
+        if (groups.area[size_t(p.colourGroup)] == 0)
+            groups.tone[size_t(p.colourGroup)] = sketch.info[p.region].tone;
+        groups.area[size_t(p.colourGroup)] += p.area;
+    }
+    const auto zoneNeighbours = Neighbours(picture.zones, zoneCount);
+    for (int uid = 1; uid <= zoneCount; ++uid)
+        for (int other : zoneNeighbours[size_t(uid)]) {
+            const int a = pieces[size_t(keep[size_t(uid - 1)])].colourGroup;
+            const int b = pieces[size_t(keep[size_t(other - 1)])].colourGroup;
+            if (a != b)
+                groups.neighbours[size_t(a)].insert(b);
+        }
+
+    const std::vector<int> colourOf = AssignColours(groups, palette, random);
+
+    picture.colour = Raster<Rgb>(w, h);
+    picture.lineArt = Raster<uint8_t>(w, h);
+    for (size_t i = 0; i < picture.zones.Count(); ++i) {
+        if (outline.pixels[i])
+            continue;
+        // A one-pixel soft edge along the lines, the same in both images, so a filled zone
+        // meets its outline without a seam.
+        const double ink = std::clamp(half + 1 - std::sqrt(double(toLine.pixels[i])), 0.0, 1.0);
+        const Rgb c = palette[size_t(colourOf[size_t(pieces[size_t(pieceOf.pixels[i])].colourGroup)])].rgb;
+        const double keepShare = 1 - ink;
+        picture.colour.pixels[i] = {uint8_t(std::lround(c.r * keepShare)), uint8_t(std::lround(c.g * keepShare)),
+                                    uint8_t(std::lround(c.b * keepShare))};
+        picture.lineArt.pixels[i] = uint8_t(std::lround(255 * keepShare));
+    }
+
+    const auto circles = InscribedCircles(picture.zones, zoneCount);
+    for (int c = 0; c < paletteSize; ++c) {
+        GamePlay::PaletteMarkData entry;
+        entry.r = palette[size_t(c)].rgb.r;
+        entry.g = palette[size_t(c)].rgb.g;
+        entry.b = palette[size_t(c)].rgb.b;
+        entry.id = c + 1;
+        picture.mark.sketches.push_back(entry);
+    }
+    for (int uid = 1; uid <= zoneCount; ++uid) {
+        const int colour = colourOf[size_t(pieces[size_t(keep[size_t(uid - 1)])].colourGroup)];
+        const InscribedCircle& circle = circles[size_t(uid - 1)];
+        picture.mark.zones.push_back({circle.x, circle.y, circle.diameter, colour + 1, uid});
+        picture.mark.sketches[size_t(colour)].zones.push_back(uid);
+    }
+    return picture;
+}
+
+Engine::Result<Picture> GeneratePicture(const PictureRequest& request) {
+    if (request.size < MinPictureSize || request.size > MaxPictureSize)
+        return Engine::Error{"the size must be " + std::to_string(MinPictureSize) + " to " + std::to_string(MaxPictureSize) +
+                             " pixels"};
+    if (request.paletteSize != 0 && (request.paletteSize < MinPaletteSize || request.paletteSize > MaxPaletteSize))
+        return Engine::Error{"a palette has " + std::to_string(MinPaletteSize) + " to " + std::to_string(MaxPaletteSize) +
+                             " colours"};
+    Random random(request.seed);
+    const int paletteSize = request.paletteSize ? request.paletteSize : DefaultPaletteSize(request.style, request.size, random);
+    const RegionSketch sketch = DrawSketch(request.style, request.size, random);
+    return BuildPicture(sketch, SchemeOf(request.style), paletteSize, LineWidthOf(request.style, request.size), random);
+}
+
+} // namespace Brimora::Studio

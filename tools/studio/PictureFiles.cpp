@@ -1,0 +1,121 @@
+#include "tools/studio/PictureFiles.h"
+
+#include "app/data/RecordJson.h"
+#include "engine/gfx/ImageCodec.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Brimora::Studio {
+
+namespace {
+
+std::vector<uint8_t> Rgba(const Raster<Rgb>& image) {
+    std::vector<uint8_t> out(image.Count() * 4);
+    for (size_t i = 0; i < image.Count(); ++i) {
+        out[4 * i] = image.pixels[i].r;
+        out[4 * i + 1] = image.pixels[i].g;
+        out[4 * i + 2] = image.pixels[i].b;
+        out[4 * i + 3] = 255;
+    }
+    return out;
+}
+
+std::string Png(const Raster<Rgb>& image) {
+    Engine::PngOptions options;
+    options.filterNone = true;
+    options.dropAlphaWhenOpaque = true;
+    const auto pixels = Rgba(image);
+    return Engine::EncodePng(pixels.data(), image.width, image.height, Engine::PixelLayout::RGBA, Engine::RowOrder::TopDown,
+                             options);
+}
+
+// Box-filter weights of the source pixels behind each destination pixel along one axis.
+struct Span {
+    int first = 0;
+    std::vector<double> weights;
+};
+
+std::vector<Span> Spans(int from, int to) {
+    std::vector<Span> spans(size_t(std::max(to, 0)));
+    const double scale = double(from) / to;
+    for (int i = 0; i < to; ++i) {
+        // Enlarging: the box is narrower than a source pixel, so widen it to one.
+        double a = i * scale, b = (i + 1) * scale;
+        if (b - a < 1) {
+            const double mid = (a + b) / 2;
+            a = std::clamp(mid - 0.5, 0.0, from - 1.0);
+            b = a + 1;
+        }
+        Span& s = spans[size_t(i)];
+        s.first = int(std::floor(a));
+        double total = 0;
+        for (int k = s.first; k < std::min(from, int(std::ceil(b))); ++k) {
+            const double wgt = std::min(b, k + 1.0) - std::max(a, double(k));
+            s.weights.push_back(wgt);
+            total += wgt;
+        }
+        for (double& wgt : s.weights)
+            wgt /= total;
+    }
+    return spans;
+}
+
+} // namespace
+
+Raster<Rgb> ToRgb(const Raster<uint8_t>& grey) {
+    Raster<Rgb> out(grey.width, grey.height);
+    for (size_t i = 0; i < grey.Count(); ++i)
+        out.pixels[i] = {grey.pixels[i], grey.pixels[i], grey.pixels[i]};
+    return out;
+}
+
+PictureFiles EncodePicture(const Picture& picture) {
+    PictureFiles files;
+    const auto colour = Rgba(picture.colour);
+    files.colour = Engine::EncodeJpeg(colour.data(), picture.colour.width, picture.colour.height, Engine::PixelLayout::RGBA,
+                                      Engine::RowOrder::TopDown, 92);
+    Raster<Rgb> zoneMap(picture.zones.width, picture.zones.height);
+    for (size_t i = 0; i < picture.zones.Count(); ++i)
+        zoneMap.pixels[i] = ZoneColour(picture.zones.pixels[i]);
+    files.zoneMap = Png(zoneMap);
+    files.lineArt = Png(ToRgb(picture.lineArt));
+    files.mark = Utility::Serialize(picture.mark).value_or("");
+    return files;
+}
+
+std::string EncodeThumbnail(const Raster<Rgb>& lineArt) {
+    const int side = ThumbnailSide;
+    const double scale = std::min(double(side) / lineArt.width, double(side) / lineArt.height);
+    const int w = std::clamp(int(std::lround(lineArt.width * scale)), 1, side);
+    const int h = std::clamp(int(std::lround(lineArt.height * scale)), 1, side);
+    const int left = (side - w) / 2, top = (side - h) / 2;
+    const auto xs = Spans(lineArt.width, w), ys = Spans(lineArt.height, h);
+
+    std::vector<uint8_t> rgba(size_t(side) * side * 4, 255);
+    std::vector<double> row(size_t(lineArt.width) * 3);
+    for (int y = 0; y < h; ++y) {
+        std::fill(row.begin(), row.end(), 0.0);
+        const Span& sy = ys[size_t(y)];
+        for (size_t k = 0; k < sy.weights.size(); ++k)
+            for (int x = 0; x < lineArt.width; ++x) {
+                const Rgb& c = lineArt.At(x, sy.first + int(k));
+                row[size_t(x) * 3] += c.r * sy.weights[k];
+                row[size_t(x) * 3 + 1] += c.g * sy.weights[k];
+                row[size_t(x) * 3 + 2] += c.b * sy.weights[k];
+            }
+        for (int x = 0; x < w; ++x) {
+            const Span& sx = xs[size_t(x)];
+            double sum[3] = {0, 0, 0};
+            for (size_t k = 0; k < sx.weights.size(); ++k)
+                for (int ch = 0; ch < 3; ++ch)
+                    sum[ch] += row[size_t(sx.first + int(k)) * 3 + size_t(ch)] * sx.weights[k];
+            uint8_t* px = &rgba[(size_t(top + y) * side + size_t(left + x)) * 4];
+            for (int ch = 0; ch < 3; ++ch)
+                px[ch] = uint8_t(std::clamp(std::lround(sum[ch]), 0L, 255L));
+        }
+    }
+    return Engine::EncodeJpeg(rgba.data(), side, side, Engine::PixelLayout::RGBA, Engine::RowOrder::TopDown, 88);
+}
+
+} // namespace Brimora::Studio
