@@ -1,10 +1,10 @@
-// The fill engine on generated pictures, each operation beside the plain two-queue growth
-// doing the same work and the floor: one pass reading both rasters, which no fill of a zone
-// that covers most of the picture can go below.
+// The fill engine on generated pictures, each operation beside the plain growth with two
+// queues of ints doing the same work (…_Plain), and beside the floor: one pass reading both
+// rasters, below which no fill of a zone that covers most of the picture can go.
 //
-// Pictures: a zone covering about 89 % of the picture around small discs of other zones
-// (2048² and 4096²), and a 2048² picture tiled by 3,000 zones in 30 colours holding one extra
-// 200×200 zone. "px" counts the pixels of one tap fill.
+// Pictures: one zone covering about 89 % of the picture around small discs of other zones
+// (2048² and 4096²; argument = side), and a 2048² picture tiled by about 3,000 zones in 30
+// colours holding one 200×200 zone (argument 0). "px" counts the pixels one fill writes.
 
 #include "tests/support/ReferenceDrawEngine.h"
 #include "tests/support/ZoneMapGenerator.h"
@@ -29,13 +29,14 @@ struct Scene {
     GeneratedPicture pic;
     int tapX = 0;
     int tapY = 0;
+    const char* name = "";
 };
 
 Scene BigZone(int side) {
     ZoneMapBuilder b(side, side, 1);
     std::mt19937 rng{uint32_t(side)};
     const int scale = side / 2048;
-    for (int uid = 2; uid < 2 + 300 * scale * scale; ++uid) {
+    for (int uid = 2; uid < 2 + 420; ++uid) {
         const int r = (14 + int(rng() % 10)) * scale;
         b.Disc(int(rng() % uint32_t(side)), int(rng() % uint32_t(side)), r, uid);
     }
@@ -45,36 +46,29 @@ Scene BigZone(int side) {
     while (b.UidAt(s.tapX, s.tapY) != 1)
         ++s.tapX;
     s.pic = b.Centre(1, s.tapX, s.tapY).Build(30);
+    s.name = side == 2048 ? "89% zone of 2048²" : "89% zone of 4096²";
     return s;
 }
 
-constexpr int SmallUid = 3001;
-
-Scene ThreeThousandZones() {
+Scene ManyZones() {
+    constexpr int SmallUid = 5000;
     ZoneMapBuilder b(2048, 2048);
-    // 201 wide: the outline takes the rightmost column and the top row.
-    b.Voronoi(60, 50, 7).Rect(900, 900, 1101, 1101, SmallUid).Centre(SmallUid, 1000, 1000).Outline();
+    // 201 on a side: the outline takes the zone's top row and rightmost column.
+    b.Voronoi(61, 50, 7).Rect(900, 900, 1101, 1101, SmallUid).Centre(SmallUid, 1000, 1000).Outline();
     Scene s;
     s.tapX = s.tapY = 1000;
     s.pic = b.Build(30);
+    s.name = "200×200 zone";
     return s;
 }
 
-const Scene& Big(int side) {
+const Scene& SceneOf(int arg) {
     static std::map<int, Scene> scenes;
-    auto it = scenes.find(side);
+    auto it = scenes.find(arg);
     if (it == scenes.end())
-        it = scenes.emplace(side, BigZone(side)).first;
+        it = scenes.emplace(arg, arg == 0 ? ManyZones() : BigZone(arg)).first;
     return it->second;
 }
-
-const Scene& Zones() {
-    static const Scene s = ThreeThousandZones();
-    return s;
-}
-
-const Scene& SceneOf(int which) { return which == 0 ? Zones() : Big(which); }
-const char* NameOf(int which) { return which == 0 ? "200x200 zone" : which == 2048 ? "89% of 2048²" : "89% of 4096²"; }
 
 DrawEngine MakeEngine(const GeneratedPicture& pic) {
     DrawEngine e;
@@ -104,19 +98,16 @@ uint64_t ReadBoth(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) 
     return s[0] + s[1];
 }
 
-// --- the floor -------------------------------------------------------------------------------
-
-void BM_Floor_ReadBothRasters(benchmark::State& state) {
-    const GeneratedPicture& pic = Big(int(state.range(0))).pic;
+void BM_FillFloor_ReadBothRasters(benchmark::State& state) {
+    const GeneratedPicture& pic = SceneOf(int(state.range(0))).pic;
     const std::vector<uint8_t> draw = pic.lineArt;
     for (auto _ : state)
         benchmark::DoNotOptimize(ReadBoth(pic.zoneMap, draw));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(pic.zoneMap.size() * 2));
 }
-BENCHMARK(BM_Floor_ReadBothRasters)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillFloor_ReadBothRasters)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
 
-// --- tap fill: the ordered list --------------------------------------------------------------
-
+// The tap fill with its ordered list, from a picture as loaded each time.
 template <class Engine, class Buffer>
 void TapLoop(benchmark::State& state, Engine& e, Buffer& buffer, const Scene& s) {
     size_t px = 0;
@@ -130,25 +121,24 @@ void TapLoop(benchmark::State& state, Engine& e, Buffer& buffer, const Scene& s)
         px = points.size();
     }
     state.counters["px"] = double(px);
-    state.SetLabel(NameOf(int(state.range(0))));
+    state.SetLabel(s.name);
 }
 
-void BM_TapFill(benchmark::State& state) {
+void BM_FillTap(benchmark::State& state) {
     const Scene& s = SceneOf(int(state.range(0)));
     DrawEngine e = MakeEngine(s.pic);
     TapLoop(state, e, e.rawDrawBuffer, s);
 }
-BENCHMARK(BM_TapFill)->Arg(2048)->Arg(4096)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillTap)->Arg(2048)->Arg(4096)->Arg(0)->Unit(benchmark::kMillisecond);
 
-void BM_TapFill_Plain(benchmark::State& state) {
+void BM_FillTap_Plain(benchmark::State& state) {
     const Scene& s = SceneOf(int(state.range(0)));
     ReferenceDrawEngine e = MakePlain(s.pic);
     TapLoop(state, e, e.draw, s);
 }
-BENCHMARK(BM_TapFill_Plain)->Arg(2048)->Arg(4096)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillTap_Plain)->Arg(2048)->Arg(4096)->Arg(0)->Unit(benchmark::kMillisecond);
 
-// --- fills without a list --------------------------------------------------------------------
-
+// A fill without a list, the zone cleared and restored by turns.
 template <class Engine>
 void AlphaLoop(benchmark::State& state, Engine& e, const Scene& s) {
     uint8_t alpha = 0;
@@ -156,24 +146,24 @@ void AlphaLoop(benchmark::State& state, Engine& e, const Scene& s) {
         e.FloodFill(s.tapX, s.tapY, alpha);
         alpha = alpha ? 0 : 255;
     }
-    state.SetLabel(NameOf(int(state.range(0))));
+    state.SetLabel(s.name);
 }
 
-void BM_AlphaFill(benchmark::State& state) {
+void BM_FillAlpha(benchmark::State& state) {
     const Scene& s = SceneOf(int(state.range(0)));
     DrawEngine e = MakeEngine(s.pic);
     AlphaLoop(state, e, s);
 }
-BENCHMARK(BM_AlphaFill)->Arg(2048)->Arg(4096)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillAlpha)->Arg(2048)->Arg(4096)->Arg(0)->Unit(benchmark::kMillisecond);
 
-void BM_AlphaFill_Plain(benchmark::State& state) {
+void BM_FillAlpha_Plain(benchmark::State& state) {
     const Scene& s = SceneOf(int(state.range(0)));
     ReferenceDrawEngine e = MakePlain(s.pic);
     AlphaLoop(state, e, s);
 }
-BENCHMARK(BM_AlphaFill_Plain)->Arg(2048)->Arg(4096)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillAlpha_Plain)->Arg(2048)->Arg(4096)->Arg(0)->Unit(benchmark::kMillisecond);
 
-// Selecting a colour and leaving it, by turns: every unfinished zone of palette 1.
+// Selecting a colour and leaving it, by turns: every zone of palette 1.
 template <class Engine>
 void HighlightLoop(benchmark::State& state, Engine& e, const Scene& s) {
     const std::vector<int>& zones = *s.pic.mark.GetPaletteZones(1);
@@ -186,57 +176,59 @@ void HighlightLoop(benchmark::State& state, Engine& e, const Scene& s) {
     state.counters["zones"] = double(zones.size());
 }
 
-void BM_Highlight(benchmark::State& state) {
-    DrawEngine e = MakeEngine(Zones().pic);
-    HighlightLoop(state, e, Zones());
+void BM_FillHighlight(benchmark::State& state) {
+    DrawEngine e = MakeEngine(SceneOf(0).pic);
+    HighlightLoop(state, e, SceneOf(0));
 }
-BENCHMARK(BM_Highlight)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillHighlight)->Unit(benchmark::kMillisecond);
 
-void BM_Highlight_Plain(benchmark::State& state) {
-    ReferenceDrawEngine e = MakePlain(Zones().pic);
-    HighlightLoop(state, e, Zones());
+void BM_FillHighlight_Plain(benchmark::State& state) {
+    ReferenceDrawEngine e = MakePlain(SceneOf(0).pic);
+    HighlightLoop(state, e, SceneOf(0));
 }
-BENCHMARK(BM_Highlight_Plain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillHighlight_Plain)->Unit(benchmark::kMillisecond);
 
 // The replay after completion: everything opaque again, then every zone cleared in the order
-// it was filled.
+// it was filled. Argument 0: a shuffled order, as the fill tool scatters it and as caches like
+// least; 1: row by row across the picture.
 template <class Engine>
 void ReplayLoop(benchmark::State& state, Engine& e, const Scene& s) {
     std::vector<int> order = s.pic.mark.GetZones();
-    std::shuffle(order.begin(), order.end(), std::mt19937(3));
+    if (state.range(0) == 0)
+        std::shuffle(order.begin(), order.end(), std::mt19937(3));
     for (auto _ : state) {
         e.DrawAllZoneList(255);
         for (int id : order)
             e.DrawZone(id, 0);
     }
     state.counters["zones"] = double(order.size());
+    state.SetLabel(state.range(0) == 0 ? "shuffled" : "row by row");
 }
 
-void BM_Replay(benchmark::State& state) {
-    DrawEngine e = MakeEngine(Zones().pic);
-    ReplayLoop(state, e, Zones());
+void BM_FillReplay(benchmark::State& state) {
+    DrawEngine e = MakeEngine(SceneOf(0).pic);
+    ReplayLoop(state, e, SceneOf(0));
 }
-BENCHMARK(BM_Replay)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillReplay)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void BM_Replay_Plain(benchmark::State& state) {
-    ReferenceDrawEngine e = MakePlain(Zones().pic);
-    ReplayLoop(state, e, Zones());
+void BM_FillReplay_Plain(benchmark::State& state) {
+    ReferenceDrawEngine e = MakePlain(SceneOf(0).pic);
+    ReplayLoop(state, e, SceneOf(0));
 }
-BENCHMARK(BM_Replay_Plain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillReplay_Plain)->Arg(0)->Unit(benchmark::kMillisecond);
 
-// --- loading: the index is built once per picture --------------------------------------------
-
-void BM_DecodeZoneMap(benchmark::State& state) {
-    const GeneratedPicture& pic = state.range(0) == 0 ? Zones().pic : Big(int(state.range(0))).pic;
+// Taking the zone map and building its region index, once per picture; compare with the floor.
+void BM_FillDecodeZoneMap(benchmark::State& state) {
+    const Scene& s = SceneOf(int(state.range(0)));
     DrawEngine e;
-    e.Init(&pic.mark, "bench", pic.width, pic.height);
-    std::vector<uint8_t> raster = pic.zoneMap;
+    e.Init(&s.pic.mark, "bench", s.pic.width, s.pic.height);
+    std::vector<uint8_t> raster = s.pic.zoneMap;
     for (auto _ : state) {
         e.DecodeZoneMap(std::move(raster));
         raster = std::move(e.zoneRawData);
     }
-    state.SetLabel(state.range(0) == 0 ? "3,000 zones" : NameOf(int(state.range(0))));
+    state.SetLabel(int(state.range(0)) == 0 ? "3,000 zones" : s.name);
 }
-BENCHMARK(BM_DecodeZoneMap)->Arg(0)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillDecodeZoneMap)->Arg(0)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
 
 } // namespace

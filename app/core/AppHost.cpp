@@ -17,6 +17,7 @@
 #include "engine/platform/FrameLoop.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/SdlWindow.h"
+#include "engine/platform/UrlOpener.h"
 #include "engine/platform/Vibrator.h"
 
 #include <SDL.h>
@@ -142,6 +143,7 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
         Engine::Platform::SetPrefs(std::make_unique<Engine::MemoryPreferenceStore>());
     Engine::Platform::SetAnalytics(std::make_unique<Engine::DesktopAnalytics>());
     Engine::Platform::SetVibrator(Engine::CreateDeviceVibrator());
+    Engine::Platform::SetUrls(std::make_unique<Engine::DesktopUrlOpener>());
 
     Engine::SystemClock systemClock;
     std::unique_ptr<Engine::ManualClock> manualClock;
@@ -176,7 +178,7 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
         Engine::UiRenderSystem::Instance();
         LoadDefaultFont(assetsDir);
         RegisterScenes(runtime);
-        runtime.LoadScene(SceneIndex::Boot);
+        runtime.LoadScene(options.uiGallery ? SceneIndex::UiGallery : SceneIndex::Boot);
         // The boot scene is loaded at the end of the first frame.
         int frames = Engine::RunFrameLoop(runtime, {options.frames, manualClock.get(), 60});
         Engine::Log::Info("AppHost", "stopped after " + std::to_string(frames) + " frames");

@@ -14,6 +14,7 @@ std::string Usage() {
            "  --offline            the network reads as unreachable\n"
            "  --log-level LEVEL    info, warning, error or none (default: info)\n"
            "  --screenshot FILE    write the last frame drawn as a PNG when the app exits\n"
+           "  --ui-gallery         show every dialog and toast in turn instead of the app\n"
            "  --help               this text\n";
 }
 
@@ -32,6 +33,8 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
             return r;
         } else if (a == "--headless") {
             r.options.headless = true;
+        } else if (a == "--ui-gallery") {
+            r.options.uiGallery = true;
         } else if (a == "--offline") {
             r.options.offline = true;
         } else if (a == "--data-dir" || a == "--assets-dir") {

@@ -19,6 +19,7 @@ struct CommandLineOptions {
     bool offline = false;
     Engine::LogLevel logLevel = Engine::LogLevel::Info;
     std::string screenshot; // PNG of the last frame drawn, written before the app exits
+    bool uiGallery = false;
 };
 
 struct CommandLineResult {

@@ -1,6 +1,7 @@
 #include "app/core/Scenes.h"
 
 #include "app/core/IndexSceneCtrl.h"
+#include "app/core/LocaleMgr.h"
 #include "app/ui/ObjectMgr.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
@@ -74,6 +75,44 @@ void BuildBootScene(Engine::Scene& scene) {
     ctrl->canvasTrans = canvas;
 }
 
+// Cycles through the dialogs and toasts on the splash, a few seconds each, for looking at
+// the UI (and for the screenshot test).
+class UiGalleryCtrl final : public Engine::Component {
+public:
+    Engine::Ref<Engine::Node> layer;
+    void Start() override { StartCoroutine(Cycle()); }
+
+private:
+    Engine::Task<> Cycle() {
+        Module::ObjectMgr* ui = Module::ObjectMgr::Instance();
+        for (;;) {
+            ui->ShowWarningDialog(layer.Get(), Module::StringExtension::ToLocale("NETWORK_WARNING"), false);
+            ui->ShowUpBanner(layer.Get(), 1.5f, Module::StringExtension::ToLocale("SAVED_DESC"));
+            co_await Engine::Seconds(2.5);
+            ClearLayer();
+            ui->ShowConfirmDialog(layer.Get(), "DELETE", "DELETE_WARNING", [] {});
+            ui->ShowDownBanner(layer.Get(), 1.5f, Module::StringExtension::ToLocale("NEW_PIC_LOADED"));
+            co_await Engine::Seconds(2.5);
+            ClearLayer();
+        }
+    }
+    void ClearLayer() {
+        // The splash itself stays: only what the gallery opened goes.
+        for (const auto& child : layer->Children())
+            if (child->Name() != "Background" && child->Name() != "Logo" && child->Name() != "Title" && child->Name() != "Spinner")
+                Engine::Object::Destroy(child.get());
+    }
+};
+
+void BuildUiGalleryScene(Engine::Scene& scene) {
+    Module::LocaleMgr::Instance()->Init();
+    if (Module::ObjectMgr* ui = Module::ObjectMgr::Instance())
+        ui->Init();
+    Engine::Node* canvas = BuildSplash(scene);
+    canvas->Find("Spinner")->SetActive(false);
+    scene.CreateNode("UiGallery")->AddComponent<UiGalleryCtrl>()->layer = canvas;
+}
+
 void BuildLibraryScene(Engine::Scene& scene) {
     scene.CreateNode("AlbumScene");
     Engine::Log::Info("Scenes", "library scene loaded");
@@ -90,6 +129,7 @@ void RegisterScenes(Engine::Runtime& runtime) {
     runtime.RegisterScene(SceneIndex::Boot, "Index", BuildBootScene);
     runtime.RegisterScene(SceneIndex::Library, "Album", BuildLibraryScene);
     runtime.RegisterScene(SceneIndex::Colouring, "Draw", BuildColouringScene);
+    runtime.RegisterScene(SceneIndex::UiGallery, "UiGallery", BuildUiGalleryScene);
 }
 
 } // namespace Brimora

@@ -116,7 +116,7 @@ DrawEngine::Seed* DrawEngine::SeedOf(int zoneId) {
         otherSeeds.clear();
         std::vector<bool> seen(MaxZoneId + 1);
         for (const auto& z : paintMarkData->zones) {
-            const Seed seed{z.centerX, height - 1 - z.centerY, nullptr};
+            const Seed seed{z.centerX, height - 1 - z.centerY, NoRegion};
             if (z.uid < 0 || z.uid > MaxZoneId)
                 otherSeeds.try_emplace(z.uid, seed);
             else if (!seen[size_t(z.uid)])
@@ -137,9 +137,13 @@ void DrawEngine::DrawZone(int zoneId, uint8_t alpha) {
     Seed* seed = SeedOf(zoneId);
     if (!seed || !Ready() || !Inside(seed->x, seed->y))
         return;
-    if (regions && !seed->region)
-        seed->region = &regions->RegionAt(seed->x, seed->y);
-    Fill(seed->x, seed->y, seed->region, alpha);
+    if (!regions) {
+        Fill(seed->x, seed->y, nullptr, alpha);
+        return;
+    }
+    if (seed->region == NoRegion)
+        seed->region = regions->RegionIndexAt(seed->x, seed->y);
+    Fill(seed->x, seed->y, &regions->GetRegion(seed->region), alpha);
 }
 
 void DrawEngine::DrawZoneList(const std::vector<int>& zoneIdList, uint8_t alpha, const DrawProgress& paintProgress) {
@@ -182,16 +186,19 @@ const std::vector<Point>& DrawEngine::PaintZoneFloodFill(int x, int y, std::pair
     } else {
         GrowOverRasters(x, y, 0, &points);
     }
-    if (points.empty())
-        return points;
-    if (region && points.size() == region->pixels) {
-        minPt = {std::min(minPt.first, int(region->minX)), std::min(minPt.second, int(region->minY))};
-        maxPt = {std::max(maxPt.first, int(region->maxX)), std::max(maxPt.second, int(region->maxY))};
-        return points;
-    }
-    for (const Point& p : points) {
-        minPt = {std::min(minPt.first, int(p.x)), std::min(minPt.second, int(p.y))};
-        maxPt = {std::max(maxPt.first, int(p.x)), std::max(maxPt.second, int(p.y))};
+    auto widen = [&](int px, int py) {
+        minPt = {std::min(minPt.first, px), std::min(minPt.second, py)};
+        maxPt = {std::max(maxPt.first, px), std::max(maxPt.second, py)};
+    };
+    if (!region) {
+        for (const auto& [px, py] : rasterQueue)
+            widen(px, py);
+    } else if (points.size() == region->pixels) {
+        widen(region->minX, region->minY);
+        widen(region->maxX, region->maxY);
+    } else {
+        for (const Point& p : points)
+            widen(p.x, p.y);
     }
     return points;
 }

@@ -73,6 +73,7 @@ public:
 
 private:
     enum class Mark : uint8_t { Closed, Open, Taken };
+    static constexpr uint32_t NoRegion = UINT32_MAX;
 
     bool Ready() const;
     bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
@@ -81,7 +82,7 @@ private:
     struct Seed {
         int x = -1; // raster coordinates; -1: no zone, or one that is never filled by program
         int y = -1;
-        const detail::ZoneRunIndex::Region* region = nullptr; // found at its first fill
+        uint32_t region = NoRegion; // found at its first fill
     };
     Seed* SeedOf(int zoneId);
     void Fill(int x, int y, const detail::ZoneRunIndex::Region* region, uint8_t alpha);

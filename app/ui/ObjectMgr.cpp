@@ -2,6 +2,7 @@
 
 #include "app/core/DefineUtility.h"
 #include "app/core/Locale.h"
+#include "app/widgets/AnimatedWidgets.h"
 #include "app/widgets/RectExtension.h"
 #include "engine/assets/AssetArchive.h"
 #include "engine/core/Log.h"
@@ -21,6 +22,7 @@ std::string ArchivePath() { return Engine::Platform::GetPaths().assetsDir + Defi
 } // namespace
 
 void ObjectMgr::RegisterComponents() {
+    UI::RegisterAnimatedWidgets();
     auto& registry = Engine::ComponentRegistry::Instance();
     registry.Register<UI::UIConfirmDialogCtrl>("UIConfirmDialogCtrl");
     registry.Register<UI::UIWarningDialogCtrl>("UIWarningDialogCtrl");

@@ -6,7 +6,6 @@
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
 #include "engine/core/Time.h"
-#include "engine/ui/ParticleEffect.h"
 #include "engine/ui/RectTransform.h"
 
 #include <cmath>
@@ -16,6 +15,9 @@ namespace Brimora::UI {
 using detail::BindPath;
 using detail::PathProp;
 
+namespace {
+
+// The triangle wave rising from 0 to len and back over 2 * len.
 float PingPong(float t, float len) {
     if (len <= 0)
         return 0;
@@ -23,6 +25,8 @@ float PingPong(float t, float len) {
     const float phase = t - std::floor(t / period) * period;
     return len - std::abs(phase - len);
 }
+
+} // namespace
 
 void GifCtrl::Play() {
     IsPlaying = true;
@@ -179,7 +183,6 @@ void RegisterAnimatedWidgets() {
     registry.Register<TriggerCtrl>("TriggerCtrl");
     registry.Register<LinkHelper>("LinkHelper");
     // An engine widget its own registry does not register yet.
-    registry.Register<Engine::ParticleEffect>("ParticleEffect");
 }
 
 } // namespace Brimora::UI

@@ -127,9 +127,6 @@ private:
     std::optional<std::string> textPath;
 };
 
-// The triangle wave rising from 0 to len and back over 2 * len.
-float PingPong(float t, float len);
-
 // Registers every animated widget, the on/off look switches, LinkHelper and the engine's
 // ParticleEffect with the component registry under their type names.
 void RegisterAnimatedWidgets();

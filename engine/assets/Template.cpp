@@ -4,6 +4,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/ParticleEffect.h"
 #include "engine/ui/RectMask2D.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -119,6 +120,7 @@ ComponentRegistry::ComponentRegistry() {
         return button;
     });
     Register<RectMask2D>("RectMask2D");
+    Register<ParticleEffect>("ParticleEffect");
     Register("Text", [](const TemplateProps& p) -> std::unique_ptr<Component> {
         auto text = std::make_unique<Text>();
         text->SetText(p.String("text"));

@@ -30,14 +30,15 @@ struct ShaderFallback {
 // The GPU back end: draws the same frames as NullRenderer with OpenGL ES 3.0 (or desktop GL
 // 3.3 core, running the same shader sources). Frames are drawn into an RGBA8 framebuffer of
 // its own and copied to the window when presented, so LastFrame can be read at any time
-// between frames and carries alpha even when the window has none.
+// between frames (not while one is drawn) and carries alpha even when the window has none.
+// Colours blend as stored, as on the CPU: a texture's linear flag changes nothing.
 //
 // Shaders. A material's shader name picks a program; "UI/Default" and "UI/Distance" are
 // built in, unknown names draw as "UI/Default". RegisterShader adds a program from a
 // fragment shader in GLSL ES 3.00 ("#version 300 es"; on desktop GL the version line is
 // rewritten to "#version 330 core"). The fragment shader receives
-//     in vec2 vUv;               // texture coordinates, (0, 0) at the bottom-left
-//     in vec4 vColor;            // the vertex colour, straight alpha
+//     in vec2 vUv;                // texture coordinates, (0, 0) at the bottom-left
+//     in vec4 vColor;             // the vertex colour, straight alpha
 //     uniform sampler2D _MainTex; // the command's texture on unit 0 (white when none)
 // and writes one vec4 output, straight alpha (blended source-over); gl_FragCoord.y counts
 // rows from the top of the frame, which is drawn upside down. Its other active
@@ -60,6 +61,7 @@ public:
     struct Options {
         int idleFramesBeforeRelease = 1800;
     };
+    // Needs an OpenGL ES 3.0 or desktop 3.3 context current on this thread.
     static Result<std::unique_ptr<GlRenderer>> Create(GlSurface surface, Options options);
     static Result<std::unique_ptr<GlRenderer>> Create(GlSurface surface) { return Create(std::move(surface), Options{}); }
     ~GlRenderer() override;
@@ -78,6 +80,7 @@ public:
     Result<bool> RegisterShader(const std::string& name, std::string_view fragmentSource,
                                 std::vector<ShaderFallback> fallbacks = {});
 
+    // Whether it was made for the surface of that context token.
     bool DrawsFor(const std::shared_ptr<const void>& context) const;
     // GL textures held for Texture objects (the white placeholder not counted).
     size_t TextureCount() const;

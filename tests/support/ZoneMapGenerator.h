@@ -68,20 +68,26 @@ public:
                 s = {int((i + jitter()) * cw), int((j + jitter()) * ch)};
                 centres.try_emplace(firstUid + j * columns + i, s.first, s.second);
             }
+        std::vector<int> columnOf(static_cast<size_t>(width));
+        for (int x = 0; x < width; ++x)
+            columnOf[size_t(x)] = std::min(columns - 1, int(int64_t(x) * columns / width));
         for (int y = 0; y < height; ++y) {
             const int j = std::min(rows - 1, int(int64_t(y) * rows / height));
+            const int b0 = std::max(j - 1, 0), b1 = std::min(j + 1, rows - 1);
+            int* out = &label[Index(0, y)];
             for (int x = 0; x < width; ++x) {
-                const int i = std::min(columns - 1, int(int64_t(x) * columns / width));
+                const int i = columnOf[size_t(x)];
+                const int a0 = std::max(i - 1, 0), a1 = std::min(i + 1, columns - 1);
                 int best = 0;
                 int64_t bestD = INT64_MAX;
-                for (int b = std::max(j - 1, 0); b <= std::min(j + 1, rows - 1); ++b)
-                    for (int a = std::max(i - 1, 0); a <= std::min(i + 1, columns - 1); ++a) {
+                for (int b = b0; b <= b1; ++b)
+                    for (int a = a0; a <= a1; ++a) {
                         const auto [sx, sy] = sites[size_t(b) * size_t(columns) + size_t(a)];
                         const int64_t d = int64_t(x - sx) * (x - sx) + int64_t(y - sy) * (y - sy);
                         if (d < bestD)
                             bestD = d, best = b * columns + a;
                     }
-                label[Index(x, y)] = firstUid + best;
+                out[x] = firstUid + best;
             }
         }
         return *this;
@@ -117,7 +123,9 @@ public:
         pic.height = height;
         pic.zoneMap.resize(label.size() * 4);
         pic.lineArt.resize(label.size() * 4);
-        std::map<int, size_t> firstPixel;
+        const int maxUid = label.empty() ? 0 : std::max(0, *std::max_element(label.begin(), label.end()));
+        constexpr size_t None = SIZE_MAX;
+        std::vector<size_t> firstPixel(size_t(maxUid) + 1, None);
         for (size_t i = 0; i < label.size(); ++i) {
             const int uid = label[i];
             auto over = overrides.find(i);
@@ -127,12 +135,15 @@ public:
             const uint8_t grey = uid == 0 ? 0 : uint8_t(200 + uid % 50);
             pic.lineArt[i * 4] = 255;
             pic.lineArt[i * 4 + 1] = pic.lineArt[i * 4 + 2] = pic.lineArt[i * 4 + 3] = grey;
-            if (uid != 0 && over == overrides.end())
-                firstPixel.try_emplace(uid, i);
+            if (uid > 0 && over == overrides.end() && firstPixel[size_t(uid)] == None)
+                firstPixel[size_t(uid)] = i;
         }
         for (int p = 1; p <= paletteCount; ++p)
             pic.mark.sketches.push_back({p * 40 % 256, p * 90 % 256, p * 150 % 256, p, {}});
-        for (const auto& [uid, first] : firstPixel) {
+        for (int uid = 1; uid <= maxUid; ++uid) {
+            const size_t first = firstPixel[size_t(uid)];
+            if (first == None)
+                continue;
             int x = int(first % size_t(width)), y = int(first / size_t(width));
             if (auto c = centres.find(uid); c != centres.end()) {
                 const auto [cx, cy] = c->second;

@@ -3,8 +3,8 @@
 // A,R,G,B pixels read as 32-bit words, so a colour compare or an alpha write is one masked
 // word operation, four pixels at a time where a span is long. The masks follow the byte order
 // in memory, whatever the machine's. The four-pixel steps use the vector extension of GCC and
-// Clang, which maps to SSE2 and NEON alike; the fill loops run at memory speed with it and at
-// a third of that without.
+// Clang, which maps to SSE2 and NEON alike: with scalar loops an alpha-only fill of a large
+// zone took three times as long.
 
 #include <bit>
 #include <cstdint>

@@ -114,11 +114,11 @@ std::optional<ZoneRunIndex> ZoneRunIndex::Build(std::span<const uint8_t> argb, i
     return ix;
 }
 
-const ZoneRunIndex::Region& ZoneRunIndex::RegionAt(int x, int y) const {
+uint32_t ZoneRunIndex::RegionIndexAt(int x, int y) const {
     const auto first = runX0.begin() + rowStart[size_t(y)];
     const auto last = runX0.begin() + rowStart[size_t(y) + 1];
     const auto run = std::upper_bound(first, last, uint16_t(x)) - 1;
-    return regions[runRegion[size_t(run - runX0.begin())]];
+    return runRegion[size_t(run - runX0.begin())];
 }
 
 } // namespace Brimora::GamePlay::detail

@@ -31,9 +31,11 @@ public:
     // zone map) that the index would cost more memory than the fills it saves.
     static std::optional<ZoneRunIndex> Build(std::span<const uint8_t> argb, int width, int height);
 
-    const Region& RegionAt(int x, int y) const;
+    // Regions are numbered from 0; the number of the one holding pixel (x, y).
+    uint32_t RegionIndexAt(int x, int y) const;
+    const Region& GetRegion(uint32_t index) const { return regions[index]; }
+    const Region& RegionAt(int x, int y) const { return regions[RegionIndexAt(x, y)]; }
     std::span<const Run> Runs(const Region& r) const { return {regionRuns.data() + r.firstRun, r.runCount}; }
-    size_t RegionCount() const { return regions.size(); }
 
 private:
     // Row y's runs are [rowStart[y], rowStart[y + 1]); they tile the row left to right.

@@ -46,9 +46,9 @@ struct EnginePair {
     const auto& want = e.ref.draw;
     if (got.size() != want.size())
         return ::testing::AssertionFailure() << "buffer of " << got.size() << " bytes instead of " << want.size();
-    const auto [g, w] = std::mismatch(got.begin(), got.end(), want.begin());
-    if (g == got.end())
+    if (got == want)
         return ::testing::AssertionSuccess();
+    const auto [g, w] = std::mismatch(got.begin(), got.end(), want.begin());
     const size_t byte = size_t(g - got.begin()), px = byte / 4;
     const auto differing = std::inner_product(got.begin(), got.end(), want.begin(), size_t(0), std::plus<>(),
                                               [](uint8_t a, uint8_t b) { return size_t(a != b); });
@@ -154,10 +154,12 @@ TEST_P(DrawEngineGeneratedTest, EveryFillEqualsThePlainGrowth) {
     EXPECT_TRUE(SameBuffer(e));
 }
 
+// A tiling's outlines form one region across the whole picture: on the largest picture a tap
+// on them grows over the largest box there is.
 INSTANTIATE_TEST_SUITE_P(Pictures, DrawEngineGeneratedTest,
                          ::testing::Values(GeneratedCase{37, 23, 4, 3, 1, 40}, GeneratedCase{256, 256, 16, 16, 2, 60},
                                            GeneratedCase{301, 199, 9, 7, 3, 60}, GeneratedCase{1024, 768, 30, 20, 4, 30},
-                                           GeneratedCase{4096, 4096, 5, 4, 5, 4}));
+                                           GeneratedCase{4096, 4096, 40, 40, 5, 6}));
 
 TEST(DrawEngineTest, AOnePixelZoneIsNeverWritten) {
     const GeneratedPicture pic = ZoneMapBuilder(8, 8, 1).Rect(3, 3, 4, 4, 2).Build();
@@ -408,7 +410,8 @@ TEST(DrawEngineTest, PicturesWithoutAnIndexFillAsThePlainGrowth) {
             e.ref.FloodFill(x, y, i % 4 ? 100 : 255);
             ASSERT_TRUE(SameBuffer(e)) << pic.width;
         }
-        ASSERT_TRUE(SameTap(e, 32999, 2));
+        ASSERT_TRUE(SameTap(e, pic.width - 1, pic.height - 1));
+        ASSERT_TRUE(SameTap(e, 150, 0));
     }
 }
 

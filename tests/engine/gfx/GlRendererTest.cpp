@@ -38,19 +38,38 @@ void PrintTo(GlProfile p, std::ostream* os) { *os << (p == GlProfile::Es ? "Open
 
 namespace {
 
+// Mesa keeps blocks, allocated when it loads its driver and at the first draw in a context,
+// that the leak checker cannot attribute once the driver is unloaded. Those steps run with
+// leak tracking paused; the renderers under test, made afterwards, stay tracked.
+struct DriverScope {
+    DriverScope() {}
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan::ScopedDisabler paused;
+#endif
+};
+
 std::string ProfileName(GlProfile p) { return p == GlProfile::Es ? "Es" : "Desktop"; }
 
-// Never a failure: machines without a display or GL driver skip these tests.
+// Never a failure: machines without a display or GL driver skip these tests. The window
+// comes with one frame drawn in it, so that the driver's first-draw blocks are made here.
 Result<std::unique_ptr<SdlWindow>> OpenOffscreenWindow(GlProfile profile) {
-#if defined(__SANITIZE_ADDRESS__)
-    // Mesa keeps allocations from loading its drivers that the leak checker cannot attribute
-    // once they are unloaded; the renderer's own objects are made later, still checked.
-    __lsan::ScopedDisabler driverAllocations;
-#endif
+    DriverScope driver;
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     WindowConfig config{"GlRendererTest", 64, 64, false};
     config.profile = profile;
-    return SdlWindow::Create(config);
+    auto window = SdlWindow::Create(config);
+    if (window) {
+        auto warmUp = GlRenderer::Create({});
+        if (warmUp) {
+            DrawList list;
+            const Vec2 corners[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}}, uvs[4] = {};
+            list.AddQuad(corners, uvs, {255, 255, 255, 255}, nullptr);
+            warmUp.Value()->BeginFrame(1, 1, {});
+            warmUp.Value()->Draw(list);
+            warmUp.Value()->EndFrame();
+        }
+    }
+    return window;
 }
 
 // The largest difference of one channel between two frames, and where it is.
@@ -248,9 +267,7 @@ protected:
     void SetUp() override { Open(GlProfile::Es); }
     void TearDown() override {
         gl.reset();
-#if defined(__SANITIZE_ADDRESS__)
-        __lsan::ScopedDisabler driverAllocations;
-#endif
+        DriverScope driver;
         window.reset();
     }
 
@@ -582,7 +599,10 @@ TEST_F(GlWindowLoopTest, TheInstalledRendererDrawsTheUiAtTheDrawableSizeAndLeave
     cpu.EndFrame();
     EXPECT_TRUE(SameFrame(f, cpu.LastFrame(), 1));
 
-    runtime.reset(); // takes the window and its context along
+    {
+        DriverScope driver;
+        runtime.reset(); // takes the window and its context along
+    }
     EXPECT_EQ(dynamic_cast<GlRenderer*>(&Renderer::Current()), nullptr);
     Screen::Set(1080, 1920);
 }
