@@ -6,6 +6,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/audio/Audio.h"
 #include "engine/gfx/Font.h"
+#include "engine/gfx/GlRenderer.h"
 #include "engine/gfx/ImageCodec.h"
 #include "engine/gfx/Renderer.h"
 #include "engine/gfx/Screen.h"
@@ -169,7 +170,11 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
                 SDL_Quit();
                 return 1;
             }
-            runtime.AddSystem(std::move(window.Value()));
+            Engine::SdlWindow& added = runtime.AddSystem(std::move(window.Value()));
+            if (auto gl = Engine::GlRenderer::Create(added.Surface()))
+                Engine::Renderer::Install(std::move(gl.Value()));
+            else
+                Engine::Log::Error("AppHost", "cannot draw with OpenGL: " + gl.ErrorMessage());
         }
         Engine::HttpClient::Instance().SetTimeoutSeconds(settings->RequestTimeoutSeconds);
         if (options.headless)

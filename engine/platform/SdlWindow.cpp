@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/gfx/Screen.h"
+#include "engine/input/Input.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -90,6 +91,13 @@ bool SdlWindow::DrawnByRenderer() const {
 
 void SdlWindow::UpdateScreen() const { Screen::Set(DrawableWidth(), DrawableHeight(), dpi); }
 
+Vec2 SdlWindow::ToScreen(float windowX, float windowY) const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    const float sx = w > 0 ? float(DrawableWidth()) / float(w) : 1, sy = h > 0 ? float(DrawableHeight()) / float(h) : 1;
+    return {windowX * sx, float(DrawableHeight()) - windowY * sy};
+}
+
 void SdlWindow::EarlyUpdate() {
     Runtime& rt = Runtime::Get();
     SDL_Event e;
@@ -99,11 +107,45 @@ void SdlWindow::EarlyUpdate() {
         case SDL_APP_WILLENTERBACKGROUND: rt.SetApplicationPaused(true); break;
         case SDL_APP_DIDENTERFOREGROUND: rt.SetApplicationPaused(false); break;
         case SDL_KEYDOWN:
-            if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) {
+            if ((e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) && !e.key.repeat) {
+                Input::Instance().Back();
                 if (onBack)
                     onBack();
             }
             break;
+        // The mouse is finger 0 (touches SDL turns into mouse events are skipped: they arrive
+        // as fingers too); real fingers are 1 and up.
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+                Input::Instance().PointerDown(0, ToScreen(float(e.button.x), float(e.button.y)));
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which != SDL_TOUCH_MOUSEID && (e.motion.state & SDL_BUTTON_LMASK))
+                Input::Instance().PointerMove(0, ToScreen(float(e.motion.x), float(e.motion.y)));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+                Input::Instance().PointerUp(0, ToScreen(float(e.button.x), float(e.button.y)));
+            break;
+        case SDL_MOUSEWHEEL: {
+            int mx = 0, my = 0;
+            SDL_GetMouseState(&mx, &my);
+            Input::Instance().Scroll(e.wheel.preciseY, ToScreen(float(mx), float(my)));
+            break;
+        }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            const Vec2 p{e.tfinger.x * float(DrawableWidth()), (1 - e.tfinger.y) * float(DrawableHeight())};
+            const int finger = int(e.tfinger.fingerId % 1000) + 1;
+            if (e.type == SDL_FINGERDOWN)
+                Input::Instance().PointerDown(finger, p);
+            else if (e.type == SDL_FINGERMOTION)
+                Input::Instance().PointerMove(finger, p);
+            else
+                Input::Instance().PointerUp(finger, p);
+            break;
+        }
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
             case SDL_WINDOWEVENT_CLOSE: rt.Quit(); break;

@@ -51,6 +51,9 @@ public:
     std::function<void()> onBack;
 
 private:
+    // Window coordinates (top-left origin, points) to screen pixels (bottom-left origin).
+    Vec2 ToScreen(float windowX, float windowY) const;
+
     SdlWindow() = default;
     bool DrawnByRenderer() const;
     void UpdateScreen() const;

@@ -39,6 +39,12 @@ inline Words4 Load4(const uint8_t* p) {
 
 inline void Store4(uint8_t* p, Words4 v) { std::memcpy(p, &v, sizeof v); }
 
+inline bool IsZero(Words4 v) {
+    using Halves = uint64_t __attribute__((vector_size(16)));
+    const Halves h = Halves(v);
+    return (h[0] | h[1]) == 0;
+}
+
 // Whether all n pixels from p carry alpha a. A span of four or more ends with a step that
 // overlaps the one before, which is cheaper than a scalar tail on spans of a few dozen.
 inline bool AllAlpha(const uint8_t* p, int n, uint8_t a) {
@@ -52,9 +58,7 @@ inline bool AllAlpha(const uint8_t* p, int n, uint8_t a) {
     Words4 off = (Load4(p + (n - 4) * 4) ^ want) & AlphaMask;
     for (int i = 0; i + 4 <= n; i += 4)
         off |= (Load4(p + i * 4) ^ want) & AlphaMask;
-    using Halves = uint64_t __attribute__((vector_size(16)));
-    const Halves h = Halves(off);
-    return (h[0] | h[1]) == 0;
+    return IsZero(off);
 }
 
 inline void SetAlpha(uint8_t* p, size_t n, uint8_t a) {

@@ -32,14 +32,24 @@ std::optional<ZoneRunIndex> ZoneRunIndex::Build(std::span<const uint8_t> argb, i
         uint32_t prev = LoadWord(row) & ColourMask;
         ix.runX0.push_back(0);
         colour.push_back(prev);
-        for (int x = 1; x < width; ++x) {
-            const uint32_t c = LoadWord(row + size_t(x) * 4) & ColourMask;
-            if (c != prev) {
-                ix.runX0.push_back(uint16_t(x));
-                colour.push_back(c);
-                prev = c;
+        auto scan = [&](int from, int to) {
+            for (int x = from; x < to; ++x) {
+                const uint32_t c = LoadWord(row + size_t(x) * 4) & ColourMask;
+                if (c != prev) {
+                    ix.runX0.push_back(uint16_t(x));
+                    colour.push_back(c);
+                    prev = c;
+                }
             }
+        };
+        // Four pixels at a time against their left neighbours: most steps hold no run's start.
+        int x = 1;
+        for (; x + 4 <= width; x += 4) {
+            const Words4 d = (Load4(row + size_t(x) * 4) ^ Load4(row + size_t(x - 1) * 4)) & ColourMask;
+            if (!IsZero(d))
+                scan(x, x + 4);
         }
+        scan(x, width);
         if (ix.runX0.size() > runBudget)
             return std::nullopt;
     }
