@@ -1,0 +1,129 @@
+// Opening a 2048x2048 picture from its cached package: both unzips, the three decodes and
+// the fill engine's rasters, beside each of those parts alone (their sum is the baseline).
+
+#include "app/core/DefineUtility.h"
+#include "app/picture/DrawEngine.h"
+#include "app/picture/DrawMarkData.h"
+#include "app/picture/DrawProgress.h"
+#include "engine/assets/Zip.h"
+#include "engine/core/Log.h"
+#include "engine/gfx/ImageCodec.h"
+#include "engine/platform/AtomicFile.h"
+#include "tools/studio/Package.h"
+#include "tools/studio/Picture.h"
+#include "tools/studio/PictureFiles.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace Brimora;
+
+namespace {
+
+struct Cached {
+    fs::path dir = fs::temp_directory_path() / ("brimora-openbench-" + std::to_string(::getpid()));
+    Utility::DeploymentSettings settings;
+    std::string outer, inner, colour, zone, grey, mark;
+
+    Cached() {
+        Engine::Log::SetLevel(Engine::LogLevel::Error);
+        settings.InnerPw = "abcdefghij0123456789";
+        settings.OutterPw = "ABCDEFGH12345678";
+        fs::create_directories(dir);
+        auto picture = Studio::GeneratePicture({Studio::Style::StainedGlass, 2048, 3, 0});
+        auto files = Studio::EncodePicture(*picture);
+        colour = files.colour, zone = files.zoneMap, grey = files.lineArt, mark = files.mark;
+        auto written = Studio::WritePackage(dir.string(), "pic", files, settings);
+        outer = *written;
+        Engine::Zip::ExtractAll(outer, (dir / "x").string(), settings.OutterPw);
+        inner = (dir / "x/pic.dat").string();
+    }
+    ~Cached() { fs::remove_all(dir); }
+};
+
+Cached& Data() {
+    static Cached cached;
+    return cached;
+}
+
+void BM_OpenPicture(benchmark::State& state) {
+    Cached& c = Data();
+    const std::string out = (c.dir / "open").string();
+    Engine::DecodedImage colour, zone, grey;
+    for (auto _ : state) {
+        Engine::Zip::ExtractAll(c.outer, out, c.settings.OutterPw);
+        Engine::Zip::ExtractAll(out + "/pic.dat", out, c.settings.InnerPw);
+        auto colourBytes = Engine::ReadWholeFile(out + "/pic/pic_color.jpg");
+        auto zoneBytes = Engine::ReadWholeFile(out + "/pic/pic_zone.jpg");
+        auto greyBytes = Engine::ReadWholeFile(out + "/pic/pic_grey.jpg");
+        auto markText = Engine::ReadWholeFile(out + "/pic/pic_mark.json");
+        fs::remove_all(out); // the session removes the unpacked files once read
+        (void)Engine::DecodeImageInto(*colourBytes, colour);
+        (void)Engine::DecodeImageInto(*zoneBytes, zone);
+        (void)Engine::DecodeImageInto(*greyBytes, grey);
+        auto markData = GamePlay::DrawMarkData::Parse(*markText);
+        GamePlay::DrawEngine engine;
+        engine.Init(&*markData, "pic", zone.width, zone.height);
+        engine.DecodeZoneMap(std::move(zone.argb));
+        engine.DecodeDrawBuffer(GamePlay::DrawProgress{}, std::move(grey.argb));
+        benchmark::DoNotOptimize(engine.PointToZoneId(1024, 1024));
+    }
+}
+BENCHMARK(BM_OpenPicture)->Unit(benchmark::kMillisecond);
+
+void BM_OpenPart_UnzipOuter(benchmark::State& state) {
+    Cached& c = Data();
+    const std::string out = (c.dir / "outer").string();
+    for (auto _ : state) {
+        Engine::Zip::ExtractAll(c.outer, out, c.settings.OutterPw);
+        state.PauseTiming();
+        fs::remove_all(out);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenPart_UnzipOuter)->Unit(benchmark::kMillisecond);
+
+void BM_OpenPart_UnzipInner(benchmark::State& state) {
+    Cached& c = Data();
+    const std::string out = (c.dir / "inner").string();
+    for (auto _ : state) {
+        Engine::Zip::ExtractAll(c.inner, out, c.settings.InnerPw);
+        state.PauseTiming();
+        fs::remove_all(out);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenPart_UnzipInner)->Unit(benchmark::kMillisecond);
+
+void BM_OpenPart_Decode(benchmark::State& state) {
+    Cached& c = Data();
+    const std::string* bytes[] = {&c.colour, &c.zone, &c.grey};
+    Engine::DecodedImage image;
+    for (auto _ : state)
+        (void)Engine::DecodeImageInto(*bytes[state.range(0)], image);
+    state.SetLabel(state.range(0) == 0 ? "colour jpeg" : state.range(0) == 1 ? "zone map png" : "line art png");
+}
+BENCHMARK(BM_OpenPart_Decode)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_OpenPart_Rasters(benchmark::State& state) {
+    Cached& c = Data();
+    auto zone = Engine::DecodeImage(c.zone);
+    auto grey = Engine::DecodeImage(c.grey);
+    auto markData = GamePlay::DrawMarkData::Parse(c.mark);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto z = zone->argb, g = grey->argb;
+        state.ResumeTiming();
+        GamePlay::DrawEngine engine;
+        engine.Init(&*markData, "pic", zone->width, zone->height);
+        engine.DecodeZoneMap(std::move(z));
+        engine.DecodeDrawBuffer(GamePlay::DrawProgress{}, std::move(g));
+        benchmark::DoNotOptimize(engine.PointToZoneId(5, 5));
+    }
+}
+BENCHMARK(BM_OpenPart_Rasters)->Unit(benchmark::kMillisecond);
+
+} // namespace
