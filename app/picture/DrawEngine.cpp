@@ -152,7 +152,9 @@ void DrawEngine::DrawZoneList(const std::vector<int>& zoneIdList, uint8_t alpha,
             DrawZone(id, alpha);
 }
 
-void DrawEngine::DrawAllZoneList(uint8_t alpha) { detail::SetAlpha(rawDrawBuffer.data(), rawDrawBuffer.size() / 4, alpha); }
+void DrawEngine::DrawAllZoneList(uint8_t alpha) {
+    detail::SetAlpha(rawDrawBuffer.data(), rawDrawBuffer.size() / 4, alpha);
+}
 
 void DrawEngine::FloodFill(int x, int y, uint8_t alpha) {
     if (Ready() && Inside(x, y))

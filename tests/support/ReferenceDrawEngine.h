@@ -27,21 +27,23 @@ public:
     }
 
     void FloodFill(int x, int y, uint8_t alpha) {
-        Grow(x, y, [&](size_t i) { return draw[i] != alpha; }, [&](size_t i, int, int) { draw[i] = alpha; });
+        Grow(
+            x, y, [&](size_t i) { return draw[i] != alpha; }, [&](size_t i, int, int) { draw[i] = alpha; });
     }
 
     std::vector<Brimora::GamePlay::Point> PaintZoneFloodFill(int x, int y, std::pair<int, int>& minPt,
                                                              std::pair<int, int>& maxPt) {
         std::vector<Brimora::GamePlay::Point> list;
-        Grow(x, y, [&](size_t i) { return draw[i] != 0; },
-             [&](size_t i, int px, int py) {
-                 draw[i] = 0;
-                 list.push_back(Brimora::GamePlay::Point(px, py));
-                 minPt.first = std::min(minPt.first, px);
-                 minPt.second = std::min(minPt.second, py);
-                 maxPt.first = std::max(maxPt.first, px);
-                 maxPt.second = std::max(maxPt.second, py);
-             });
+        Grow(
+            x, y, [&](size_t i) { return draw[i] != 0; },
+            [&](size_t i, int px, int py) {
+                draw[i] = 0;
+                list.push_back(Brimora::GamePlay::Point(px, py));
+                minPt.first = std::min(minPt.first, px);
+                minPt.second = std::min(minPt.second, py);
+                maxPt.first = std::max(maxPt.first, px);
+                maxPt.second = std::max(maxPt.second, py);
+            });
         return list;
     }
 

@@ -33,7 +33,8 @@ struct GeneratedPicture {
 
 class ZoneMapBuilder {
 public:
-    ZoneMapBuilder(int w, int h, int backgroundUid = 0) : width(w), height(h), label(size_t(w) * size_t(h), backgroundUid) {}
+    ZoneMapBuilder(int w, int h, int backgroundUid = 0)
+        : width(w), height(h), label(size_t(w) * size_t(h), backgroundUid) {}
 
     int UidAt(int x, int y) const { return label[Index(x, y)]; }
 
@@ -99,7 +100,8 @@ public:
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
                 const int here = label[Index(x, y)];
-                if ((x + 1 < width && label[Index(x + 1, y)] != here) || (y + 1 < height && label[Index(x, y + 1)] != here))
+                if ((x + 1 < width && label[Index(x + 1, y)] != here) ||
+                    (y + 1 < height && label[Index(x, y + 1)] != here))
                     out[Index(x, y)] = 0;
             }
         label = std::move(out);
@@ -147,7 +149,8 @@ public:
             int x = int(first % size_t(width)), y = int(first / size_t(width));
             if (auto c = centres.find(uid); c != centres.end()) {
                 const auto [cx, cy] = c->second;
-                if (cx >= 0 && cy >= 0 && cx < width && cy < height && UidAt(cx, cy) == uid && !overrides.contains(Index(cx, cy)))
+                if (cx >= 0 && cy >= 0 && cx < width && cy < height && UidAt(cx, cy) == uid &&
+                    !overrides.contains(Index(cx, cy)))
                     x = cx, y = cy;
             }
             const int sketch = 1 + uid % paletteCount;

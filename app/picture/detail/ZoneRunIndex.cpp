@@ -26,23 +26,29 @@ std::optional<ZoneRunIndex> ZoneRunIndex::Build(std::span<const uint8_t> argb, i
     ZoneRunIndex ix;
     std::vector<uint32_t> colour;
     ix.rowStart.reserve(size_t(height) + 1);
+    // A row's run starts go to scratch arrays, written without a branch per pixel (where runs
+    // start follows the picture, which no branch predictor guesses), then to the index.
+    std::vector<uint16_t> rowX0(size_t(width) + 1);
+    std::vector<uint32_t> rowColour(size_t(width) + 1);
     for (int y = 0; y < height; ++y) {
         ix.rowStart.push_back(uint32_t(ix.runX0.size()));
         const uint8_t* row = argb.data() + size_t(y) * size_t(width) * 4;
+        uint16_t* xs = rowX0.data();
+        uint32_t* cs = rowColour.data();
         uint32_t prev = LoadWord(row) & ColourMask;
-        ix.runX0.push_back(0);
-        colour.push_back(prev);
+        xs[0] = 0;
+        cs[0] = prev;
+        size_t n = 1;
         auto scan = [&](int from, int to) {
             for (int x = from; x < to; ++x) {
                 const uint32_t c = LoadWord(row + size_t(x) * 4) & ColourMask;
-                if (c != prev) {
-                    ix.runX0.push_back(uint16_t(x));
-                    colour.push_back(c);
-                    prev = c;
-                }
+                xs[n] = uint16_t(x);
+                cs[n] = c;
+                n += c != prev;
+                prev = c;
             }
         };
-        // Four pixels at a time against their left neighbours: most steps hold no run's start.
+        // Four pixels at a time against their left neighbours: most steps hold no run start.
         int x = 1;
         for (; x + 4 <= width; x += 4) {
             const Words4 d = (Load4(row + size_t(x) * 4) ^ Load4(row + size_t(x - 1) * 4)) & ColourMask;
@@ -50,6 +56,8 @@ std::optional<ZoneRunIndex> ZoneRunIndex::Build(std::span<const uint8_t> argb, i
                 scan(x, x + 4);
         }
         scan(x, width);
+        ix.runX0.insert(ix.runX0.end(), xs, xs + n);
+        colour.insert(colour.end(), cs, cs + n);
         if (ix.runX0.size() > runBudget)
             return std::nullopt;
     }

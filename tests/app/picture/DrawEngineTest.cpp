@@ -67,17 +67,19 @@ struct EnginePair {
         return ::testing::AssertionFailure() << where() << got.size() << " points instead of " << want.size();
     const auto [g, w] = std::mismatch(got.begin(), got.end(), want.begin());
     if (g != got.end())
-        return ::testing::AssertionFailure() << where() << "point " << (g - got.begin()) << " is (" << g->x << ", " << g->y
-                                             << ") instead of (" << w->x << ", " << w->y << ")";
+        return ::testing::AssertionFailure() << where() << "point " << (g - got.begin()) << " is (" << g->x << ", "
+                                             << g->y << ") instead of (" << w->x << ", " << w->y << ")";
     if (gotMin != wantMin || gotMax != wantMax)
-        return ::testing::AssertionFailure() << where() << "box (" << gotMin.first << ", " << gotMin.second << ")-("
-                                             << gotMax.first << ", " << gotMax.second << ") instead of (" << wantMin.first
-                                             << ", " << wantMin.second << ")-(" << wantMax.first << ", " << wantMax.second
-                                             << ")";
+        return ::testing::AssertionFailure()
+               << where() << "box (" << gotMin.first << ", " << gotMin.second << ")-(" << gotMax.first << ", "
+               << gotMax.second << ") instead of (" << wantMin.first << ", " << wantMin.second << ")-(" << wantMax.first
+               << ", " << wantMax.second << ")";
     return SameBuffer(e);
 }
 
-uint8_t AlphaAt(const DrawEngine& e, int x, int y) { return e.rawDrawBuffer[4 * (size_t(x) + size_t(y) * size_t(e.width))]; }
+uint8_t AlphaAt(const DrawEngine& e, int x, int y) {
+    return e.rawDrawBuffer[4 * (size_t(x) + size_t(y) * size_t(e.width))];
+}
 
 // The alphas found over the pixels drawn in the zone's own colour.
 std::set<int> AlphasOfZone(const DrawEngine& e, int uid) {
@@ -95,7 +97,14 @@ std::pair<int, int> Seed(const GeneratedPicture& pic, int uid) { return pic.mark
 
 TEST(DrawEngineTest, ZoneIdIsTheColourValueDividedByThreeThousand) {
     const std::pair<int, int> cases[] = {
-        {0, 0}, {2999, 0}, {3000, 1}, {5999, 1}, {6000, 2}, {16777215, 5592}, {3000 * 77 + 1201, 77}, {65536 * 200, 4369},
+        {0, 0},
+        {2999, 0},
+        {3000, 1},
+        {5999, 1},
+        {6000, 2},
+        {16777215, 5592},
+        {3000 * 77 + 1201, 77},
+        {65536 * 200, 4369},
     };
     const int w = 3, h = 3;
     std::vector<uint8_t> raster(4 * w * h, 0);
@@ -158,7 +167,8 @@ TEST_P(DrawEngineGeneratedTest, EveryFillEqualsThePlainGrowth) {
 // on them grows over the largest box there is.
 INSTANTIATE_TEST_SUITE_P(Pictures, DrawEngineGeneratedTest,
                          ::testing::Values(GeneratedCase{37, 23, 4, 3, 1, 40}, GeneratedCase{256, 256, 16, 16, 2, 60},
-                                           GeneratedCase{301, 199, 9, 7, 3, 60}, GeneratedCase{1024, 768, 30, 20, 4, 30},
+                                           GeneratedCase{301, 199, 9, 7, 3, 60},
+                                           GeneratedCase{1024, 768, 30, 20, 4, 30},
                                            GeneratedCase{4096, 4096, 40, 40, 5, 6}));
 
 TEST(DrawEngineTest, AOnePixelZoneIsNeverWritten) {
@@ -209,7 +219,8 @@ TEST(DrawEngineTest, APixelOneStepOffInRedSplitsItsZone) {
 }
 
 TEST(DrawEngineTest, PiecesTouchingAtACornerAreFilledApart) {
-    const GeneratedPicture pic = ZoneMapBuilder(6, 6, 4).Rect(0, 0, 3, 3, 3).Rect(3, 3, 6, 6, 3).Centre(3, 4, 4).Build();
+    const GeneratedPicture pic =
+        ZoneMapBuilder(6, 6, 4).Rect(0, 0, 3, 3, 3).Rect(3, 3, 6, 6, 3).Centre(3, 4, 4).Build();
     EnginePair e(pic);
     ASSERT_TRUE(SameTap(e, 1, 1));
     EXPECT_EQ(AlphaAt(e.fast, 1, 1), 0);
@@ -341,17 +352,31 @@ TEST(DrawEngineTest, AColouringSessionEqualsThePlainEngineAtEveryStep) {
 // must still end as the plain growth, which such pixels block or let through.
 TEST(DrawEngineTest, RegionsAtMixedAlphasGrowAsThePlainFill) {
     const GeneratedPicture pic = ZoneMapBuilder(40, 30, 1).Rect(10, 8, 30, 22, 2).Outline().Build();
-    struct Case {
+    using Poke = std::function<void(EnginePair&)>;
+    auto column = [](int x, uint8_t a) -> Poke {
+        return [=](EnginePair& e) {
+            for (int y = 0; y < 30; ++y)
+                e.Poke(x, y, a);
+        };
+    };
+    auto row = [](int y, uint8_t a) -> Poke {
+        return [=](EnginePair& e) {
+            for (int x = 0; x < 40; ++x)
+                e.Poke(x, y, a);
+        };
+    };
+    auto pixel = [](int x, int y, uint8_t a) -> Poke { return [=](EnginePair& e) { e.Poke(x, y, a); }; };
+    const struct Case {
         const char* name;
-        std::function<void(EnginePair&)> poke;
+        Poke poke;
         uint8_t alpha;
     } cases[] = {
-        {"a wall already at the target", [](EnginePair& e) { for (int y = 0; y < 30; ++y) e.Poke(20, y, 100); }, 100},
-        {"a wall of cleared pixels", [](EnginePair& e) { for (int y = 0; y < 30; ++y) e.Poke(20, y, 0); }, 100},
-        {"a wall cutting off the last column", [](EnginePair& e) { for (int y = 0; y < 30; ++y) e.Poke(27, y, 100); }, 100},
-        {"one pixel at another alpha", [](EnginePair& e) { e.Poke(15, 15, 0); }, 100},
-        {"the seed alone at the target", [](EnginePair& e) { e.Poke(12, 12, 100); }, 100},
-        {"the lowest row at another alpha", [](EnginePair& e) { for (int x = 0; x < 40; ++x) e.Poke(x, 8, 0); }, 255},
+        {"a wall already at the target", column(20, 100), 100},
+        {"a wall of cleared pixels", column(20, 0), 100},
+        {"a wall cutting off the last column", column(27, 100), 100},
+        {"one pixel at another alpha", pixel(15, 15, 0), 100},
+        {"the seed alone at the target", pixel(12, 12, 100), 100},
+        {"the lowest row at another alpha", row(8, 0), 255},
         {"all at the target but one",
          [](EnginePair& e) {
              for (int y = 0; y < 30; ++y)

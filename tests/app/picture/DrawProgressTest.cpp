@@ -74,7 +74,8 @@ TEST_F(DrawProgressTest, IsStoredAsTheFinishListAlone) {
 }
 
 TEST_F(DrawProgressTest, ALoadedDuplicateIsKeptInTheListAndCounted) {
-    Write(SavePath("dup"), IOUtility::DESEncryp(R"({"finishZones":[5,9,5],"hashZones":[1],"other":2})", "ABCDEFGH12345678"));
+    Write(SavePath("dup"),
+          IOUtility::DESEncryp(R"({"finishZones":[5,9,5],"hashZones":[1],"other":2})", "ABCDEFGH12345678"));
     const DrawProgress loaded = DrawProgress::Load("dup");
     EXPECT_EQ(loaded.finishZones, (std::vector<int>{5, 9, 5}));
     EXPECT_EQ(loaded.hashZones, (std::unordered_set<int>{5, 9}));
