@@ -3,6 +3,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/Task.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace Engine {
@@ -50,8 +51,13 @@ public:
     virtual void OnApplicationFocus(bool /*focused*/) {}
     virtual void OnApplicationQuit() {}
 
+    // What the UI walk needs to know of a component without a dynamic_cast per node.
+    enum class UiRole : uint8_t { None, Graphic, Mask, Canvas };
+    UiRole GetUiRole() const { return uiRole; }
+
 protected:
     Component();
+    UiRole uiRole = UiRole::None;
     void DestroyNow() override;
 
 private:

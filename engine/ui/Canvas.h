@@ -14,6 +14,7 @@ class Camera;
 // camera (the colouring board and its number labels).
 class Canvas final : public Component {
 public:
+    Canvas() { uiRole = UiRole::Canvas; }
     enum class RenderMode { Overlay, World };
 
     RenderMode renderMode = RenderMode::Overlay;

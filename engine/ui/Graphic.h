@@ -15,6 +15,7 @@ class RectTransform;
 // Something a canvas draws on its node's rectangle: an image or a text.
 class Graphic : public Component {
 public:
+    Graphic() { uiRole = UiRole::Graphic; }
     Color color{1, 1, 1, 1};
     bool raycastTarget = true;
     std::shared_ptr<Material> material;

@@ -7,6 +7,7 @@ namespace Engine {
 // Clips everything drawn below its node to the node's rectangle (a scroll view's viewport).
 class RectMask2D final : public Component {
 public:
+    RectMask2D() { uiRole = UiRole::Mask; }
     std::unique_ptr<Component> Clone() const override { return std::make_unique<RectMask2D>(); }
 };
 

@@ -44,7 +44,10 @@ void UiRenderSystem::Walk(Node& node, const Affine& toScreen, DrawList* draw, co
     if (!node.ActiveSelf() || node.IsDestroying())
         return;
     bool masked = false;
-    if (node.GetComponent<RectMask2D>()) {
+    bool hasMask = false;
+    for (const auto& component : node.Components())
+        hasMask = hasMask || component->GetUiRole() == Component::UiRole::Mask;
+    if (hasMask) {
         if (auto* rect = RectTransform::Of(node)) {
             Engine::Rect r = rect->GetRect();
             Vec3 a = toScreen.Apply({r.xMin(), r.yMin(), 0}), b = toScreen.Apply({r.xMax(), r.yMax(), 0});
@@ -64,8 +67,10 @@ void UiRenderSystem::Walk(Node& node, const Affine& toScreen, DrawList* draw, co
         }
     }
     for (const auto& component : node.Components()) {
-        auto* graphic = dynamic_cast<Graphic*>(component.get());
-        if (!graphic || !graphic->Enabled() || graphic->IsDestroying())
+        if (component->GetUiRole() != Component::UiRole::Graphic)
+            continue;
+        auto* graphic = static_cast<Graphic*>(component.get());
+        if (!graphic->Enabled() || graphic->IsDestroying())
             continue;
         if (draw)
             graphic->Populate(*draw, toScreen);
@@ -73,7 +78,10 @@ void UiRenderSystem::Walk(Node& node, const Affine& toScreen, DrawList* draw, co
             (*visit)(*graphic, toScreen, clips.empty() ? nullptr : &clips.back());
     }
     for (const auto& child : node.Children()) {
-        if (child->GetComponent<Canvas>())
+        bool ownCanvas = false;
+        for (const auto& component : child->Components())
+            ownCanvas = ownCanvas || component->GetUiRole() == Component::UiRole::Canvas;
+        if (ownCanvas)
             continue; // drawn as a canvas of its own
         Walk(*child, toScreen * child->GetTransform().LocalMatrix(), draw, visit, clips);
     }
