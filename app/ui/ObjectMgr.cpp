@@ -4,6 +4,7 @@
 #include "app/core/Locale.h"
 #include "app/widgets/AnimatedWidgets.h"
 #include "app/widgets/RectExtension.h"
+#include "app/widgets/ScrollViews.h"
 #include "engine/assets/AssetArchive.h"
 #include "engine/core/Log.h"
 #include "engine/gfx/ImageCodec.h"
@@ -23,6 +24,7 @@ std::string ArchivePath() { return Engine::Platform::GetPaths().assetsDir + Defi
 
 void ObjectMgr::RegisterComponents() {
     UI::RegisterAnimatedWidgets();
+    UI::RegisterScrollViews();
     auto& registry = Engine::ComponentRegistry::Instance();
     registry.Register<UI::UIConfirmDialogCtrl>("UIConfirmDialogCtrl");
     registry.Register<UI::UIWarningDialogCtrl>("UIWarningDialogCtrl");
@@ -142,24 +144,23 @@ UI::UIWarningDialogCtrl* ObjectMgr::ShowWarningDialog(Engine::Node* parent, cons
     return dialog;
 }
 
-UI::UIPopBannerCtrl* ObjectMgr::ShowUpBanner(Engine::Node* parent, float interval, const std::string& txt) {
-    auto instance = CreateObject("UpBanner");
+UI::UIPopBannerCtrl* ObjectMgr::ShowBanner(const std::string& name, Engine::Node* parent, float interval, const std::string& txt) {
+    auto instance = CreateObject(name);
     if (!instance || !parent)
         return nullptr;
+    // Parented only: a toast keeps the placement of its template.
     auto* banner = parent->AddChild(std::move(instance))->GetComponent<UI::UIPopBannerCtrl>();
     if (banner)
         banner->Show(txt, interval);
     return banner;
 }
 
+UI::UIPopBannerCtrl* ObjectMgr::ShowUpBanner(Engine::Node* parent, float interval, const std::string& txt) {
+    return ShowBanner("UpBanner", parent, interval, txt);
+}
+
 UI::UIPopBannerCtrl* ObjectMgr::ShowDownBanner(Engine::Node* parent, float interval, const std::string& txt) {
-    auto instance = CreateObject("DownBanner");
-    if (!instance || !parent)
-        return nullptr;
-    auto* banner = parent->AddChild(std::move(instance))->GetComponent<UI::UIPopBannerCtrl>();
-    if (banner)
-        banner->Show(txt, interval);
-    return banner;
+    return ShowBanner("DownBanner", parent, interval, txt);
 }
 
 Engine::Node* ObjectMgr::ShowCompleteFx(Engine::Node* parent, Engine::Vec3 pos, Engine::Vec3 scale) {

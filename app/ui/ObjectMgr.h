@@ -43,6 +43,7 @@ private:
     Engine::Node* Place(std::unique_ptr<Engine::Node> instance, Engine::Node* parent, Layer layer);
     template <class T>
     T* ShowWindow(const std::string& name, Engine::Node* parent);
+    UI::UIPopBannerCtrl* ShowBanner(const std::string& name, Engine::Node* parent, float interval, const std::string& txt);
 };
 
 } // namespace Brimora::Module
