@@ -3,7 +3,20 @@
 #include "engine/core/Node.h"
 #include "engine/gfx/Screen.h"
 
+#include <algorithm>
+
 namespace Engine {
+
+namespace {
+std::vector<Camera*>& EnabledCameras() {
+    static std::vector<Camera*> cameras;
+    return cameras;
+}
+} // namespace
+
+const std::vector<Camera*>& Camera::Enabled() { return EnabledCameras(); }
+void Camera::OnEnable() { EnabledCameras().push_back(this); }
+void Camera::OnDisable() { std::erase(EnabledCameras(), this); }
 
 float Camera::UnitsPerPixel() const { return Screen::Height() > 0 ? 2 * orthographicSize / float(Screen::Height()) : 1; }
 

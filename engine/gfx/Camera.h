@@ -3,6 +3,8 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
+#include <vector>
+
 namespace Engine {
 
 // An orthographic 2D camera looking down -z. The view is centred on the node's position and
@@ -21,6 +23,9 @@ public:
     float UnitsPerPixel() const;
 
     std::unique_ptr<Component> Clone() const override;
+    void OnEnable() override;
+    void OnDisable() override;
+    static const std::vector<Camera*>& Enabled();
 };
 
 } // namespace Engine

@@ -89,14 +89,17 @@ void NullRenderer::BeginFrame(int width, int height, Color clear) {
     recording.width = std::max(0, width);
     recording.height = std::max(0, height);
     recording.clear = clear;
-    recording.lists.clear();
+    recording.count = 0;
 }
 
-void NullRenderer::Draw(const DrawList& list) { recording.lists.push_back(list); }
+void NullRenderer::Draw(const DrawList& list) {
+    if (recording.count == recording.lists.size())
+        recording.lists.emplace_back();
+    recording.lists[recording.count++] = list; // copy-assignment reuses the vectors' storage
+}
 
 void NullRenderer::EndFrame() {
-    finished = std::move(recording);
-    recording = {};
+    std::swap(finished, recording);
     rasterised.reset();
 }
 
@@ -111,7 +114,8 @@ Renderer::Frame NullRenderer::LastFrame() const {
         target.rgba[i + 2] = finished.clear.b;
         target.rgba[i + 3] = finished.clear.a;
     }
-    for (const DrawList& list : finished.lists) {
+    for (size_t n = 0; n < finished.count; ++n) {
+        const DrawList& list = finished.lists[n];
         const auto& v = list.Vertices();
         const auto& idx = list.Indices();
         for (const DrawCommand& cmd : list.Commands())

@@ -53,7 +53,8 @@ private:
     struct Recorded {
         int width = 0, height = 0;
         Color clear;
-        std::vector<DrawList> lists;
+        std::vector<DrawList> lists; // the first `count` are this frame's; the rest keep capacity
+        size_t count = 0;
     };
     Recorded recording;
     Recorded finished;

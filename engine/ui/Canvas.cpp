@@ -5,6 +5,7 @@
 #include "engine/gfx/Screen.h"
 #include "engine/ui/RectTransform.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Engine {
@@ -16,6 +17,17 @@ float Canvas::ScaleFor(Vec2 screen, Vec2 reference, float match) {
     float logH = std::log2(screen.y / reference.y);
     return std::exp2(logW + (logH - logW) * match);
 }
+
+namespace {
+std::vector<Canvas*>& EnabledCanvases() {
+    static std::vector<Canvas*> canvases;
+    return canvases;
+}
+} // namespace
+
+const std::vector<Canvas*>& Canvas::Enabled() { return EnabledCanvases(); }
+void Canvas::OnEnable() { EnabledCanvases().push_back(this); }
+void Canvas::OnDisable() { std::erase(EnabledCanvases(), this); }
 
 void Canvas::Awake() {
     if (!RectTransform::Of(GetNode()))

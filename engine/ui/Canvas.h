@@ -4,6 +4,8 @@
 #include "engine/core/Math.h"
 #include "engine/core/Transform.h"
 
+#include <vector>
+
 namespace Engine {
 
 class Camera;
@@ -25,6 +27,10 @@ public:
     float matchWidthOrHeight = 0;
 
     void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    // Enabled canvases in the order they were enabled; kept so drawing needs no scene search.
+    static const std::vector<Canvas*>& Enabled();
     // Sizes and places an overlay canvas for the current screen; called before drawing and
     // hit testing, so a resized window lays out at once.
     void UpdateLayout();

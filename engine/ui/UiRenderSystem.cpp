@@ -21,10 +21,10 @@ UiRenderSystem& UiRenderSystem::Instance() {
     return rt.AddSystem(std::make_unique<UiRenderSystem>());
 }
 
-std::vector<Canvas*> UiRenderSystem::SortedCanvases() const {
-    std::vector<Canvas*> canvases;
-    for (Canvas* c : Runtime::Get().FindObjectsOfType<Canvas>())
-        if (c->IsActiveAndEnabled() && (c->renderMode == Canvas::RenderMode::Overlay || c->worldCamera))
+const std::vector<Canvas*>& UiRenderSystem::SortedCanvases() const {
+    canvases.clear();
+    for (Canvas* c : Canvas::Enabled())
+        if (c->IsActiveAndEnabled() && !c->IsDestroying() && (c->renderMode == Canvas::RenderMode::Overlay || c->worldCamera))
             canvases.push_back(c);
     std::stable_sort(canvases.begin(), canvases.end(), [](const Canvas* a, const Canvas* b) {
         bool aWorld = a->renderMode == Canvas::RenderMode::World, bWorld = b->renderMode == Canvas::RenderMode::World;
@@ -93,7 +93,7 @@ void UiRenderSystem::Walk(Node& node, const Affine& toScreen, DrawList* draw, co
 }
 
 void UiRenderSystem::ForEachGraphic(const Visit& visit, bool overlayOnly) const {
-    std::vector<ScissorRect> clips;
+    clips.clear();
     for (Canvas* canvas : SortedCanvases())
         if (!overlayOnly || canvas->renderMode == Canvas::RenderMode::Overlay)
             Walk(canvas->GetNode(), canvas->ToScreen() * canvas->GetNode().GetTransform().WorldMatrix(), nullptr, &visit, clips);
@@ -102,16 +102,15 @@ void UiRenderSystem::ForEachGraphic(const Visit& visit, bool overlayOnly) const 
 void UiRenderSystem::Render() {
     Renderer& renderer = Renderer::Current();
     Color clear{0.97f, 0.96f, 0.94f, 1};
-    auto cameras = Runtime::Get().FindObjectsOfType<Camera>();
-    std::sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
-    for (const Camera* cam : cameras)
-        if (cam->IsActiveAndEnabled() && cam->clearBackground) {
-            clear = cam->backgroundColor;
-            break;
-        }
+    const Camera* first = nullptr;
+    for (const Camera* cam : Camera::Enabled())
+        if (cam->clearBackground && (!first || cam->depth < first->depth))
+            first = cam;
+    if (first)
+        clear = first->backgroundColor;
     renderer.BeginFrame(Screen::Width(), Screen::Height(), clear);
     list.Clear();
-    std::vector<ScissorRect> clips;
+    clips.clear();
     for (Canvas* canvas : SortedCanvases())
         Walk(canvas->GetNode(), canvas->ToScreen() * canvas->GetNode().GetTransform().WorldMatrix(), &list, nullptr, clips);
     renderer.Draw(list);

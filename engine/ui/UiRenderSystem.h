@@ -24,7 +24,7 @@ public:
     void Render() override;
 
     // The canvases in drawing order, laid out for the current screen.
-    std::vector<Canvas*> SortedCanvases() const;
+    const std::vector<Canvas*>& SortedCanvases() const;
     // Every graphic in drawing order with its node-to-screen mapping; clip is the screen
     // rectangle of the nearest mask above it, when there is one.
     using Visit = std::function<void(Graphic&, const Affine& toScreen, const ScissorRect* clip)>;
@@ -36,6 +36,8 @@ public:
 private:
     void Walk(Node& node, const Affine& toScreen, DrawList* draw, const Visit* visit, std::vector<ScissorRect>& clips) const;
     DrawList list;
+    mutable std::vector<Canvas*> canvases; // kept between frames: no allocation per frame
+    mutable std::vector<ScissorRect> clips;
 };
 
 } // namespace Engine
