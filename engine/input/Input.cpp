@@ -39,8 +39,8 @@ void Input::EarlyUpdate() {
 
     // One event per finger per frame, so a press and its release in the same gap between
     // frames are seen in two frames; later events wait for the next frame.
-    std::vector<Event> later;
-    std::vector<int> seen;
+    later.clear();
+    seen.clear();
     for (const Event& e : pending) {
         if (e.kind == Event::Kind::Scroll) {
             scrollDelta += e.amount;
@@ -85,7 +85,7 @@ void Input::EarlyUpdate() {
         default: break;
         }
     }
-    pending = std::move(later);
+    std::swap(pending, later); // both keep their storage for the next frames
 }
 
 } // namespace Engine

@@ -53,6 +53,8 @@ private:
         float amount;
     };
     std::vector<Event> pending;
+    std::vector<Event> later;
+    std::vector<int> seen;
     std::vector<Touch> touches;
     float scrollDelta = 0;
     Vec2 scrollPosition;
