@@ -182,7 +182,6 @@ void RegisterAnimatedWidgets() {
     registry.Register<ImageTextTrigger>("ImageTextTrigger");
     registry.Register<TriggerCtrl>("TriggerCtrl");
     registry.Register<LinkHelper>("LinkHelper");
-    // An engine widget its own registry does not register yet.
 }
 
 } // namespace Brimora::UI

@@ -140,16 +140,7 @@ const LinkHelper::Link* LinkHelper::FindIntersectingLink(Vec2 screenPoint) const
     const Engine::Rect r = rect->GetRect();
     const Vec2 p = toScreen.Inverse().Apply({screenPoint, 0}).XY() - Vec2{r.x, r.y};
 
-    // The settings Text lays itself out with.
-    Engine::TextSettings s;
-    s.fontSize = text->fontSize;
-    s.style = text->style;
-    s.lineSpacing = text->lineSpacing;
-    s.horizontal = text->horizontal;
-    s.vertical = text->vertical;
-    s.horizontalOverflow = text->horizontalOverflow;
-    s.verticalOverflow = text->verticalOverflow;
-    s.box = rect->Size();
+    const Engine::TextSettings s = text->Settings();
     const Engine::TextLayout layout = font->Layout(shown, s);
     const float margin = float(font->Options().spread) * s.fontSize / float(font->Options().baseSize);
     const float lineHeight = font->LineHeight(s.fontSize);

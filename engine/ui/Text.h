@@ -30,6 +30,8 @@ public:
     // Width of the text on one line at its font size, in the node's units.
     float PreferredWidth() const;
     float PreferredHeight() const;
+    // The settings the text is laid out with (its box is the node's rectangle).
+    TextSettings Settings() const;
 
     void Populate(DrawList& list, const Affine& toScreen) const override;
     std::unique_ptr<Component> Clone() const override;
@@ -40,7 +42,6 @@ public:
 
 private:
     Font* UsedFont() const;
-    TextSettings Settings() const;
 
     std::string text;
     mutable TextLayout layout;
