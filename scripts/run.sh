@@ -6,4 +6,8 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 [ -f build/release/CMakeCache.txt ] || cmake --preset release
 cmake --build --preset release -j "$(nproc)"
+# Without options, open a shipped sample picture: the library screens are not built yet.
+if [ "$#" -eq 0 ]; then
+  set -- --level an01
+fi
 exec build/release/brimora "$@"

@@ -1,9 +1,11 @@
 #include "app/core/AppHost.h"
 
+#include "app/colouring/ColouringShaders.h"
 #include "app/core/DefineUtility.h"
 #include "app/core/Scenes.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
+#include "engine/assets/FileRequest.h"
 #include "engine/audio/Audio.h"
 #include "engine/gfx/Font.h"
 #include "engine/gfx/GlRenderer.h"
@@ -176,13 +178,17 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
             else
                 Engine::Log::Error("AppHost", "cannot draw with OpenGL: " + gl.ErrorMessage());
         }
+        GamePlay::RegisterColouringShaders(Engine::Renderer::Current()); // the GL one, or headless the CPU one
         Engine::HttpClient::Instance().SetTimeoutSeconds(settings->RequestTimeoutSeconds);
-        if (options.headless)
+        if (options.headless) {
             Engine::Screen::Set(screen.width, screen.height, screen.dpi);
+            Engine::FileRequest::SetWaitOnPoll(true);
+        }
         Engine::EventSystem::Instance();
         Engine::UiRenderSystem::Instance();
         LoadDefaultFont(assetsDir);
         RegisterScenes(runtime);
+        Launch() = {options.level, options.autopaint};
         runtime.LoadScene(options.uiGallery ? SceneIndex::UiGallery : SceneIndex::Boot);
         // The boot scene is loaded at the end of the first frame.
         int frames = Engine::RunFrameLoop(runtime, {options.frames, manualClock.get(), 60});

@@ -1,5 +1,7 @@
 #include "app/core/CommandLine.h"
 
+#include "app/data/CatalogueRecords.h"
+
 #include <charconv>
 
 namespace Brimora {
@@ -15,6 +17,8 @@ std::string Usage() {
            "  --log-level LEVEL    info, warning, error or none (default: info)\n"
            "  --screenshot FILE    write the last frame drawn as a PNG when the app exits\n"
            "  --ui-gallery         show every dialog and toast in turn instead of the app\n"
+           "  --level ID           open picture ID after boot (leaving it goes to the library)\n"
+           "  --autopaint          with --level: colour the picture by itself once it has loaded\n"
            "  --help               this text\n";
 }
 
@@ -35,6 +39,13 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
             r.options.headless = true;
         } else if (a == "--ui-gallery") {
             r.options.uiGallery = true;
+        } else if (a == "--autopaint") {
+            r.options.autopaint = true;
+        } else if (a == "--level") {
+            const std::string* v = value();
+            if (!v || !Module::IsSafeId(*v))
+                return fail("--level needs a picture id (letters, digits, '_' and '-')");
+            r.options.level = *v;
         } else if (a == "--offline") {
             r.options.offline = true;
         } else if (a == "--data-dir" || a == "--assets-dir") {

@@ -20,6 +20,8 @@ struct CommandLineOptions {
     Engine::LogLevel logLevel = Engine::LogLevel::Info;
     std::string screenshot; // PNG of the last frame drawn, written before the app exits
     bool uiGallery = false;
+    std::string level;      // a picture to open straight after boot
+    bool autopaint = false; // colour that picture by itself once it has loaded
 };
 
 struct CommandLineResult {

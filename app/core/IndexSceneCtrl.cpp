@@ -10,6 +10,8 @@
 #include "engine/core/Runtime.h"
 #include "engine/platform/Platform.h"
 
+#include <utility>
+
 namespace Brimora {
 
 using namespace Module;
@@ -44,6 +46,11 @@ void IndexSceneCtrl::Update() {
     PlayerMgr* player = PlayerMgr::Instance();
     if (player && player->IsInited()) {
         leaving = true;
+        if (std::string level = std::exchange(Launch().level, {}); !level.empty()) {
+            GameMgr::Instance()->curLevel = level;
+            Engine::Runtime::Get().LoadScene(SceneIndex::Colouring);
+            return;
+        }
         Engine::Runtime::Get().LoadScene(SceneIndex::Library);
     }
 }

@@ -1,5 +1,6 @@
 #include "app/core/Scenes.h"
 
+#include "app/colouring/ColouringScene.h"
 #include "app/core/IndexSceneCtrl.h"
 #include "app/core/LocaleMgr.h"
 #include "app/ui/ObjectMgr.h"
@@ -118,17 +119,17 @@ void BuildLibraryScene(Engine::Scene& scene) {
     Engine::Log::Info("Scenes", "library scene loaded");
 }
 
-void BuildColouringScene(Engine::Scene& scene) {
-    scene.CreateNode("DrawScene");
-    Engine::Log::Info("Scenes", "colouring scene loaded");
-}
-
 } // namespace
+
+LaunchRequest& Launch() {
+    static LaunchRequest request;
+    return request;
+}
 
 void RegisterScenes(Engine::Runtime& runtime) {
     runtime.RegisterScene(SceneIndex::Boot, "Index", BuildBootScene);
     runtime.RegisterScene(SceneIndex::Library, "Album", BuildLibraryScene);
-    runtime.RegisterScene(SceneIndex::Colouring, "Draw", BuildColouringScene);
+    runtime.RegisterScene(SceneIndex::Colouring, "Draw", GamePlay::BuildColouringScene);
     runtime.RegisterScene(SceneIndex::UiGallery, "UiGallery", BuildUiGalleryScene);
 }
 

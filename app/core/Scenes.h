@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace Engine {
 class Runtime;
 }
@@ -13,6 +15,15 @@ struct SceneIndex {
     // Not one of the app's flows: shows every window template in turn (--ui-gallery).
     static constexpr int UiGallery = 9;
 };
+
+// What the command line asked to open straight after boot, for this run: boot hands the
+// picture to the colouring scene once (leaving it goes to the library as usual), and the
+// session presses the auto button once it has loaded.
+struct LaunchRequest {
+    std::string level;
+    bool autopaint = false;
+};
+LaunchRequest& Launch();
 
 // Registers the app's scenes with the runtime.
 void RegisterScenes(Engine::Runtime& runtime);

@@ -1,5 +1,8 @@
 #include "app/ui/ObjectMgr.h"
 
+#include "app/colouring/DrawEffect.h"
+#include "app/colouring/DrawScreen.h"
+#include "app/colouring/PaletteListView.h"
 #include "app/core/DefineUtility.h"
 #include "app/core/Locale.h"
 #include "app/widgets/AnimatedWidgets.h"
@@ -25,6 +28,9 @@ std::string ArchivePath() { return Engine::Platform::GetPaths().assetsDir + Defi
 void ObjectMgr::RegisterComponents() {
     UI::RegisterAnimatedWidgets();
     UI::RegisterScrollViews();
+    GamePlay::RegisterPaletteComponents();
+    GamePlay::RegisterDrawEffectComponents();
+    RegisterColouringScreenComponents();
     auto& registry = Engine::ComponentRegistry::Instance();
     registry.Register<UI::UIConfirmDialogCtrl>("UIConfirmDialogCtrl");
     registry.Register<UI::UIWarningDialogCtrl>("UIWarningDialogCtrl");

@@ -1,12 +1,15 @@
 #include "engine/assets/Template.h"
 
 #include "engine/gfx/Texture.h"
+#include "engine/ui/BoxCollider2D.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/ParticleEffect.h"
 #include "engine/ui/RectMask2D.h"
+#include "engine/ui/RecycledScroller.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
 
 #include <cstdio>
@@ -137,6 +140,41 @@ ComponentRegistry::ComponentRegistry() {
         if (auto f = p.FontValue())
             text->font = f;
         return text;
+    });
+    // "content" and "viewport" are paths below the node; the viewport defaults to the node
+    // itself, and under a RecycledScroller the content to the viewport's child "Container"
+    // (made when missing).
+    Register("ScrollRect", [](const TemplateProps& p) -> std::unique_ptr<Component> {
+        auto scroll = std::make_unique<ScrollRect>();
+        scroll->horizontal = p.Bool("horizontal", scroll->horizontal);
+        scroll->vertical = p.Bool("vertical", scroll->vertical);
+        std::string movement = p.String("movementType", "elastic");
+        scroll->movementType = movement == "clamped"        ? ScrollRect::MovementType::Clamped
+                               : movement == "unrestricted" ? ScrollRect::MovementType::Unrestricted
+                                                            : ScrollRect::MovementType::Elastic;
+        scroll->elasticity = p.Float("elasticity", scroll->elasticity);
+        scroll->inertia = p.Bool("inertia", scroll->inertia);
+        scroll->decelerationRate = p.Float("decelerationRate", scroll->decelerationRate);
+        scroll->scrollSensitivity = p.Float("scrollSensitivity", scroll->scrollSensitivity);
+        scroll->SetContentPath(p.String("content"));
+        scroll->SetViewportPath(p.String("viewport"));
+        return scroll;
+    });
+    // "padding" is [left, right, top, bottom].
+    Register("RecycledScroller", [](const TemplateProps& p) -> std::unique_ptr<Component> {
+        auto scroller = std::make_unique<RecycledScroller>();
+        scroller->axis = p.String("axis", "vertical") == "horizontal" ? RecycledScroller::Axis::Horizontal : RecycledScroller::Axis::Vertical;
+        scroller->spacing = p.Float("spacing", 0);
+        Vec4 pad = p.Vector4("padding");
+        scroller->padding = {pad.x, pad.y, pad.z, pad.w};
+        scroller->lookAhead = p.Float("lookAhead", 0);
+        return scroller;
+    });
+    Register("BoxCollider2D", [](const TemplateProps& p) -> std::unique_ptr<Component> {
+        auto box = std::make_unique<BoxCollider2D>();
+        box->size = p.Vector2("size", box->size);
+        box->offset = p.Vector2("offset");
+        return box;
     });
     Register("Canvas", [](const TemplateProps& p) -> std::unique_ptr<Component> {
         auto canvas = std::make_unique<Canvas>();

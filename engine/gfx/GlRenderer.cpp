@@ -697,6 +697,10 @@ Result<bool> GlRenderer::RegisterShader(const std::string& name, std::string_vie
     return true;
 }
 
+Result<bool> GlRenderer::RegisterShader(const ShaderProgram& program) {
+    return RegisterShader(program.name, program.glslFragment, program.fallbacks);
+}
+
 bool GlRenderer::DrawsFor(const std::shared_ptr<const void>& context) const {
     return context && !state->surface.context.owner_before(context) && !context.owner_before(state->surface.context);
 }

@@ -20,13 +20,6 @@ struct GlSurface {
     std::weak_ptr<const void> context;
 };
 
-// The value a shader uniform takes when the material does not set the property of that name
-// (floats use x).
-struct ShaderFallback {
-    std::string name;
-    Vec4 value;
-};
-
 // The GPU back end: draws the same frames as NullRenderer with OpenGL ES 3.0 (or desktop GL
 // 3.3 core, running the same shader sources). Frames are drawn into an RGBA8 framebuffer of
 // its own and copied to the window when presented, so LastFrame can be read at any time
@@ -35,8 +28,9 @@ struct ShaderFallback {
 //
 // Shaders. A material's shader name picks a program; "UI/Default" and "UI/Distance" are
 // built in, unknown names draw as "UI/Default". RegisterShader adds a program from a
-// fragment shader in GLSL ES 3.00 ("#version 300 es"; on desktop GL the version line is
-// rewritten to "#version 330 core"). The fragment shader receives
+// fragment shader (alone, or a ShaderProgram's, whose CPU twin NullRenderer draws) in GLSL
+// ES 3.00 ("#version 300 es"; on desktop GL the version line is rewritten to
+// "#version 330 core"). The fragment shader receives
 //     in vec2 vUv;                // texture coordinates, (0, 0) at the bottom-left
 //     in vec4 vColor;             // the vertex colour, straight alpha
 //     uniform sampler2D _MainTex; // the command's texture on unit 0 (white when none)
@@ -79,6 +73,8 @@ public:
     // carries the compiler's log.
     Result<bool> RegisterShader(const std::string& name, std::string_view fragmentSource,
                                 std::vector<ShaderFallback> fallbacks = {});
+    // The same for the program's GLSL; its CPU twin is not used here.
+    Result<bool> RegisterShader(const ShaderProgram& program) override;
 
     // Whether it was made for the surface of that context token.
     bool DrawsFor(const std::shared_ptr<const void>& context) const;

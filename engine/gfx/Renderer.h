@@ -1,10 +1,14 @@
 #pragma once
 
+#include "engine/core/Result.h"
 #include "engine/gfx/DrawList.h"
+#include "engine/gfx/ShaderProgram.h"
 #include "engine/gfx/Texture.h"
 
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace Engine {
@@ -31,6 +35,10 @@ public:
     virtual Frame LastFrame() const { return {}; }
     // Frees the GPU copy of a texture that is about to die (nothing for a CPU renderer).
     virtual void ReleaseTexture(const Texture& /*texture*/) {}
+    // Adds a shader for materials that name it (replacing one of that name): the GL renderer
+    // compiles the GLSL, the CPU renderer keeps the CPU twin. A renderer that draws nothing
+    // accepts it and ignores it.
+    virtual Result<bool> RegisterShader(const ShaderProgram& /*program*/) { return true; }
 
     // The current renderer; a NullRenderer until another is installed.
     static Renderer& Current();
@@ -42,12 +50,16 @@ public:
     void Blit(const Texture& source, Texture& target) override;
 
     // Rasterises the lists on the CPU: textured triangles, vertex colours, alpha blending,
-    // clip rectangles, and the distance-field text shader; other shaders draw as the default.
+    // clip rectangles, the distance-field text shader and the CPU twins of registered
+    // shaders; other shaders draw as the default.
     void BeginFrame(int width, int height, Color clear) override;
     void Draw(const DrawList& list) override;
     void EndFrame() override;
     // Rasterising is done here, on demand: headless runs draw every frame but rarely look.
     Frame LastFrame() const override;
+    // Keeps the program's CPU twin (a program without one is drawn as the default); the
+    // GLSL is not looked at.
+    Result<bool> RegisterShader(const ShaderProgram& program) override;
 
 private:
     struct Recorded {
@@ -59,6 +71,7 @@ private:
     Recorded recording;
     Recorded finished;
     mutable std::optional<Frame> rasterised;
+    std::map<std::string, ShaderProgram, std::less<>> shaders;
 };
 
 } // namespace Engine

@@ -2,7 +2,10 @@
 
 #include "engine/platform/Analytics.h"
 #include "engine/platform/DeviceInfo.h"
+#include "engine/platform/Gallery.h"
+#include "engine/platform/LocalNotifications.h"
 #include "engine/platform/PreferenceStore.h"
+#include "engine/platform/ShareSheet.h"
 #include "engine/platform/UrlOpener.h"
 #include "engine/platform/Vibrator.h"
 
@@ -17,7 +20,10 @@ struct Paths {
 };
 
 // The device services the app reaches. The desktop host or a test installs them; until then
-// in-memory fakes stand in, so no caller ever meets a missing service.
+// in-memory fakes stand in, so no caller ever meets a missing service. The gallery, the share
+// sheet and the notifications are the exception: without an installed one, the desktop
+// implementation is made on first use (a test that must not touch the pictures folder
+// installs FakeGallery).
 class Platform {
 public:
     static DeviceInfo& Device();
@@ -25,6 +31,9 @@ public:
     static Analytics& GetAnalytics();
     static Engine::Vibrator& Vibrator();
     static UrlOpener& Urls();
+    static Gallery& GetGallery();
+    static ShareSheet& Share();
+    static LocalNotifications& Notifications();
     static const Paths& GetPaths();
 
     static void SetDevice(std::unique_ptr<DeviceInfo> device);
@@ -32,8 +41,11 @@ public:
     static void SetAnalytics(std::unique_ptr<Analytics> analytics);
     static void SetVibrator(std::unique_ptr<Engine::Vibrator> vibrator);
     static void SetUrls(std::unique_ptr<UrlOpener> urls);
+    static void SetGallery(std::unique_ptr<Gallery> gallery);
+    static void SetShare(std::unique_ptr<ShareSheet> share);
+    static void SetNotifications(std::unique_ptr<LocalNotifications> notifications);
     static void SetPaths(Paths paths);
-    // Back to the in-memory fakes.
+    // Back to the in-memory fakes (and the desktop gallery, share sheet and notifications).
     static void Reset();
 };
 

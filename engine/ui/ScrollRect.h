@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Engine {
@@ -52,6 +53,11 @@ public:
     float VerticalNormalizedPosition() const { return NormalizedOn(1); }
     void SetHorizontalNormalizedPosition(float value) { SetNormalizedOn(0, value); }
     void SetVerticalNormalizedPosition(float value) { SetNormalizedOn(1, value); }
+
+    // Paths below this node, bound when it wakes while content or viewport is still empty
+    // (how a template names them).
+    void SetContentPath(std::string path) { contentPath = std::move(path); }
+    void SetViewportPath(std::string path) { viewportPath = std::move(path); }
 
     void StopMovement() { velocity = {}; }
     bool IsDragging() const { return dragging; }

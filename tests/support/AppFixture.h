@@ -33,6 +33,10 @@ protected:
         auto store = std::make_unique<Engine::MemoryPreferenceStore>();
         prefs = store.get();
         Engine::Platform::SetPrefs(std::move(store));
+        // Nothing a test does may reach the user's pictures folder, share sheet or reminders.
+        Engine::Platform::SetGallery(std::make_unique<Engine::FakeGallery>());
+        Engine::Platform::SetShare(std::make_unique<Engine::FakeShareSheet>());
+        Engine::Platform::SetNotifications(std::make_unique<Engine::FakeLocalNotifications>());
         Brimora::Utility::DefineUtility::SetSettings(Settings("file://" + (root / "server").string()));
         Brimora::Module::EventMgr::Instance()->Init();
     }

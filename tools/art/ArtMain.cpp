@@ -2,6 +2,9 @@
 // white shapes on transparency (tinted by the images that show them), antialiased over one
 // pixel. Run by the build; its output is packed into the UI archive.
 
+#include "tools/art/Shapes.h"
+#include "tools/art/Sounds.h"
+
 #include "engine/gfx/ImageCodec.h"
 #include "engine/platform/AtomicFile.h"
 
@@ -15,46 +18,7 @@
 
 namespace {
 
-using Shape = std::function<float(float x, float y)>; // signed distance in pixels, negative inside
-
-float Box(float x, float y, float cx, float cy, float hw, float hh, float r) {
-    float qx = std::abs(x - cx) - hw + r, qy = std::abs(y - cy) - hh + r;
-    float outside = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f));
-    return outside + std::min(std::max(qx, qy), 0.0f) - r;
-}
-
-float Circle(float x, float y, float cx, float cy, float r) { return std::hypot(x - cx, y - cy) - r; }
-
-float Segment(float x, float y, float ax, float ay, float bx, float by, float r) {
-    float px = x - ax, py = y - ay, dx = bx - ax, dy = by - ay;
-    float h = std::clamp((px * dx + py * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
-    return std::hypot(px - dx * h, py - dy * h) - r;
-}
-
-// A ring from angle a0 to a1 (radians, counter-clockwise from +x), stroke half-width w.
-float Arc(float x, float y, float cx, float cy, float r, float w, float a0, float a1) {
-    float a = std::atan2(y - cy, x - cx);
-    while (a < a0)
-        a += 2 * std::numbers::pi_v<float>;
-    if (a <= a1)
-        return std::abs(std::hypot(x - cx, y - cy) - r) - w;
-    float e0x = cx + r * std::cos(a0), e0y = cy + r * std::sin(a0), e1x = cx + r * std::cos(a1), e1y = cy + r * std::sin(a1);
-    return std::min(std::hypot(x - e0x, y - e0y), std::hypot(x - e1x, y - e1y)) - w;
-}
-
-float Heart(float x, float y, float cx, float cy, float s) {
-    // Two lobes and a point, in a unit box scaled by s, y up.
-    float u = (x - cx) / s, v = (y - cy) / s;
-    float lobes = std::min(Circle(u, v, -0.25f, 0.15f, 0.3f), Circle(u, v, 0.25f, 0.15f, 0.3f));
-    float tri = std::max({v - 0.2f, -(u * 0.93f) - (v * 0.8f) - 0.6f + 0.04f, (u * 0.93f) - (v * 0.8f) - 0.6f + 0.04f});
-    return std::min(lobes, tri) * s;
-}
-
-struct Art {
-    std::string name;
-    int width, height;
-    Shape shape;
-};
+using namespace BrimoraArt;
 
 void Write(const std::string& dir, const Art& art) {
     std::vector<uint8_t> rgba(size_t(art.width) * size_t(art.height) * 4);
@@ -103,5 +67,7 @@ int main(int argc, char** argv) {
     };
     for (const Art& art : arts)
         Write(out, art);
-    return 0;
+    for (const Art& art : ColouringArts())
+        Write(out, art);
+    return BrimoraArt::WriteSounds(out) ? 0 : 1;
 }

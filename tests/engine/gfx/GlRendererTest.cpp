@@ -428,6 +428,47 @@ void main() {
     EXPECT_PRED2(near, at(15, 15), (Color32{51, 0, 102, 255}));
 }
 
+// A program registered through the renderer-neutral call draws on the GPU as its CPU twin
+// draws headless: the same uv, vertex colour, texel, pixel position (rows from the top),
+// derivatives and fallbacks.
+TEST_F(GlRendererTest, ARegisteredProgramDrawsAsItsCpuTwin) {
+    ShaderProgram program{"Test/Twin", R"(#version 300 es
+precision highp float;
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D _MainTex;
+uniform float _Amount;
+out vec4 fragColor;
+void main() {
+    vec4 t = texture(_MainTex, vUv);
+    float slope = 0.5 + dFdx(vUv.x) * 2.0 + dFdy(vUv.y) * 4.0;
+    fragColor = vec4(t.r * vColor.r, gl_FragCoord.y / 32.0, vUv.x * _Amount + t.b * 0.5, slope);
+}
+)",
+                          {{"_Amount", {0.5f, 0, 0, 0}}},
+                          [](const ShaderInputs& in) -> CpuFragmentShader {
+                              const float amount = in.Float("_Amount");
+                              return [amount](const CpuFragment& f) {
+                                  const float slope = 0.5f + f.uvDx.x * 2 + f.uvDy.y * 4;
+                                  return Color{f.texel.r * f.color.r, f.position.y / 32, f.uv.x * amount + f.texel.b * 0.5f, slope};
+                              };
+                          }};
+    Renderer& asRenderer = *gl;
+    ASSERT_TRUE(asRenderer.RegisterShader(program));
+    NullRenderer cpu;
+    ASSERT_TRUE(cpu.RegisterShader(program));
+    Assets assets;
+    const Texture* noise = assets.Add(Noise(5, 3, TextureFormat::ARGB32, FilterMode::Point, WrapMode::Clamp, 9));
+    Material* set = assets.Add(std::make_unique<Material>("Test/Twin"));
+    Material* fallback = assets.Add(std::make_unique<Material>("Test/Twin"));
+    set->SetFloat("_Amount", 1.0f);
+    DrawList list;
+    Quad(list, 0, 0, 24, 16, {200, 255, 255, 255}, noise, set);
+    Quad(list, 0, 16, 24, 32, {255, 255, 255, 255}, noise, fallback, {1, 0}, {0, 1}); // mirrored
+    Quad(list, 24, 0, 32, 32, {255, 255, 255, 255}, nullptr, set);
+    EXPECT_TRUE(SameFrame(Render(*gl, 32, 32, {0, 0, 0, 1}, list), Render(cpu, 32, 32, {0, 0, 0, 1}, list), 2));
+}
+
 TEST_F(GlRendererTest, AShaderThatDoesNotCompileIsRefusedWithTheCompilerLog) {
     auto r = gl->RegisterShader("Test/Broken", "#version 300 es\nout vec4 fragColor;\nvoid main() { fragColor = nope; }\n");
     ASSERT_FALSE(r);

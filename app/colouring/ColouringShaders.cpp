@@ -1,0 +1,221 @@
+#include "app/colouring/ColouringShaders.h"
+
+#include "engine/core/Log.h"
+#include "engine/gfx/Texture.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace Brimora::GamePlay {
+
+namespace {
+
+using Engine::Color;
+using Engine::CpuFragment;
+using Engine::CpuFragmentShader;
+using Engine::ShaderInputs;
+using Engine::Vec2;
+using Engine::Vec4;
+
+struct ThemeColors {
+    Color even, odd;
+};
+
+constexpr Color Rgb(int r, int g, int b) { return {r / 255.0f, g / 255.0f, b / 255.0f, 1}; }
+
+constexpr std::array<ThemeColors, ThemeCount> Themes = {{
+    {Rgb(112, 150, 206), Rgb(198, 216, 240)},
+    {Rgb(221, 87, 127), Rgb(254, 190, 209)},
+    {Rgb(255, 166, 0), Rgb(251, 216, 152)},
+    {Rgb(0, 174, 113), Rgb(153, 208, 185)},
+}};
+
+const ThemeColors& Theme(int theme) { return Themes[theme >= 0 && theme < ThemeCount ? size_t(theme) : 0]; }
+
+Vec4 ToVec4(Color c) { return {c.r, c.g, c.b, c.a}; }
+
+constexpr float StripeWidth = 14; // the least width of a stripe along a row, in screen pixels
+
+// The GLSL and the C++ below compute the same thing in the same order, so a headless frame
+// matches the window's to a rounding step. A stripe edge is smoothed over one screen pixel,
+// which also keeps the two rasterisers from disagreeing over pixels right on an edge.
+constexpr const char* HighlightSource = R"(#version 300 es
+precision highp float;
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D _MainTex;
+uniform vec4 _EvenColor;
+uniform vec4 _OddColor;
+uniform float _StripeWidth;
+out vec4 fragColor;
+
+void main() {
+    vec4 art = texture(_MainTex, vUv);
+    // Derivatives first: they are undefined inside the branches below.
+    vec2 texels = vUv * vec2(textureSize(_MainTex, 0));
+    vec2 dx = dFdx(texels);
+    vec2 dy = dFdy(texels);
+    float perPixel = max(length(dx), length(dy));
+    float period = 2.0 * exp2(ceil(log2(max(_StripeWidth * perPixel, 1e-6))));
+    float d = (texels.x + texels.y) / period;
+    float footprint = (abs(dx.x + dx.y) + abs(dy.x + dy.y)) / period;
+    float m = abs(fract(d + 0.25) - 0.5);
+    float odd = clamp((m - 0.25) / max(footprint, 1e-4) + 0.5, 0.0, 1.0);
+    vec3 stripe = mix(_EvenColor.rgb, _OddColor.rgb, odd);
+    float light = dot(art.rgb, vec3(0.299, 0.587, 0.114));
+    vec3 marked = mix(art.rgb, stripe, smoothstep(0.25, 0.6, light));
+    if (art.a > 0.7)
+        fragColor = vec4(art.rgb, 1.0) * vColor;
+    else if (art.a < 0.2)
+        fragColor = vec4(art.rgb, 0.0) * vColor;
+    else
+        fragColor = vec4(marked, 1.0) * vColor;
+}
+)";
+
+constexpr const char* TapEffectSource = R"(#version 300 es
+precision highp float;
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D _MainTex;
+uniform vec4 _Center;
+uniform float _FillRate;
+uniform vec4 _EvenColor;
+uniform vec4 _OddColor;
+out vec4 fragColor;
+
+void main() {
+    vec4 mask = texture(_MainTex, vUv);
+    vec2 size = vec2(textureSize(_MainTex, 0));
+    vec2 p = vUv * size;
+    vec2 c = _Center.xy * size;
+    float reach = max(length(max(c, size - c)), 1.0);
+    float dist = length(p - c);
+    float ring = clamp(reach / 4.0, 3.0, 40.0);
+    float phase = dist / ring - _FillRate * 2.0;
+    float footprint = fwidth(phase);
+    float m = abs(fract(phase + 0.25) - 0.5);
+    float odd = clamp((m - 0.25) / max(footprint, 1e-4) + 0.5, 0.0, 1.0);
+    vec3 rgb = mix(_EvenColor.rgb, _OddColor.rgb, odd);
+    float front = _FillRate / 1.2 * reach;
+    float cover = clamp((front - dist) / max(ring * 0.5, 1.0), 0.0, 1.0);
+    float fade = 1.0 - smoothstep(2.2, 3.0, _FillRate);
+    fragColor = vec4(rgb, mask.a * cover * fade) * vColor;
+}
+)";
+
+float Fract(float x) { return x - std::floor(x); }
+float Clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
+float Mix(float a, float b, float t) { return a + (b - a) * t; }
+float SmoothStep(float e0, float e1, float x) {
+    const float t = Clamp01((x - e0) / (e1 - e0));
+    return t * t * (3 - 2 * t);
+}
+float Length(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+// The anti-aliased weight of the odd half of a square wave of period 1, given how far the
+// wave moves per screen pixel.
+float OddWeight(float phase, float footprint) {
+    const float m = std::abs(Fract(phase + 0.25f) - 0.5f);
+    return Clamp01((m - 0.25f) / std::max(footprint, 1e-4f) + 0.5f);
+}
+Vec2 SizeOf(const Engine::Texture* t) {
+    return t ? Vec2{float(t->Width()), float(t->Height())} : Vec2{1, 1}; // GLSL samples a 1x1 white then
+}
+Color Times(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+CpuFragmentShader HighlightCpu(const ShaderInputs& in) {
+    const Vec4 even = in.Vector("_EvenColor"), odd = in.Vector("_OddColor");
+    const float stripeWidth = in.Float("_StripeWidth");
+    const Vec2 size = SizeOf(in.mainTexture);
+    // The derivatives are the same all over a triangle: the period is worked out again only
+    // when they change.
+    constexpr float Unset = std::numeric_limits<float>::quiet_NaN(); // equal to nothing: the first pixel fills it
+    struct Stripes {
+        Vec2 uvDx{Unset, Unset}, uvDy{Unset, Unset};
+        float period = 1, footprint = 1;
+    };
+    return [=, cache = Stripes{}](const CpuFragment& f) mutable -> Color {
+        const Color art = f.texel;
+        if (art.a > 0.7f)
+            return Times({art.r, art.g, art.b, 1}, f.color);
+        if (art.a < 0.2f)
+            return Times({art.r, art.g, art.b, 0}, f.color);
+        if (!(f.uvDx == cache.uvDx && f.uvDy == cache.uvDy)) {
+            const Vec2 dx{f.uvDx.x * size.x, f.uvDx.y * size.y}, dy{f.uvDy.x * size.x, f.uvDy.y * size.y};
+            const float perPixel = std::max(Length(dx), Length(dy));
+            cache = {f.uvDx, f.uvDy, 2 * std::exp2(std::ceil(std::log2(std::max(stripeWidth * perPixel, 1e-6f)))), 0};
+            cache.footprint = (std::abs(dx.x + dx.y) + std::abs(dy.x + dy.y)) / cache.period;
+        }
+        const Vec2 texels{f.uv.x * size.x, f.uv.y * size.y};
+        const float d = (texels.x + texels.y) / cache.period;
+        const float w = OddWeight(d, cache.footprint);
+        const float light = art.r * 0.299f + art.g * 0.587f + art.b * 0.114f;
+        const float k = SmoothStep(0.25f, 0.6f, light);
+        const Color marked{Mix(art.r, Mix(even.x, odd.x, w), k), Mix(art.g, Mix(even.y, odd.y, w), k),
+                           Mix(art.b, Mix(even.z, odd.z, w), k), 1};
+        return Times(marked, f.color);
+    };
+}
+
+CpuFragmentShader TapEffectCpu(const ShaderInputs& in) {
+    const Vec4 centre = in.Vector("_Center"), even = in.Vector("_EvenColor"), odd = in.Vector("_OddColor");
+    const float rate = in.Float("_FillRate");
+    const Vec2 size = SizeOf(in.mainTexture);
+    const Vec2 c{centre.x * size.x, centre.y * size.y};
+    const float reach = std::max(Length({std::max(c.x, size.x - c.x), std::max(c.y, size.y - c.y)}), 1.0f);
+    const float ring = std::clamp(reach / 4, 3.0f, 40.0f);
+    const float front = rate / 1.2f * reach;
+    const float fade = 1 - SmoothStep(2.2f, 3.0f, rate);
+    return [=](const CpuFragment& f) -> Color {
+        const Vec2 p{f.uv.x * size.x, f.uv.y * size.y};
+        const Vec2 off{p.x - c.x, p.y - c.y};
+        const float dist = Length(off);
+        const float phase = dist / ring - rate * 2;
+        // fwidth(phase): the distance's gradient is the unit vector away from the centre.
+        float footprint = 0;
+        if (dist > 0) {
+            const Vec2 dx{f.uvDx.x * size.x, f.uvDx.y * size.y}, dy{f.uvDy.x * size.x, f.uvDy.y * size.y};
+            footprint = (std::abs(off.x * dx.x + off.y * dx.y) + std::abs(off.x * dy.x + off.y * dy.y)) / dist / ring;
+        }
+        const float w = OddWeight(phase, footprint);
+        const float cover = Clamp01((front - dist) / std::max(ring * 0.5f, 1.0f));
+        return Times({Mix(even.x, odd.x, w), Mix(even.y, odd.y, w), Mix(even.z, odd.z, w), f.texel.a * cover * fade}, f.color);
+    };
+}
+
+} // namespace
+
+void RegisterColouringShaders(Engine::Renderer& renderer) {
+    const ThemeColors& first = Theme(0);
+    const Engine::ShaderProgram programs[] = {
+        {HighlightShader,
+         HighlightSource,
+         {{"_EvenColor", ToVec4(first.even)}, {"_OddColor", ToVec4(first.odd)}, {"_StripeWidth", {StripeWidth, 0, 0, 0}}},
+         HighlightCpu},
+        {TapEffectShader, TapEffectSource, {{"_EvenColor", {1, 1, 1, 1}}, {"_OddColor", {1, 1, 1, 1}}}, TapEffectCpu},
+    };
+    for (const Engine::ShaderProgram& program : programs)
+        if (auto r = renderer.RegisterShader(program); !r)
+            Engine::Log::Error("ColouringShaders", "cannot register " + program.name + ": " + r.ErrorMessage());
+}
+
+std::vector<std::shared_ptr<Engine::Material>> CreateThemeMaterials() {
+    std::vector<std::shared_ptr<Engine::Material>> materials;
+    for (int theme = 0; theme < ThemeCount; ++theme) {
+        auto m = std::make_shared<Engine::Material>(HighlightShader);
+        m->SetColor("_EvenColor", ThemeEvenColor(theme));
+        m->SetColor("_OddColor", ThemeOddColor(theme));
+        m->SetFloat("_StripeWidth", StripeWidth);
+        materials.push_back(std::move(m));
+    }
+    return materials;
+}
+
+std::shared_ptr<Engine::Material> CreateTapEffectMaterial() { return std::make_shared<Engine::Material>(TapEffectShader); }
+
+Engine::Color ThemeEvenColor(int theme) { return Theme(theme).even; }
+Engine::Color ThemeOddColor(int theme) { return Theme(theme).odd; }
+
+} // namespace Brimora::GamePlay

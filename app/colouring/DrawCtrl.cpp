@@ -1,0 +1,453 @@
+// Opening a picture: the loading sequence and its six steps, the number labels and the
+// highlight. The three images are read and decoded on worker threads as soon as the package
+// is unpacked, so the colour, zone and line-art steps mostly wait for decodes that already ran
+// side by side; each step still checks and fails in its own turn.
+
+#include "app/colouring/DrawCtrl.h"
+
+#include "app/colouring/DrawSceneCtrl.h"
+#include "app/colouring/DrawUICtrl.h"
+#include "app/colouring/PaletteListView.h"
+#include "app/core/DefineUtility.h"
+#include "app/core/GameMgr.h"
+#include "app/core/Scenes.h"
+#include "app/data/CatalogueRecords.h"
+#include "app/data/IOUtility.h"
+#include "app/data/PlayerMgr.h"
+#include "app/images/ImageUtility.h"
+#include "app/picture/LevelPackage.h"
+#include "engine/assets/FileRequest.h"
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/gfx/Renderer.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/net/HttpClient.h"
+#include "engine/platform/Platform.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace Brimora::GamePlay {
+
+using Module::GameMgr;
+using Module::PlayerMgr;
+using Utility::DefineUtility;
+using Utility::IOUtility;
+
+struct DrawCtrl::Prefetch {
+    std::shared_ptr<Engine::FileRequest> colour, zone, lineArt, mark;
+};
+
+namespace {
+
+std::string PictureDir(const std::string& id) { return GameMgr::Instance()->ZipCacheDir() + id + "/"; }
+
+bool PackageComplete(const std::string& id) {
+    const std::string dir = PictureDir(id);
+    return IOUtility::Exists(dir + LevelPackage::ColorName(id)) && IOUtility::Exists(dir + LevelPackage::ZoneName(id)) &&
+           IOUtility::Exists(dir + LevelPackage::GreyName(id)) && IOUtility::Exists(dir + LevelPackage::MarkName(id));
+}
+
+void Unpack(const std::string& id) {
+    const std::string cache = GameMgr::Instance()->ZipCacheDir();
+    IOUtility::DeZip(cache + LevelPackage::OuterName(id), cache, DefineUtility::OutterPw());
+    const std::string inner = cache + LevelPackage::InnerName(id);
+    if (IOUtility::Exists(inner))
+        IOUtility::DeZip(inner, cache, DefineUtility::InnerPw());
+}
+
+void ReleaseTexture(std::shared_ptr<Engine::Texture>& texture) {
+    if (!texture)
+        return;
+    Engine::Renderer::Current().ReleaseTexture(*texture);
+    texture.reset();
+}
+
+} // namespace
+
+DrawCtrl::DrawCtrl() : thumbSize(DefineUtility::PngBig) {}
+
+void DrawCtrl::Start() {
+    if (auto* bus = Module::EventMgr::Instance()) {
+        bus->AddMessageHandler(Module::Msg::PaletteSelect, Module::EventHandler::Of(this, &DrawCtrl::PaletteSelectHandler));
+        handlerAdded = true;
+    }
+    level = GameMgr::Instance()->curLevel;
+    int theme = GameMgr::Instance()->theme;
+    if (drawImg && theme >= 0 && theme < int(themeMaterials.size()))
+        drawImg->material = themeMaterials[size_t(theme)];
+    StartCoroutine(LoadSequence());
+}
+
+void DrawCtrl::OnDestroy() {
+    if (handlerAdded)
+        if (auto* bus = Module::EventMgr::Instance())
+            bus->RemoveEventHandler(Module::Msg::PaletteSelect, Module::EventHandler::Of(this, &DrawCtrl::PaletteSelectHandler));
+    if (!released)
+        BeforeExit();
+}
+
+bool DrawCtrl::Failed() const { return GameMgr::Instance()->loadDrawError == -1; }
+
+void DrawCtrl::Fail() { GameMgr::Instance()->loadDrawError = -1; }
+
+Engine::Task<> DrawCtrl::LoadSequence() {
+    BeforeInit();
+    if (!drawEngine)
+        drawEngine = std::make_unique<DrawEngine>();
+    // The id names files and folders: one that could leave the cache never reaches a path.
+    if (!Module::IsSafeId(level)) {
+        Engine::Log::Warning("DrawCtrl", "refusing picture id \"" + level + "\"");
+        Fail();
+        Error();
+        co_return;
+    }
+    auto lap = [this, last = std::chrono::steady_clock::now()](const char* step) mutable {
+        auto now = std::chrono::steady_clock::now();
+        loadTimes.emplace_back(step, std::chrono::duration<double, std::milli>(now - last).count());
+        last = now;
+    };
+    loadTimes.clear();
+    co_await ThumbnailStep();
+    lap("thumbnail");
+    co_await DataStep();
+    lap("data");
+    if (Failed())
+        co_return Error();
+    co_await ColorStep();
+    lap("colour");
+    if (Failed())
+        co_return Error();
+    co_await MarkStep();
+    lap("mark");
+    if (Failed())
+        co_return Error();
+    co_await ZoneStep();
+    lap("zone");
+    if (Failed())
+        co_return Error();
+    co_await LineArtStep();
+    lap("line art");
+    if (Failed())
+        co_return Error();
+    AfterInit();
+    lap("ready");
+    std::string report;
+    double total = 0;
+    for (const auto& [step, ms] : loadTimes) {
+        report += (report.empty() ? "" : ", ") + std::string(step) + " " + std::to_string(int(std::lround(ms)));
+        total += ms;
+    }
+    Engine::Log::Info("DrawCtrl", "opened " + level + " in " + std::to_string(int(std::lround(total))) + " ms (" + report + ")");
+}
+
+void DrawCtrl::BeforeInit() { DisableTouch(); }
+
+Engine::Task<> DrawCtrl::ThumbnailStep() {
+    GameMgr* game = GameMgr::Instance();
+    auto request = Engine::FileRequest::ReadImage("file://" + game->GameThumbnailDir() + LevelPackage::ThumbnailName(level));
+    co_await request;
+    if (!request->Succeeded()) {
+        request = Engine::FileRequest::ReadImage("file://" + game->ThumbnailCacheDir() + level + ".jpg");
+        co_await request;
+        if (!request->Succeeded())
+            co_return;
+    }
+    if (!thumbnailImg)
+        co_return;
+    Engine::DecodedImage& image = request->Image();
+    auto texture = Engine::Texture::FromArgb(image.width, image.height, std::move(image.argb));
+    texture->filter = Engine::FilterMode::Bilinear;
+    thumbnailImg->sprite = std::move(texture);
+}
+
+Engine::Task<> DrawCtrl::DataStep() {
+    const std::string cache = GameMgr::Instance()->ZipCacheDir();
+    const std::string outer = cache + LevelPackage::OuterName(level);
+    bool complete = false;
+    if (IOUtility::Exists(outer)) {
+        Unpack(level);
+        complete = PackageComplete(level);
+    }
+    const std::string sources[] = {Engine::Platform::GetPaths().assetsDir + LevelPackage::ShippedPath(level),
+                                   IOUtility::PdfDataUrl(level)};
+    for (const std::string& url : sources) {
+        if (complete)
+            break;
+        auto request = Engine::HttpClient::Instance().Get(url);
+        co_await request;
+        if (!request->Succeeded())
+            continue;
+        IOUtility::SaveFile(request->Body(), cache, LevelPackage::OuterName(level));
+        Unpack(level);
+        complete = PackageComplete(level);
+    }
+    if (!complete) {
+        Engine::Log::Warning("DrawCtrl", "picture " + level + " could not be had");
+        co_return Fail();
+    }
+    const std::string dir = "file://" + PictureDir(level);
+    prefetch = std::make_shared<Prefetch>();
+    prefetch->colour = Engine::FileRequest::ReadImage(dir + LevelPackage::ColorName(level));
+    prefetch->zone = Engine::FileRequest::ReadImage(dir + LevelPackage::ZoneName(level));
+    prefetch->lineArt = Engine::FileRequest::ReadImage(dir + LevelPackage::GreyName(level));
+    prefetch->mark = Engine::FileRequest::ReadText(dir + LevelPackage::MarkName(level));
+}
+
+Engine::Task<> DrawCtrl::ColorStep() {
+    if (!IOUtility::Exists(PictureDir(level) + LevelPackage::ColorName(level)))
+        co_return Fail();
+    auto request = prefetch->colour;
+    co_await request;
+    if (!request->Succeeded())
+        co_return Fail();
+    Engine::DecodedImage& image = request->Image();
+    auto texture = Engine::Texture::FromArgb(image.width, image.height, std::move(image.argb));
+    texture->filter = Engine::FilterMode::Bilinear;
+    texture->name = "Color";
+    colorThumb = Utility::ImageUtility::ScaleTexture(*texture, thumbSize, thumbSize);
+    if (colorImg)
+        colorImg->sprite = std::move(texture);
+    prefetch->colour.reset();
+}
+
+Engine::Task<> DrawCtrl::MarkStep() {
+    if (!IOUtility::Exists(PictureDir(level) + LevelPackage::MarkName(level)))
+        co_return Fail();
+    auto request = prefetch->mark;
+    co_await request;
+    if (!request->Succeeded())
+        co_return Fail();
+    auto parsed = DrawMarkData::Parse(request->Text());
+    prefetch->mark.reset();
+    if (!parsed || parsed->zones.empty() || parsed->sketches.empty())
+        co_return Fail();
+    drawMarkData = std::move(*parsed);
+    drawProg = DrawProgress::Load(level);
+    paletteProgDict.clear();
+    curPalettes.clear();
+    for (const PaletteMarkData& palette : drawMarkData.sketches) {
+        float p = PaletteProgress(palette.id);
+        paletteProgDict[palette.id] = p;
+        if (p < 1)
+            curPalettes.push_back(palette.id);
+    }
+    if (curPalettes.empty()) {
+        PlayerMgr::Instance()->RepairProgress(level);
+        co_return Fail();
+    }
+    curPaletteIdx = 0;
+}
+
+Engine::Task<> DrawCtrl::ZoneStep() {
+    if (!IOUtility::Exists(PictureDir(level) + LevelPackage::ZoneName(level)))
+        co_return Fail();
+    auto request = prefetch->zone;
+    co_await request;
+    if (!request->Succeeded())
+        co_return Fail();
+    Engine::DecodedImage& image = request->Image();
+    texWidth = image.width;
+    texHeight = image.height;
+    drawEngine->Init(&drawMarkData, level, texWidth, texHeight);
+    drawEngine->DecodeZoneMap(std::move(image.argb));
+    prefetch->zone.reset();
+    FitPicture();
+}
+
+void DrawCtrl::FitPicture() {
+    const Engine::Vec2 size{float(texWidth), float(texHeight)};
+    for (Engine::Image* image : {colorImg.Get(), drawImg.Get(), thumbnailImg.Get()})
+        if (image && image->Rect())
+            image->Rect()->sizeDelta = size;
+    if (auto* rect = Engine::RectTransform::Of(GetNode()))
+        rect->sizeDelta = size;
+    // Panning stops at the picture's edges; below it there is room for the screen's bottom
+    // controls, as in the whole-picture view that sits the picture in the upper part.
+    if (drawScene && drawScene->zoomPan)
+        drawScene->zoomPan->bounds = Engine::Rect{-size.x / 2, -size.y / 2 - 700, size.x, size.y + 700};
+}
+
+Engine::Task<> DrawCtrl::LineArtStep() {
+    auto request = prefetch->lineArt;
+    co_await request;
+    if (!request->Succeeded())
+        co_return Fail();
+    Engine::DecodedImage& image = request->Image();
+    if (image.width != texWidth || image.height != texHeight) {
+        Engine::Log::Warning("DrawCtrl", "line art of " + level + " does not match its zone map");
+        co_return Fail();
+    }
+    drawEngine->DecodeDrawBuffer(drawProg, std::move(image.argb));
+    prefetch.reset();
+    if (drawEngine->rawDrawBuffer.size() != size_t(texWidth) * size_t(texHeight) * 4 || texWidth <= 0 || texHeight <= 0)
+        co_return Fail();
+    drawBoard = Engine::Texture::FromArgb(texWidth, texHeight, std::vector<uint8_t>(drawEngine->rawDrawBuffer));
+    drawBoard->name = "DrawTex";
+    drawBoard->filter = Engine::FilterMode::Point;
+    if (drawImg) {
+        drawImg->sprite = drawBoard;
+        drawImg->GetNode().SetActive(true);
+    }
+    if (thumbnailImg)
+        thumbnailImg->GetNode().SetActive(false);
+}
+
+void DrawCtrl::AfterInit() {
+    if (colorImg)
+        colorImg->GetNode().SetActive(true);
+    InitNums();
+    if (paletteListView)
+        paletteListView->Init(curPalettes, drawMarkData, drawProg);
+    SetHighlight(-1);
+    if (drawUI)
+        drawUI->Init(drawMarkData.ZoneCount());
+    EnableTouch();
+    RemoveCache();
+    isInited = true;
+    GameMgr* game = GameMgr::Instance();
+    if (game->firstEnterLevel)
+        game->OnEnterLevel();
+    if (std::exchange(Launch().autopaint, false)) {
+        if (drawUI)
+            drawUI->AutoPaint();
+        else
+            StartAutoPaint();
+    }
+}
+
+void DrawCtrl::InitNums() {
+    if (!numTmpl)
+        return;
+    const Engine::Node& tmpl = numTmpl->GetNode();
+    for (const DrawZone& zone : drawMarkData.zones) {
+        if (drawProg.IsFinish(zone.uid))
+            continue;
+        Engine::Node* parent = zone.diameter > 70 ? numCntr1.Get() : zone.diameter > 20 ? numCntr2.Get() : numCntr3.Get();
+        if (!parent)
+            continue;
+        auto clone = tmpl.Clone();
+        clone->SetName(std::to_string(zone.uid));
+        Engine::Node* label = parent->AddChild(std::move(clone));
+        label->GetComponent<Engine::Text>()->SetText(std::to_string(zone.sketchId));
+        auto& t = label->GetTransform();
+        float scale = float(zone.diameter) / 250.0f;
+        t.localScale = {scale, scale, 1};
+        t.SetLocalPosition({float(zone.centerX - texWidth / 2), float(texHeight / 2 - zone.centerY), 1});
+        label->SetActive(true);
+        numDict[zone.uid] = label;
+    }
+}
+
+void DrawCtrl::UpdateLabelVisibility() {
+    if (!mainCamera)
+        return;
+    float s = mainCamera->orthographicSize;
+    if (drawUI)
+        drawUI->ShowZoomBtn(s < DefineUtility::CameraDisFar);
+    auto show = [](const Engine::Ref<Engine::Node>& n, bool on) {
+        if (n && n->ActiveSelf() != on)
+            n->SetActive(on);
+    };
+    show(numCntr1, s < DefineUtility::CameraDis1);
+    show(numCntr2, s < DefineUtility::CameraDis2);
+    show(numCntr3, s < DefineUtility::CameraDis3);
+}
+
+void DrawCtrl::Update() {
+    if (!isInited)
+        return;
+    UpdateLabelVisibility();
+    if (timer < 0) {
+        timer = DefineUtility::SaveInterval;
+        SaveDrawProgress();
+    } else {
+        timer -= Engine::Time::DeltaTime();
+    }
+}
+
+void DrawCtrl::SetHighlight(int prePaletteIndex) {
+    const int n = int(curPalettes.size());
+    if (prePaletteIndex >= 0 && prePaletteIndex < n)
+        if (const auto* zones = drawMarkData.GetPaletteZones(curPalettes[size_t(prePaletteIndex)]))
+            drawEngine->DrawZoneList(*zones, 255, drawProg);
+    if (curPaletteIdx < 0 || curPaletteIdx >= n)
+        return;
+    if (const auto* zones = drawMarkData.GetPaletteZones(curPalettes[size_t(curPaletteIdx)]))
+        drawEngine->DrawZoneList(*zones, 100, drawProg);
+    if (paletteListView)
+        paletteListView->SetCurIndex(curPaletteIdx);
+    UploadBoard();
+}
+
+void DrawCtrl::RecoverDrawBoard() {
+    if (curPaletteIdx < 0 || curPaletteIdx >= int(curPalettes.size()))
+        return;
+    if (const auto* zones = drawMarkData.GetPaletteZones(curPalettes[size_t(curPaletteIdx)]))
+        drawEngine->DrawZoneList(*zones, 255, drawProg);
+    UploadBoard();
+}
+
+void DrawCtrl::UploadBoard() {
+    if (!drawBoard || !drawEngine)
+        return;
+    auto pixels = drawBoard->RawData();
+    const auto& buffer = drawEngine->rawDrawBuffer;
+    if (pixels.size() != buffer.size())
+        return;
+    std::memcpy(pixels.data(), buffer.data(), buffer.size());
+    drawBoard->Apply();
+}
+
+float DrawCtrl::PaletteProgress(int paletteId) const {
+    const PaletteMarkData* palette = drawMarkData.GetPalette(paletteId);
+    if (!palette)
+        return 0;
+    if (palette->zones.empty())
+        return 1;
+    size_t found = 0;
+    for (int uid : palette->zones)
+        found += drawProg.IsFinish(uid) ? 1 : 0;
+    if (found == palette->zones.size())
+        return 1;
+    return float(found) / float(palette->zones.size());
+}
+
+void DrawCtrl::Error() {
+    RemoveCache();
+    if (drawUI) {
+        drawUI->QuitError();
+        return;
+    }
+    OnQuit();
+    Engine::Runtime::Get().LoadScene(SceneIndex::Library);
+}
+
+void DrawCtrl::RemoveCache() {
+    const std::string cache = GameMgr::Instance()->ZipCacheDir();
+    IOUtility::DelDir(cache + level);
+    IOUtility::DelFile(cache + LevelPackage::InnerName(level));
+}
+
+void DrawCtrl::BeforeExit() {
+    released = true;
+    StopAllCoroutines();
+    prefetch.reset();
+    drawProg.Clear();
+    drawMarkData.Clear();
+    if (drawEngine)
+        drawEngine->Clear();
+    ReleaseTexture(colorThumb);
+    for (Engine::Image* image : {drawImg.Get(), colorImg.Get(), thumbnailImg.Get()})
+        if (image && image->sprite) {
+            if (image->sprite != drawBoard)
+                Engine::Renderer::Current().ReleaseTexture(*image->sprite);
+            image->sprite.reset();
+        }
+    ReleaseTexture(drawBoard);
+}
+
+} // namespace Brimora::GamePlay

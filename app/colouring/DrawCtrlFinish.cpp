@@ -1,0 +1,148 @@
+// The end of a session: the end panel and its celebration, the replay, auto-colouring, the
+// work thumbnail, leaving, and the zone effect of a tap.
+
+#include "app/colouring/DrawCtrl.h"
+
+#include "app/colouring/DrawEffect.h"
+#include "app/colouring/DrawUICtrl.h"
+#include "app/core/DefineUtility.h"
+#include "app/core/GameMgr.h"
+#include "app/data/IOUtility.h"
+#include "app/images/ImageUtility.h"
+#include "app/picture/LevelPackage.h"
+#include "app/ui/ObjectMgr.h"
+#include "engine/core/Log.h"
+#include "engine/gfx/Renderer.h"
+
+namespace Brimora::GamePlay {
+
+using Module::GameMgr;
+using Utility::ImageUtility;
+
+void DrawCtrl::OnFinish() {
+    finishing = false;
+    if (drawUI)
+        drawUI->FinishStep2();
+    PlayLevelClip();
+    if (auto* ui = Module::ObjectMgr::Instance(); ui && parentTrans)
+        for (Engine::Vec3 pos : {Engine::Vec3{0, 400, 0}, Engine::Vec3{400, 0, 0}, Engine::Vec3{-400, -400, 0}})
+            ui->ShowCompleteFx(parentTrans.Get(), pos, {200, 200, 200});
+    StartCoroutine(ReplaySequence());
+}
+
+void DrawCtrl::Replay() {
+    StopAllCoroutines();
+    autoPainting = false;
+    StartCoroutine(ReplaySequence());
+}
+
+Engine::Task<> DrawCtrl::ReplaySequence() {
+    if (!drawEngine)
+        co_return;
+    replaying = true;
+    drawEngine->DrawAllZoneList(255);
+    UploadBoard();
+    const std::vector<int> order = drawProg.finishZones;
+    const size_t n = order.size();
+    const float total = n > 1000 ? 40.0f : n > 500 ? 20.0f : 10.0f;
+    const float interval = n > 0 ? total / float(n) : 0;
+    for (int id : order) {
+        drawEngine->DrawZone(id, 0);
+        UploadBoard();
+        co_await Engine::Seconds(interval);
+    }
+    replaying = false;
+}
+
+void DrawCtrl::StartAutoPaint() {
+    if (autoPainting || !isInited)
+        return;
+    autoPainting = true;
+    StartCoroutine(AutoPaintSequence());
+}
+
+Engine::Task<> DrawCtrl::AutoPaintSequence() {
+    for (;;) {
+        co_await Engine::Seconds(0.3);
+        if (curPaletteIdx < 0 || curPaletteIdx >= int(curPalettes.size()))
+            break;
+        const auto* found = drawMarkData.GetPaletteZones(curPalettes[size_t(curPaletteIdx)]);
+        const std::vector<int> zones = found ? *found : std::vector<int>{};
+        for (int uid : zones) {
+            auto it = numDict.find(uid);
+            if (it == numDict.end() || !it->second)
+                continue;
+            DisableTouch();
+            // Aimed at the zone's own seed pixel: the label's point, shifted by half the size,
+            // is one row off the centre for an even height and can miss a thin zone forever.
+            auto [x, y] = drawMarkData.GetZonePoint(uid, texHeight);
+            Engine::Vec3 world = it->second->GetTransform().Position();
+            Engine::Vec2 press = mainCamera ? mainCamera->WorldToScreenPoint(world) : Engine::Vec2{world.x, world.y};
+            DrawColor(x, y, press);
+            co_await Engine::Seconds(0.1);
+        }
+    }
+    autoPainting = false;
+}
+
+void DrawCtrl::SaveThumbnail(bool finish) {
+    if (!saveFlag)
+        return;
+    std::shared_ptr<Engine::Texture> image;
+    if (finish) {
+        if (!colorThumb)
+            return;
+        image = colorThumb;
+    } else {
+        if (!colorThumb || !drawBoard)
+            return;
+        RecoverDrawBoard();
+        auto drawTex = ImageUtility::ScaleTexture(*drawBoard, thumbSize, thumbSize);
+        image = ImageUtility::MergeThumbnail(colorThumb, drawTex, thumbSize, thumbSize);
+        if (drawTex)
+            Engine::Renderer::Current().ReleaseTexture(*drawTex);
+        if (!image)
+            return;
+    }
+    image->filter = Engine::FilterMode::Bilinear;
+    Utility::IOUtility::SaveImage(image->EncodeToPNG(), GameMgr::Instance()->GameThumbnailDir(),
+                                  LevelPackage::ThumbnailName(level));
+    if (image != colorThumb)
+        Engine::Renderer::Current().ReleaseTexture(*image);
+}
+
+void DrawCtrl::OnQuit() {
+    DisableTouch();
+    SaveThumbnail(false);
+    SaveDrawProgress();
+    BeforeExit();
+}
+
+void DrawCtrl::TransPtArrayToMin(std::vector<Point>& nodes, std::pair<int, int> minPt) {
+    for (Point& p : nodes) {
+        p.x = static_cast<int16_t>(p.x - minPt.first);
+        p.y = static_cast<int16_t>(p.y - minPt.second);
+    }
+}
+
+std::pair<int, int> DrawCtrl::TransPtToMin(std::pair<int, int> point, std::pair<int, int> minPt) {
+    return {point.first - minPt.first, point.second - minPt.second};
+}
+
+void DrawCtrl::DrawEffect(std::vector<Point>& pointArray, std::pair<int, int> minPt, std::pair<int, int> maxPt, int x, int y,
+                          std::function<void(bool)> onComplete) {
+    if (pointArray.empty())
+        return;
+    TransPtArrayToMin(pointArray, minPt);
+    const int w = maxPt.first - minPt.first, h = maxPt.second - minPt.second;
+    auto effectTex = ImageUtility::GenerateTexutre({0, 0}, {w, h}, pointArray);
+    if (!effectTex || !drawEffect)
+        return;
+    Engine::Vec2 centre{float(w + 1) * 0.5f + float(minPt.first) - float(texWidth) * 0.5f,
+                        float(h + 1) * 0.5f + float(minPt.second) - float(texHeight) * 0.5f};
+    auto click = TransPtToMin({x, y}, minPt);
+    drawEffect->PlayEffect(centre, {float(click.first), float(click.second)}, {float(w + 1), float(h + 1)}, std::move(effectTex),
+                           std::move(onComplete));
+}
+
+} // namespace Brimora::GamePlay

@@ -1,0 +1,404 @@
+#include "app/colouring/DrawUICtrl.h"
+
+#include "app/colouring/DrawCtrl.h"
+#include "app/colouring/PaletteListView.h"
+#include "app/core/EventMgr.h"
+#include "app/core/GameMgr.h"
+#include "app/core/LocaleMgr.h"
+#include "app/core/Scenes.h"
+#include "app/data/PlayerMgr.h"
+#include "app/widgets/AnimatedWidgets.h"
+#include "app/widgets/RectExtension.h"
+#include "engine/assets/Template.h"
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/input/Input.h"
+#include "engine/platform/Platform.h"
+#include "engine/ui/BoxCollider2D.h"
+#include "engine/ui/RectTransform.h"
+
+#include <memory>
+
+namespace Brimora::GamePlay {
+
+using Engine::BindWidget;
+using Module::StringExtension;
+using UI::RectExtension;
+
+namespace {
+
+constexpr float ToastSeconds = 1.5f;
+const Engine::Color Grey{0.5f, 0.5f, 0.5f, 1};
+const Engine::Color DislikedGreen{150 / 255.0f, 179 / 255.0f, 105 / 255.0f, 1};
+
+void SetActive(const Engine::Ref<Engine::Node>& node, bool value) {
+    if (Engine::Node* n = node.Get())
+        n->SetActive(value);
+}
+
+bool IsShown(const Engine::Ref<Engine::Node>& node) { return node && node->ActiveSelf(); }
+
+void SetInteractable(const Engine::Ref<Engine::Button>& button, bool value) {
+    if (Engine::Button* b = button.Get())
+        b->interactable = value;
+}
+
+Engine::RectTransform* RectOf(const Engine::Ref<Engine::Node>& node) {
+    return node ? Engine::RectTransform::Of(*node) : nullptr;
+}
+
+void PostToast(const Engine::Object* sender, const std::string& key) {
+    if (auto* bus = Module::EventMgr::Instance())
+        bus->PostMessage(Module::Msg::FloatMessage, sender, Module::TwoEventArgs(StringExtension::ToLocale(key), ToastSeconds));
+}
+
+} // namespace
+
+void DrawUICtrl::Awake() {
+    Engine::Node& root = GetNode();
+    touchArea = root.Find("TouchArea");
+    playPanel = root.Find("PlayPanel");
+    progBar = BindWidget<Engine::Image>(root, "PlayPanel/TopBar/Progress/Track/Fill");
+    progTxt = BindWidget<Engine::Text>(root, "PlayPanel/TopBar/Progress/Percent");
+    hintBtn = root.Find("PlayPanel/HintBtn");
+    fillBtn = root.Find("PlayPanel/FillBtn");
+    hintImg = root.Find("PlayPanel/HintBtn/Icon");
+    fillImg = root.Find("PlayPanel/FillBtn/Icon");
+    hintTxt = BindWidget<Engine::Text>(root, "PlayPanel/HintBtn/Count");
+    fillTxt = BindWidget<Engine::Text>(root, "PlayPanel/FillBtn/Count");
+    hintInfi = root.Find("PlayPanel/HintBtn/Infi");
+    fillInfi = root.Find("PlayPanel/FillBtn/Infi");
+    zoomObj = root.Find("PlayPanel/ZoomBtn");
+    autoBtn = BindWidget<Engine::Button>(root, "PlayPanel/TopBar/AutoBtn/Face");
+    paletteBar = root.Find("PaletteBar");
+    if (!paletteListView)
+        paletteListView = BindWidget<PaletteListView>(root, "PaletteBar/List");
+    btmBgRect = root.Find("BtmBg");
+    endPanel = root.Find("EndPanel");
+    saveBtn = BindWidget<Engine::Button>(root, "EndPanel/Sheet/Actions/SaveBtn/Face");
+    shareBtn = BindWidget<Engine::Button>(root, "EndPanel/Sheet/Actions/ShareBtn/Face");
+    disBtn = BindWidget<Engine::Button>(root, "EndPanel/Sheet/DisBtn");
+    disImg = BindWidget<Engine::Image>(root, "EndPanel/Sheet/DisBtn/Icon");
+    disTxt = BindWidget<Engine::Text>(root, "EndPanel/Sheet/DisBtn/Text");
+    disMark = root.Find("EndPanel/Sheet/DisBtn/Mark");
+    continueObj = root.Find("EndPanel/Sheet/ContinueBtn");
+    loading = root.Find("Loading");
+    quitPanel = root.Find("QuitPanel");
+    pausePanel = root.Find("PausePanel");
+    gifCtrl = BindWidget<UI::GifCtrl>(root, "TapAnim");
+
+    WireButton("PlayPanel/TopBar/BackBtn/Face", &DrawUICtrl::OpenQuitPanel);
+    WireButton("PlayPanel/TopBar/AutoBtn/Face", &DrawUICtrl::AutoPaint);
+    WireButton("PlayPanel/HintBtn/Face", &DrawUICtrl::OnHintBtn);
+    WireButton("PlayPanel/FillBtn/Face", &DrawUICtrl::OnFillBtn);
+    WireButton("PlayPanel/ZoomBtn/Face", &DrawUICtrl::OnZoomBtn);
+    WireButton("EndPanel/Sheet/Actions/SaveBtn/Face", &DrawUICtrl::OnSaveBtn);
+    WireButton("EndPanel/Sheet/Actions/ShareBtn/Face", &DrawUICtrl::OnShareBtn);
+    WireButton("EndPanel/Sheet/Actions/ReplayBtn/Face", &DrawUICtrl::OnPlayBtn);
+    WireButton("EndPanel/Sheet/DisBtn", &DrawUICtrl::OnDisBtn);
+    WireButton("EndPanel/Sheet/ContinueBtn", &DrawUICtrl::OnContinueBtn);
+    WireButton("QuitPanel/Card/CancelBtn", &DrawUICtrl::OnQuitCancel);
+    WireButton("QuitPanel/Card/ConfirmBtn", &DrawUICtrl::OnQuitConfirm);
+    WireButton("PausePanel", &DrawUICtrl::OnPauseBtn);
+}
+
+void DrawUICtrl::WireButton(const char* path, void (DrawUICtrl::*handler)()) {
+    if (Engine::Button* button = BindWidget<Engine::Button>(GetNode(), path))
+        button->AddListener([this, handler] { (this->*handler)(); });
+}
+
+void DrawUICtrl::Start() {
+    started = true;
+    if (Module::GameMgr* game = Module::GameMgr::Instance())
+        level = game->curLevel;
+    // A session that finished loading before this first frame has already shown the play panel.
+    if (!inited) {
+        SetActive(playPanel, false);
+        SetActive(endPanel, false);
+        SetActive(loading, true);
+    }
+    SetInteractable(disBtn, true);
+    if (disImg)
+        disImg->color = Grey;
+    if (disTxt) {
+        disTxt->color = Grey;
+        disTxt->SetText(StringExtension::ToLocale("DISLIKE_DESC"));
+    }
+    SetActive(disMark, true);
+    UpdateUI();
+}
+
+void DrawUICtrl::Update() {
+    // The collider follows the touch area when the screen's size changes after the layout.
+    if (Engine::RectTransform* rect = RectOf(touchArea))
+        if (auto* box = touchArea->GetComponent<Engine::BoxCollider2D>(); box && box->size != rect->Size()) {
+            box->size = rect->Size();
+            box->offset = rect->GetRect().Center();
+        }
+
+    if (leaving || !Engine::Input::Instance().BackPressed())
+        return;
+    if (IsShown(quitPanel))
+        OnQuitCancel();
+    else if (IsShown(pausePanel))
+        OnPauseBtn();
+    else if (IsShown(loading))
+        return; // loading or finishing: there is nothing to go back from yet
+    else if (IsShown(endPanel))
+        OnContinueBtn();
+    else
+        OpenQuitPanel();
+}
+
+void DrawUICtrl::Init(int /*zones*/) {
+    inited = true;
+    if (!started)
+        if (Module::GameMgr* game = Module::GameMgr::Instance())
+            level = game->curLevel;
+    Module::PlayerMgr* player = Module::PlayerMgr::Instance();
+    ShowPercent(player ? player->GetProgress(level) : 0);
+    UpdateHint();
+    UpdateFill();
+    UpdateContinue();
+    SetActive(loading, false);
+    SetActive(playPanel, true);
+}
+
+void DrawUICtrl::UpdateUI() {
+    SetActive(hintBtn, true);
+    SetActive(fillBtn, true);
+    AdjustRect();
+}
+
+void DrawUICtrl::AdjustRect() {
+    if (auto* r = RectOf(hintBtn))
+        RectExtension::AlignBottomLeft(*r, {50, 230}, {100, 100}, true);
+    if (auto* r = RectOf(fillBtn))
+        RectExtension::AlignBottomLeft(*r, {160, 230}, {100, 100}, true);
+    if (auto* r = RectOf(zoomObj))
+        RectExtension::AlignBottomRight(*r, {-50, 230}, {100, 100}, true);
+    if (auto* r = RectOf(btmBgRect))
+        RectExtension::StretchHorizontalBottom(*r, 0, 0, 0, 200, true);
+    if (auto* r = RectOf(paletteBar))
+        RectExtension::StretchHorizontalBottom(*r, 0, 50, 0, 150, true);
+    if (auto* r = RectOf(touchArea)) {
+        RectExtension::StretchFull(*r, 0, 0, 0, 220);
+        if (auto* box = touchArea->GetComponent<Engine::BoxCollider2D>()) {
+            box->size = r->Size();
+            box->offset = r->GetRect().Center();
+        }
+    }
+}
+
+void DrawUICtrl::ShowPercent(int percent) {
+    if (progBar)
+        progBar->fillAmount = percent / 100.0f;
+    if (progTxt)
+        progTxt->SetText(std::to_string(percent) + "%");
+    preProg = percent;
+}
+
+void DrawUICtrl::UpdateProgress(int progress) { ShowPercent(progress); }
+
+void DrawUICtrl::UpdateHint() {
+    if (hintTxt)
+        hintTxt->GetNode().SetActive(false);
+    SetActive(hintInfi, true);
+}
+
+void DrawUICtrl::UpdateFill() {
+    if (fillTxt)
+        fillTxt->GetNode().SetActive(false);
+    SetActive(fillInfi, true);
+}
+
+void DrawUICtrl::UpdateContinue() { SetActive(continueObj, true); }
+
+void DrawUICtrl::ShowZoomBtn(bool e) {
+    if (zoomObj && zoomObj->ActiveSelf() != e)
+        zoomObj->SetActive(e);
+}
+
+void DrawUICtrl::ShowLoading(bool b) { SetActive(loading, b); }
+
+void DrawUICtrl::FinishStep1() {
+    StopAllCoroutines();
+    SetActive(playPanel, false);
+    SetActive(hintBtn, false);
+    SetActive(paletteBar, false);
+}
+
+void DrawUICtrl::FinishStep2() {
+    SetActive(endPanel, true);
+    SetInteractable(saveBtn, true);
+}
+
+void DrawUICtrl::ClickGif(Engine::Vec2 pos, Engine::Color curColor) {
+    UI::GifCtrl* gif = gifCtrl.Get();
+    if (!gif)
+        return;
+    gif->Stop();
+    // An overlay canvas's world space is the screen's pixels.
+    gif->GetTransform().SetPosition({pos.x, pos.y, 0});
+    gif->Rewind();
+    if (gif->ImageSource)
+        gif->ImageSource->color = curColor;
+}
+
+void DrawUICtrl::OnHintBtn() {
+    if (drawCtrl)
+        drawCtrl->DoHint();
+}
+
+void DrawUICtrl::OnFillBtn() {
+    if (drawCtrl)
+        drawCtrl->DoFill();
+}
+
+void DrawUICtrl::OnZoomBtn() {
+    if (drawCtrl)
+        drawCtrl->DoZoom();
+}
+
+void DrawUICtrl::OnPlayBtn() {
+    if (drawCtrl)
+        drawCtrl->Replay();
+}
+
+void DrawUICtrl::AutoPaint() {
+    if (drawCtrl)
+        drawCtrl->StartAutoPaint();
+    SetInteractable(autoBtn, false);
+}
+
+void DrawUICtrl::Leave() {
+    if (leaving)
+        return;
+    leaving = true;
+    SetActive(loading, true);
+    if (drawCtrl)
+        drawCtrl->OnQuit();
+    Engine::Runtime::Get().LoadScene(SceneIndex::Library);
+}
+
+void DrawUICtrl::OnQuitConfirm() { Leave(); }
+void DrawUICtrl::OnQuit() { Leave(); }
+void DrawUICtrl::OnContinueBtn() { Leave(); }
+void DrawUICtrl::QuitError() { Leave(); }
+
+void DrawUICtrl::OpenQuitPanel() {
+    SetActive(quitPanel, true);
+    if (drawCtrl)
+        drawCtrl->DisableTouch();
+}
+
+void DrawUICtrl::OnQuitCancel() {
+    SetActive(quitPanel, false);
+    if (drawCtrl)
+        drawCtrl->EnableTouch();
+}
+
+void DrawUICtrl::ShowPausePanel() {
+    if (IsShown(quitPanel))
+        quitClosedByPause = true;
+    SetActive(quitPanel, false);
+    SetActive(pausePanel, true);
+}
+
+void DrawUICtrl::OnPauseBtn() {
+    SetActive(pausePanel, false);
+    // The quit confirmation took touch away; closing it behind the pause panel must give it back.
+    if (quitClosedByPause && drawCtrl)
+        drawCtrl->EnableTouch();
+    quitClosedByPause = false;
+}
+
+void DrawUICtrl::OnDisBtn() {
+    SetInteractable(disBtn, false);
+    if (disImg)
+        disImg->color = DislikedGreen;
+    if (disTxt) {
+        disTxt->color = DislikedGreen;
+        disTxt->SetText(StringExtension::ToLocale("DISLIKE_DONE_DESC"));
+    }
+    SetActive(disMark, false);
+}
+
+void DrawUICtrl::OnShareBtn() { StartCoroutine(ShareSequence()); }
+
+Engine::Task<> DrawUICtrl::ShareSequence() {
+    Module::PlayerMgr* player = Module::PlayerMgr::Instance();
+    if (!player)
+        co_return;
+    player->triggerPause = false;
+    SetInteractable(shareBtn, false);
+    co_await Engine::NextFrame();
+    auto done = std::make_shared<bool>(false);
+    player->LoadColorCoroutine(level, [done](const std::string& path) {
+        *done = true;
+        if (!path.empty())
+            Engine::Platform::Share().ShareImage(path, "", "");
+    });
+    while (!*done)
+        co_await Engine::NextFrame();
+    SetInteractable(shareBtn, true);
+}
+
+void DrawUICtrl::OnSaveBtn() {
+    Module::PlayerMgr* player = Module::PlayerMgr::Instance();
+    Engine::Gallery& gallery = Engine::Platform::GetGallery();
+    switch (gallery.PermissionState()) {
+    case Engine::GalleryPermission::NotDetermined:
+        // The system prompt sends the app to the background and back twice.
+        if (player)
+            player->triggerCount = 2;
+        gallery.RequestPermission();
+        return;
+    case Engine::GalleryPermission::Granted:
+        if (player)
+            player->triggerPause = false;
+        StartCoroutine(SaveSequence());
+        return;
+    case Engine::GalleryPermission::Denied:
+        PostToast(this, "NO_PERMISSION_ALBUM");
+        return;
+    }
+}
+
+Engine::Task<> DrawUICtrl::SaveSequence() {
+    Module::PlayerMgr* player = Module::PlayerMgr::Instance();
+    if (!player)
+        co_return;
+    SetInteractable(saveBtn, false);
+    co_await Engine::NextFrame();
+    auto done = std::make_shared<bool>(false);
+    Engine::Ref<DrawUICtrl> self(this);
+    const std::string fileName = level + ".jpg";
+    player->LoadColorCoroutine(level, [done, self, fileName](const std::string& path) {
+        *done = true;
+        DrawUICtrl* ui = self.Get();
+        if (!ui)
+            return;
+        if (path.empty()) {
+            SetInteractable(ui->saveBtn, true);
+            return;
+        }
+        const std::string album = Engine::Platform::Device().ProductName();
+        if (!Engine::Platform::GetGallery().SaveImage(path, album, fileName)) {
+            Engine::Log::Warning("DrawUICtrl", "the gallery did not take " + fileName);
+            SetInteractable(ui->saveBtn, true);
+            return;
+        }
+        // The button stays off: one save per end panel.
+        PostToast(ui, "SAVED_DESC");
+    });
+    while (!*done)
+        co_await Engine::NextFrame();
+}
+
+bool DrawUICtrl::InTouchArea(Engine::Vec2 screen) const {
+    auto* box = touchArea ? touchArea->GetComponent<Engine::BoxCollider2D>() : nullptr;
+    return box && touchArea->ActiveInHierarchy() && box->OverlapPoint(screen);
+}
+
+} // namespace Brimora::GamePlay

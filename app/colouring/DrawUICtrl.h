@@ -1,0 +1,104 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/core/Task.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Brimora::UI {
+class GifCtrl;
+}
+
+namespace Brimora::GamePlay {
+
+class DrawCtrl;
+class PaletteListView;
+
+// The screen around the picture: loading overlay, progress, the hint, fill and zoom buttons,
+// the palette bar's frame, the end panel, the quit confirmation and the pause panel. It sits
+// on the root of the "DrawScreen" template and binds its widgets by path when it wakes.
+class DrawUICtrl final : public Engine::Component {
+public:
+    Engine::Ref<Engine::Node> touchArea;
+    Engine::Ref<Engine::Node> playPanel;
+    Engine::Ref<Engine::Image> progBar;
+    Engine::Ref<Engine::Text> progTxt;
+    Engine::Ref<Engine::Node> hintBtn, fillBtn;
+    Engine::Ref<Engine::Node> hintImg, fillImg;
+    Engine::Ref<Engine::Text> hintTxt, fillTxt;
+    Engine::Ref<Engine::Node> hintInfi, fillInfi;
+    Engine::Ref<Engine::Node> paletteBar;
+    Engine::Ref<PaletteListView> paletteListView;
+    Engine::Ref<Engine::Node> btmBgRect;
+    Engine::Ref<Engine::Node> endPanel;
+    Engine::Ref<Engine::Button> shareBtn, saveBtn;
+    Engine::Ref<Engine::Node> loading;
+    Engine::Ref<Engine::Node> quitPanel;
+    Engine::Ref<Engine::Node> pausePanel;
+    Engine::Ref<Engine::Button> disBtn;
+    Engine::Ref<Engine::Image> disImg;
+    Engine::Ref<Engine::Text> disTxt;
+    Engine::Ref<Engine::Node> disMark;
+    Engine::Ref<Engine::Button> autoBtn;
+    Engine::Ref<UI::GifCtrl> gifCtrl;
+    Engine::Ref<Engine::Node> zoomObj;
+    Engine::Ref<Engine::Node> continueObj;
+    Engine::Ref<DrawCtrl> drawCtrl;
+    std::string level;
+    int32_t preProg = 0;
+
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+
+    void Init(int zones);
+    void UpdateUI();
+    void AdjustRect();
+    void UpdateProgress(int progress);
+    void UpdateHint();
+    void UpdateFill();
+    void UpdateContinue();
+    void ShowZoomBtn(bool e);
+    void ShowLoading(bool b);
+    void FinishStep1();
+    void FinishStep2();
+    void ClickGif(Engine::Vec2 pos, Engine::Color curColor);
+    void OnHintBtn();
+    void OnFillBtn();
+    void OnZoomBtn();
+    void OnPlayBtn();
+    void AutoPaint();
+    void OnQuitConfirm();
+    void OnQuit();
+    void OnQuitCancel();
+    void OnContinueBtn();
+    void QuitError();
+    void ShowPausePanel();
+    void OnPauseBtn();
+    void OnDisBtn();
+    void OnShareBtn();
+    void OnSaveBtn();
+    void OpenQuitPanel();
+
+    // Whether a screen point lies in the touch area, where touches belong to the picture.
+    bool InTouchArea(Engine::Vec2 screen) const;
+
+private:
+    void Leave();
+    void WireButton(const char* path, void (DrawUICtrl::*handler)());
+    void ShowPercent(int percent);
+    Engine::Task<> ShareSequence();
+    Engine::Task<> SaveSequence();
+
+    bool started = false;
+    bool inited = false;
+    bool leaving = false;
+    bool quitClosedByPause = false;
+};
+
+} // namespace Brimora::GamePlay

@@ -1,0 +1,356 @@
+#include "app/colouring/PaletteListView.h"
+
+#include "app/core/DefineUtility.h"
+#include "app/core/EventMgr.h"
+#include "app/ui/ObjectMgr.h"
+#include "engine/core/Log.h"
+#include "engine/core/Node.h"
+#include "engine/tween/TweenMgr.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace Brimora::GamePlay {
+
+using Engine::BindWidget;
+
+namespace {
+
+constexpr float DeleteStepSeconds = 0.2f;
+constexpr float JumpSeconds = 0.2f;
+// Far enough that a recycled cell never shows, whatever the bar's size.
+constexpr Engine::Vec3 RecycledOffset{10000, 10000, 0};
+
+} // namespace
+
+void PaletteData::Init(int id, Engine::Color c, float p) {
+    paletteId = id;
+    color = c;
+    progress = p;
+}
+
+void PaletteData::SetCur(bool flag) { isCur = flag; }
+
+
+void PaletteCellView::BindWidgets() {
+    if (bound)
+        return;
+    bound = true;
+    Engine::Node& root = GetNode();
+    button = BindWidget<Engine::Button>(root, "");
+    bg = root.Find("Bg");
+    if (!bg)
+        Engine::Log::Error("PaletteCellView", "missing \"Bg\" below " + root.Name());
+    progImg = BindWidget<Engine::Image>(root, "Ring");
+    paletteImg = BindWidget<Engine::Image>(root, "Disc");
+    numTxt = BindWidget<Engine::Text>(root, "Num");
+    check = root.Find("Check");
+    if (!check)
+        Engine::Log::Error("PaletteCellView", "missing \"Check\" below " + root.Name());
+}
+
+void PaletteCellView::Awake() { BindWidgets(); }
+
+void PaletteCellView::Start() {
+    if (button)
+        button->AddListener([this] { OnBtn(); });
+}
+
+std::unique_ptr<Engine::Component> PaletteCellView::Clone() const {
+    // Widgets are bound again on the copy: these point into the original's tree.
+    return std::make_unique<PaletteCellView>();
+}
+
+void PaletteCellView::OnBtn() {
+    if (paletteCellBtnDelegate)
+        paletteCellBtnDelegate(paletteId, false);
+}
+
+void PaletteCellView::SetData(const PaletteData& cellData) {
+    BindWidgets();
+    data = cellData;
+    paletteId = cellData.paletteId;
+    const Engine::Color c = cellData.color;
+    const float luminance = 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
+    // A light colour would vanish in a light ring and under a white number.
+    const bool light = luminance > 0.75f;
+    const float k = light ? 0.5f : 2.0f;
+    if (progImg)
+        progImg->color = {std::min(1.0f, k * c.r), std::min(1.0f, k * c.g), std::min(1.0f, k * c.b), 1};
+    if (numTxt) {
+        numTxt->color = light ? Engine::Color{0, 0, 0, 1} : Engine::Color{1, 1, 1, 1};
+        numTxt->SetText(std::to_string(paletteId));
+    }
+    if (paletteImg)
+        paletteImg->color = c;
+    if (check)
+        check->SetActive(false);
+    if (progImg)
+        progImg->fillAmount = data.progress;
+    RefreshCellView();
+}
+
+void PaletteCellView::RefreshCellView() {
+    BindWidgets();
+    const float s = data.isCur ? 1.1f : 1.0f;
+    GetTransform().localScale = {s, s, 1};
+    if (bg)
+        bg->SetActive(data.isCur);
+    if (progImg)
+        progImg->fillAmount = data.progress;
+}
+
+std::string PaletteCellView::DeleteTweenId() const { return std::to_string(GetInstanceID()) + "sketch_deleted"; }
+
+bool PaletteCellView::IsDeleting() const { return Engine::TweenMgr::Get().IsTweening(DeleteTweenId()); }
+
+void PaletteCellView::Delete(std::function<void(bool)> onComplete) {
+    BindWidgets();
+    if (button)
+        button->interactable = false;
+    if (progImg)
+        progImg->fillAmount = 1;
+    if (check)
+        check->SetActive(true);
+    Engine::TweenMgr& tweens = Engine::TweenMgr::Get();
+    auto sequence = tweens.NewSequence();
+    if (Engine::Image* ring = progImg.Get())
+        sequence->Append(tweens.To<float>(ring, [ring] { return ring->fillAmount; }, [ring](float v) { ring->fillAmount = v; }, 1.0f,
+                                          DeleteStepSeconds));
+    else
+        sequence->AppendInterval(DeleteStepSeconds);
+    sequence->Append(tweens.Scale(GetNode(), {0, 0, 0}, DeleteStepSeconds));
+    // Tied to the cell: a cell destroyed mid-way (the scene left) ends without the callback.
+    sequence->SetTarget(this);
+    sequence->SetId(DeleteTweenId());
+    sequence->OnComplete([this, onComplete = std::move(onComplete)] {
+        if (button)
+            button->interactable = true;
+        if (onComplete)
+            onComplete(true);
+        if (setAside)
+            Engine::Object::Destroy(&GetNode());
+    });
+}
+
+void PaletteCellView::SetAside() {
+    setAside = true;
+    GetNode().SetActive(false);
+}
+
+void PaletteCellView::Recyle() {
+    // The row's removal waits for this animation's end, even when the cell leaves the view.
+    if (IsDeleting())
+        return;
+    if (check)
+        check->SetActive(false);
+    if (button)
+        button->interactable = true;
+}
+
+
+void PaletteListView::Configure(const Engine::TemplateProps& props) {
+    cellTemplateName = props.String("cellTemplate", cellTemplateName);
+}
+
+std::unique_ptr<Engine::Component> PaletteListView::Clone() const {
+    auto copy = std::make_unique<PaletteListView>();
+    copy->cellTemplateName = cellTemplateName;
+    return copy;
+}
+
+void PaletteListView::Start() { Bind(); }
+
+bool PaletteListView::Bind() {
+    if (!hScroller)
+        hScroller = GetNode().GetComponent<Engine::RecycledScroller>();
+    Engine::RecycledScroller* scroller = hScroller.Get();
+    if (!scroller) {
+        Engine::Log::Error("PaletteListView", "no RecycledScroller on " + GetNode().Name());
+        return false;
+    }
+    if (scroller->DataSource() != this) {
+        scroller->SetDataSource(this);
+        Engine::Ref<PaletteListView> self = this;
+        scroller->cellViewWillRecycle = [self](Engine::RecycledCellView& cell) {
+            if (PaletteListView* list = self.Get())
+                list->RecycleCellView(cell);
+        };
+    }
+    return true;
+}
+
+PaletteCellView* PaletteListView::CellTemplate() {
+    if (PaletteCellView* cell = paletteCellViewTemplate.Get())
+        return cell;
+    if (templateMissing)
+        return nullptr;
+    Module::ObjectMgr* objects = Module::ObjectMgr::Instance();
+    ownedTemplate = objects ? objects->CreateObject(cellTemplateName) : nullptr;
+    PaletteCellView* cell = ownedTemplate ? ownedTemplate->GetComponent<PaletteCellView>() : nullptr;
+    if (!cell) {
+        // Logged once: the list would otherwise ask again for every row.
+        templateMissing = true;
+        ownedTemplate.reset();
+        Engine::Log::Error("PaletteListView", "template \"" + cellTemplateName + "\" has no PaletteCellView");
+        return nullptr;
+    }
+    paletteCellViewTemplate = cell;
+    return cell;
+}
+
+int PaletteListView::GetNumberOfCells(Engine::RecycledScroller&) { return int(data.size()); }
+
+float PaletteListView::GetCellSize(Engine::RecycledScroller&, int) { return Utility::DefineUtility::PaletteCellWidth; }
+
+Engine::RecycledCellView* PaletteListView::GetCellView(Engine::RecycledScroller& scroller, int dataIndex) {
+    PaletteCellView* cellTemplate = CellTemplate();
+    if (!cellTemplate || dataIndex < 0 || dataIndex >= int(data.size()))
+        return nullptr;
+    PaletteCellView* cell = scroller.GetCellView(*cellTemplate);
+    // A cell recycled while it shrinks away would show another row shrinking: it is set
+    // aside until its animation, which the row's removal waits for, has ended.
+    while (cell && cell->IsDeleting()) {
+        cell->SetAside();
+        cell = scroller.GetCellView(*cellTemplate);
+    }
+    if (!cell)
+        return nullptr;
+    Engine::Transform& t = cell->GetTransform();
+    t.localScale = {1, 1, 1};
+    Engine::Ref<PaletteListView> self = this;
+    cell->paletteCellBtnDelegate = [self](int value, bool isJump) {
+        if (PaletteListView* list = self.Get())
+            list->OnPaletteCellDelegate(value, isJump);
+    };
+    Engine::Vec3 p = t.LocalPosition();
+    t.SetLocalPosition({p.x, p.y, 0});
+    const PaletteData& row = data[size_t(dataIndex)];
+    cell->GetNode().SetName(std::to_string(row.paletteId));
+    cell->SetData(row);
+    return cell;
+}
+
+void PaletteListView::Init(const std::vector<int>& sketchList, const DrawMarkData& paintMarkData, const DrawProgress& paintProgress) {
+    data.clear();
+    curIndex = -1;
+    const std::unordered_set<int> finished(paintProgress.finishZones.begin(), paintProgress.finishZones.end());
+    for (int id : sketchList) {
+        const PaletteMarkData* palette = paintMarkData.GetPalette(id);
+        PaletteData row;
+        if (!palette) {
+            Engine::Log::Warning("PaletteListView", "no palette " + std::to_string(id) + " in the mark data");
+            row.Init(id, Engine::Color{0, 0, 0, 1}, 0);
+            data.push_back(row);
+            continue;
+        }
+        float progress = 0;
+        if (!palette->zones.empty()) {
+            const auto done = std::count_if(palette->zones.begin(), palette->zones.end(), [&](int uid) { return finished.contains(uid); });
+            progress = float(done) / float(palette->zones.size());
+        }
+        row.Init(id, Engine::Color{float(palette->r) / 255.0f, float(palette->g) / 255.0f, float(palette->b) / 255.0f, 1}, progress);
+        data.push_back(row);
+    }
+    if (Bind())
+        hScroller->ReloadData(0);
+    SetCurIndex(0);
+}
+
+PaletteCellView* PaletteListView::VisibleCell(int index) const {
+    Engine::RecycledScroller* scroller = hScroller.Get();
+    return scroller ? dynamic_cast<PaletteCellView*>(scroller->GetCellViewAtDataIndex(index)) : nullptr;
+}
+
+void PaletteListView::RefreshVisibleCells() {
+    Engine::RecycledScroller* scroller = hScroller.Get();
+    if (!scroller)
+        return;
+    for (int i = scroller->StartDataIndex(); i >= 0 && i <= scroller->EndDataIndex(); ++i)
+        if (PaletteCellView* cell = VisibleCell(i); cell && i < int(data.size())) {
+            cell->data = data[size_t(i)];
+            cell->RefreshCellView();
+        }
+}
+
+void PaletteListView::SetCurIndex(int index) {
+    const int n = int(data.size());
+    if (curIndex >= 0 && curIndex < n)
+        data[size_t(curIndex)].SetCur(false);
+    if (index < 0 || index >= n)
+        index = 0;
+    curIndex = index;
+    if (index < n)
+        data[size_t(index)].SetCur(true);
+    RefreshVisibleCells();
+}
+
+void PaletteListView::UpdateProgress(int index, float progress) {
+    if (index < 0 || index >= int(data.size()))
+        return;
+    data[size_t(index)].progress = progress;
+    if (PaletteCellView* cell = VisibleCell(index)) {
+        cell->data = data[size_t(index)];
+        cell->RefreshCellView();
+    }
+}
+
+void PaletteListView::RemoveCell(int index, std::function<void(bool)> onComplete) {
+    PaletteCellView* cell = index >= 0 && index < int(data.size()) ? VisibleCell(index) : nullptr;
+    if (!cell) {
+        if (onComplete)
+            onComplete(false);
+        return;
+    }
+    inAnim = true;
+    cell->Delete(std::move(onComplete));
+}
+
+void PaletteListView::DoDelete(int pre, int cur) {
+    const int n = int(data.size());
+    if (pre < 0 || cur >= n || cur < 0 || pre >= n)
+        return;
+    data.erase(data.begin() + pre);
+    curIndex = cur;
+    if (Engine::RecycledScroller* scroller = hScroller.Get())
+        scroller->ReloadData(scroller->NormalizedScrollPosition());
+    inAnim = false;
+}
+
+void PaletteListView::OnPaletteCellDelegate(int value, bool isJump) {
+    if (inAnim)
+        return;
+    const int n = int(data.size());
+    if (curIndex >= 0 && curIndex < n && data[size_t(curIndex)].paletteId == value)
+        return;
+    int index = -1;
+    for (int i = n - 1; i >= 0; --i)
+        if (data[size_t(i)].paletteId == value) {
+            index = i;
+            break;
+        }
+    SetCurIndex(index);
+    if (isJump && n > 0)
+        if (Engine::RecycledScroller* scroller = hScroller.Get())
+            // Far edge to far edge, so the pick shows with its right-hand neighbour.
+            scroller->JumpToDataIndex(std::min(index + 1, n - 1), 1, 1, Engine::RecycledScroller::JumpSpacing::Counted,
+                                      Engine::Ease::Linear, JumpSeconds);
+    if (Module::EventMgr* events = Module::EventMgr::Instance())
+        events->PostMessage(Module::Msg::PaletteSelect, nullptr, Module::OneEventArgs(value));
+}
+
+void PaletteListView::RecycleCellView(Engine::RecycledCellView& cell) {
+    auto* palette = dynamic_cast<PaletteCellView*>(&cell);
+    if (palette)
+        palette->Recyle();
+    Engine::Transform& t = cell.GetTransform();
+    t.SetPosition(t.Position() + RecycledOffset);
+}
+
+void RegisterPaletteComponents() {
+    auto& registry = Engine::ComponentRegistry::Instance();
+    registry.Register<PaletteListView>("PaletteListView");
+    registry.Register<PaletteCellView>("PaletteCellView");
+}
+
+} // namespace Brimora::GamePlay

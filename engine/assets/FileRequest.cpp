@@ -1,0 +1,72 @@
+#include "engine/assets/FileRequest.h"
+
+#include "engine/platform/AtomicFile.h"
+
+#include <atomic>
+#include <chrono>
+
+namespace Engine {
+
+namespace {
+
+std::atomic<bool> waitOnPoll{false};
+
+std::string PathOf(std::string url) {
+    constexpr std::string_view scheme = "file://";
+    if (url.size() >= scheme.size() && url.compare(0, scheme.size(), scheme) == 0)
+        url.erase(0, scheme.size());
+    return url;
+}
+
+} // namespace
+
+std::shared_ptr<FileRequest> FileRequest::ReadText(std::string url) {
+    std::shared_ptr<FileRequest> r(new FileRequest(PathOf(std::move(url)), Kind::Text));
+    r->work = std::async(std::launch::async, [raw = r.get()] { raw->Run(); });
+    return r;
+}
+
+std::shared_ptr<FileRequest> FileRequest::ReadImage(std::string url) {
+    std::shared_ptr<FileRequest> r(new FileRequest(PathOf(std::move(url)), Kind::Image));
+    r->work = std::async(std::launch::async, [raw = r.get()] { raw->Run(); });
+    return r;
+}
+
+FileRequest::FileRequest(std::string p, Kind k) : path(std::move(p)), kind(k) {}
+
+FileRequest::~FileRequest() {
+    if (work.valid())
+        work.wait();
+}
+
+void FileRequest::Run() {
+    auto bytes = ReadWholeFile(path);
+    if (!bytes)
+        return;
+    if (kind == Kind::Text) {
+        text = std::move(*bytes);
+        ok = true;
+        return;
+    }
+    auto decoded = DecodeImage(*bytes);
+    if (!decoded || decoded->width <= 0 || decoded->height <= 0)
+        return;
+    image = std::move(*decoded);
+    ok = true;
+}
+
+void FileRequest::SetWaitOnPoll(bool wait) { waitOnPoll = wait; }
+
+bool FileRequest::IsDone() const {
+    if (waitOnPoll && work.valid())
+        work.wait();
+    return !work.valid() || work.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+bool FileRequest::Succeeded() {
+    if (work.valid())
+        work.get();
+    return ok;
+}
+
+} // namespace Engine

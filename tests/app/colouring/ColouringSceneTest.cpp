@@ -1,0 +1,175 @@
+// The whole colouring scene, headless: the picture, its screen and the palette bar, driven
+// through the pointer input the window would feed.
+
+#include "support/AppFixture.h"
+#include "support/PictureFixture.h"
+
+#include "app/colouring/ColouringScene.h"
+#include "app/colouring/DrawCtrl.h"
+#include "app/colouring/DrawUICtrl.h"
+#include "app/colouring/PaletteListView.h"
+#include "app/core/AppHost.h"
+#include "app/core/GameMgr.h"
+#include "app/core/Scenes.h"
+#include "app/data/PlayerMgr.h"
+#include "app/picture/LevelPackage.h"
+#include "app/ui/ObjectMgr.h"
+#include "engine/core/Runtime.h"
+#include "engine/gfx/Screen.h"
+#include "engine/input/Input.h"
+#include "tools/studio/Package.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace Brimora;
+using namespace Brimora::GamePlay;
+using Module::GameMgr;
+using Module::PlayerMgr;
+using TestSupport::GeneratedPicture;
+using TestSupport::ZoneMapBuilder;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* Id = "pic";
+
+class ColouringSceneTest : public TestSupport::AppFixture {
+protected:
+    ColouringSceneTest() {
+        fs::copy_file(FindAssetsDir("") + "/pure.assetbundle", AssetsDir() + "/pure.assetbundle");
+        Engine::Screen::Set(1080, 1920, 420);
+        Module::ObjectMgr::Instance()->Init();
+        PlayerMgr& p = *PlayerMgr::Instance();
+        p.archiveDir = GameMgr::Instance()->GameProgressDir();
+        p.LoadAllArchive();
+        GameMgr::Instance()->curLevel = Id;
+        runtime->RegisterScene(SceneIndex::Colouring, "Draw", BuildColouringScene);
+    }
+
+    DrawCtrl& Open(const GeneratedPicture& pic) {
+        fs::create_directories(GameMgr::Instance()->ZipCacheDir());
+        EXPECT_TRUE(Studio::WritePackage(GameMgr::Instance()->ZipCacheDir(), Id, TestSupport::EncodeFiles(pic), Settings("")));
+        runtime->LoadScene(SceneIndex::Colouring);
+        Frames(1);
+        auto found = runtime->FindObjectsOfType<DrawCtrl>();
+        EXPECT_EQ(found.size(), 1u);
+        ctrl = found.empty() ? nullptr : found.front();
+        EXPECT_TRUE(RunUntil([&] { return ctrl && ctrl->isInited; }));
+        ui = ctrl->drawUI.Get();
+        return *ctrl;
+    }
+
+    // Where a raster pixel of the picture is on the screen.
+    Engine::Vec2 ScreenOf(int x, int y) const {
+        Engine::Vec3 local{float(x - ctrl->texWidth / 2) + 0.5f, float(y - ctrl->texHeight / 2) + 0.5f, 0};
+        return ctrl->mainCamera->WorldToScreenPoint(ctrl->GetNode().GetTransform().TransformPoint(local));
+    }
+    Engine::Vec2 ScreenOfZone(int uid) const {
+        auto [x, y] = ctrl->drawMarkData.GetZonePoint(uid, ctrl->texHeight);
+        return ScreenOf(x, y);
+    }
+
+    void Press(Engine::Vec2 at, int holdFrames) {
+        Engine::Input::Instance().PointerDown(0, at);
+        Frames(holdFrames);
+        Engine::Input::Instance().PointerUp(0, at);
+        Frames(2);
+    }
+
+    Engine::Ref<DrawCtrl> ctrl;
+    DrawUICtrl* ui = nullptr;
+};
+
+// Big square zones in a row, one palette each as given.
+GeneratedPicture Row(const std::vector<int>& palettes) {
+    const int n = int(palettes.size());
+    ZoneMapBuilder b(101 * n + 1, 102);
+    std::map<int, int> paletteOf;
+    for (int i = 0; i < n; ++i) {
+        b.Rect(1 + 101 * i, 1, 101 + 101 * i, 101, i + 1).Centre(i + 1, 51 + 101 * i, 51);
+        paletteOf[i + 1] = palettes[size_t(i)];
+    }
+    GeneratedPicture pic = b.Build();
+    TestSupport::AssignPalettes(pic, paletteOf);
+    return pic;
+}
+
+} // namespace
+
+TEST_F(ColouringSceneTest, ATapFillsTheZoneUnderTheFingerAndOnlyWithItsColour) {
+    DrawCtrl& c = Open(Row({1, 2, 1}));
+    Press(ScreenOfZone(2), 3);
+    EXPECT_TRUE(c.drawProg.finishZones.empty());
+    Press(ScreenOfZone(3), 3);
+    EXPECT_EQ(c.drawProg.finishZones, std::vector<int>{3});
+    EXPECT_EQ(ui->progTxt->GetText(), "33%");
+    EXPECT_EQ(c.numDict.count(3), 0u);
+}
+
+TEST_F(ColouringSceneTest, ALongPressPicksTheColourUnderTheFingerAndBringsItsCellIntoView) {
+    std::vector<int> palettes;
+    for (int p = 1; p <= 14; ++p)
+        palettes.push_back(p);
+    DrawCtrl& c = Open(Row(palettes));
+    PaletteListView& bar = *c.paletteListView;
+    ASSERT_EQ(bar.hScroller->ScrollPosition(), 0);
+    Press(ScreenOfZone(13), 40);
+    EXPECT_EQ(c.curPalettes[size_t(c.curPaletteIdx)], 13);
+    EXPECT_EQ(bar.curIndex, 12);
+    Frames(20);
+    EXPECT_GT(bar.hScroller->ScrollPosition(), 0);
+    EXPECT_TRUE(c.drawProg.finishZones.empty());
+}
+
+TEST_F(ColouringSceneTest, TheShownProgressStartsFromTheStoredOne) {
+    GeneratedPicture pic = ZoneMapBuilder(240, 150).Voronoi(40, 25, 7).Outline().Build(5);
+    ASSERT_EQ(pic.mark.ZoneCount(), 1000);
+    DrawProgress one;
+    one.AddFinish(pic.mark.zones.front().uid);
+    one.Save(Id);
+    PlayerMgr::Instance()->UpdateProgress(Id, 1);
+    DrawCtrl& c = Open(pic);
+    EXPECT_EQ(ui->progTxt->GetText(), "1%");
+    const int next = *std::find_if(c.drawMarkData.GetPaletteZones(c.curPalettes[0])->begin(),
+                                   c.drawMarkData.GetPaletteZones(c.curPalettes[0])->end(),
+                                   [&](int uid) { return !c.drawProg.IsFinish(uid); });
+    auto [x, y] = c.drawMarkData.GetZonePoint(next, c.texHeight);
+    ASSERT_TRUE(c.DrawColor(x, y, {}));
+    EXPECT_EQ(ui->progTxt->GetText(), "0%");
+    EXPECT_EQ(PlayerMgr::Instance()->GetProgress(Id), 1);
+}
+
+TEST_F(ColouringSceneTest, TheLastZoneOpensTheEndPanelAndTheReplayCanRestart) {
+    DrawCtrl& c = Open(Row({1, 2}));
+    ASSERT_TRUE(c.DrawColor(50, 50, {}));
+    ASSERT_TRUE(RunUntil([&] { return c.TouchEnabled(); })); // the first colour's cell has gone
+    ASSERT_TRUE(c.DrawColor(150, 50, {}));
+    EXPECT_FALSE(c.TouchEnabled());
+    Frames(60 * 3);
+    EXPECT_TRUE(ui->endPanel->ActiveInHierarchy());
+    EXPECT_FALSE(ui->playPanel->ActiveInHierarchy());
+    auto alphaAt = [&](int x, int y) { return c.drawBoard->RawData()[size_t(x + y * c.texWidth) * 4]; };
+    ASSERT_TRUE(RunUntil([&] { return !c.IsReplaying(); }, 30));
+    EXPECT_EQ(alphaAt(50, 50), 0);
+    ui->OnPlayBtn();
+    EXPECT_EQ(alphaAt(50, 50), 0); // the first zone is drawn at once, the second waits
+    EXPECT_EQ(alphaAt(150, 50), 255);
+    Frames(60 * 6);
+    EXPECT_EQ(alphaAt(150, 50), 0);
+}
+
+TEST_F(ColouringSceneTest, LeavingThroughTheQuitPanelSavesAndReturnsToTheLibrary) {
+    DrawCtrl& c = Open(Row({1, 1, 2}));
+    ASSERT_TRUE(c.DrawColor(50, 50, {}));
+    Engine::Input::Instance().Back();
+    Frames(2);
+    EXPECT_TRUE(ui->quitPanel->ActiveInHierarchy());
+    EXPECT_FALSE(c.TouchEnabled());
+    ui->OnQuitConfirm();
+    Frames(2);
+    EXPECT_EQ(runtime->ActiveScene()->Index(), SceneIndex::Library);
+    EXPECT_EQ(DrawProgress::Load(Id).finishZones, std::vector<int>{1});
+    EXPECT_TRUE(fs::exists(GameMgr::Instance()->GameThumbnailDir() + LevelPackage::ThumbnailName(Id)));
+}

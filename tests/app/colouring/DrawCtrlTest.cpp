@@ -1,0 +1,415 @@
+#include "support/AppFixture.h"
+#include "support/HttpTestServer.h"
+#include "support/PictureFixture.h"
+
+#include "app/colouring/ColouringScene.h"
+#include "app/colouring/DrawCtrl.h"
+#include "app/core/GameMgr.h"
+#include "app/data/IOUtility.h"
+#include "app/data/PlayerMgr.h"
+#include "app/picture/LevelPackage.h"
+#include "engine/core/Runtime.h"
+#include "engine/gfx/ImageCodec.h"
+#include "engine/platform/Platform.h"
+#include "engine/platform/Vibrator.h"
+#include "tools/studio/Package.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+using namespace Brimora;
+using namespace Brimora::GamePlay;
+using Module::GameMgr;
+using Module::PlayerMgr;
+using TestSupport::GeneratedPicture;
+using TestSupport::ZoneMapBuilder;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* Id = "pic";
+
+// A session on a bare board (no screen around it: the palette bar and the screen are
+// covered by their own tests), on a picture written where the test says.
+class DrawCtrlTest : public TestSupport::AppFixture {
+public:
+    enum class Source { Cache, Shipped, Server };
+
+    DrawCtrlTest() {
+        PlayerMgr& p = *PlayerMgr::Instance();
+        p.archiveDir = GameMgr::Instance()->GameProgressDir();
+        p.LoadAllArchive();
+        GameMgr::Instance()->curLevel = Id;
+        GameMgr::Instance()->fillAnim = false;
+    }
+
+    std::string Cache() const { return GameMgr::Instance()->ZipCacheDir(); }
+
+    std::string WritePackage(const GeneratedPicture& pic, const std::string& dir) {
+        fs::create_directories(dir);
+        auto written = Studio::WritePackage(dir, Id, TestSupport::EncodeFiles(pic), AppFixture::Settings(""));
+        EXPECT_TRUE(written) << written.ErrorMessage();
+        return written ? *written : std::string();
+    }
+
+    std::string Place(const GeneratedPicture& pic, Source source) {
+        switch (source) {
+        case Source::Cache:
+            return WritePackage(pic, Cache());
+        case Source::Shipped:
+            return WritePackage(pic, AssetsDir() + "/Level");
+        case Source::Server:
+            return WritePackage(pic, ServerDir() + "/levels/" + Id);
+        }
+        return {};
+    }
+
+    // Starts the session and runs it until it is ready or has given up.
+    DrawCtrl& Open() {
+        ctrl = BuildPictureBoard(ActiveScene());
+        EXPECT_TRUE(RunUntil([&] { return !ctrl || ctrl->isInited || GameMgr::Instance()->loadDrawError == -1; }));
+        return *ctrl;
+    }
+
+    // Fills the zone from its seed pixel, as a tap exactly on it would.
+    bool Fill(int uid) {
+        auto [x, y] = ctrl->drawMarkData.GetZonePoint(uid, ctrl->texHeight);
+        return ctrl->DrawColor(x, y, {});
+    }
+
+    void Select(int paletteId) {
+        Module::EventMgr::Instance()->PostMessage(Module::Msg::PaletteSelect, nullptr, Module::OneEventArgs(paletteId));
+    }
+
+    bool ProgressSaved() const { return fs::exists(GameMgr::Instance()->GameSaveDir() + DrawProgress::FileName(Id)); }
+    bool ThumbnailSaved() const { return fs::exists(GameMgr::Instance()->GameThumbnailDir() + LevelPackage::ThumbnailName(Id)); }
+
+    Engine::Ref<DrawCtrl> ctrl;
+};
+
+// Zones 1..n in a row of 4x4 squares with one-pixel outlines; palette of each zone given.
+GeneratedPicture Strip(const std::vector<int>& palettes) {
+    const int n = int(palettes.size());
+    ZoneMapBuilder b(5 * n + 1, 6);
+    std::map<int, int> paletteOf;
+    for (int i = 0; i < n; ++i) {
+        b.Rect(1 + 5 * i, 1, 5 + 5 * i, 5, i + 1);
+        paletteOf[i + 1] = palettes[size_t(i)];
+    }
+    GeneratedPicture pic = b.Build();
+    TestSupport::AssignPalettes(pic, paletteOf);
+    return pic;
+}
+
+GeneratedPicture Grid(int columns, int rows, int palettes) {
+    GeneratedPicture pic = ZoneMapBuilder(columns * 6, rows * 6).Voronoi(columns, rows, 7).Outline().Build(palettes);
+    return pic;
+}
+
+} // namespace
+
+class DrawCtrlOpenTest : public DrawCtrlTest, public ::testing::WithParamInterface<DrawCtrlTest::Source> {};
+
+TEST_P(DrawCtrlOpenTest, OpensFromEachSourceAndKeepsOnlyTheOuterPackage) {
+    GeneratedPicture pic = Grid(4, 3, 3);
+    Place(pic, GetParam());
+    DrawCtrl& c = Open();
+    ASSERT_TRUE(c.isInited);
+    EXPECT_EQ(GameMgr::Instance()->loadDrawError, 0);
+    EXPECT_EQ(c.texWidth, 24);
+    EXPECT_EQ(c.curPaletteIdx, 0);
+    EXPECT_EQ(c.curPalettes.size(), 3u);
+    EXPECT_EQ(c.numDict.size(), 12u);
+    EXPECT_TRUE(c.TouchEnabled());
+    EXPECT_TRUE(fs::exists(Cache() + LevelPackage::OuterName(Id)));
+    EXPECT_FALSE(fs::exists(Cache() + Id));
+    EXPECT_FALSE(fs::exists(Cache() + LevelPackage::InnerName(Id)));
+    // The selected colour's zones carry the highlight, the others stay opaque.
+    for (const DrawZone& z : c.drawMarkData.zones) {
+        auto [x, y] = c.drawMarkData.GetZonePoint(z.uid, c.texHeight);
+        uint8_t alpha = c.drawBoard->RawData()[size_t(x + y * c.texWidth) * 4];
+        EXPECT_EQ(alpha, z.sketchId == c.curPalettes[0] ? 100 : 255) << z.uid;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, DrawCtrlOpenTest,
+                         ::testing::Values(DrawCtrlTest::Source::Cache, DrawCtrlTest::Source::Shipped,
+                                           DrawCtrlTest::Source::Server));
+
+TEST_F(DrawCtrlTest, OpensFromAnHttpServerAndReplacesADamagedCache) {
+    std::string error;
+    auto server = TestSupport::HttpTestServer::Start(ServerDir(), error);
+    ASSERT_TRUE(server) << error;
+    Utility::DeploymentSettings settings = AppFixture::Settings("http://127.0.0.1:" + std::to_string(server->Port()));
+    Utility::DefineUtility::SetSettings(settings);
+    GeneratedPicture pic = Grid(3, 3, 2);
+    std::string served = Place(pic, Source::Server);
+    Write(Cache() + LevelPackage::OuterName(Id), "not a zip");
+    DrawCtrl& c = Open();
+    ASSERT_TRUE(c.isInited);
+    EXPECT_EQ(Engine::ReadWholeFile(Cache() + LevelPackage::OuterName(Id)), Engine::ReadWholeFile(served));
+}
+
+TEST_F(DrawCtrlTest, EveryFailureReturnsToTheLibraryWithTheFlag) {
+    struct Case {
+        const char* name;
+        std::function<void(DrawCtrlTest&)> prepare;
+    };
+    const std::vector<Case> cases = {
+        {"nowhere", [](DrawCtrlTest&) {}},
+        {"mark unreadable",
+         [](DrawCtrlTest& t) {
+             auto files = TestSupport::EncodeFiles(Grid(3, 3, 2));
+             files.mark = "{\"zones\":[{\"uid\":\"x\"}]}";
+             ASSERT_TRUE(Studio::WritePackage(t.Cache(), Id, files, AppFixture::Settings("")));
+         }},
+        {"line art of another size",
+         [](DrawCtrlTest& t) {
+             auto files = TestSupport::EncodeFiles(Grid(3, 3, 2));
+             files.lineArt = TestSupport::EncodeFiles(Grid(4, 3, 2)).lineArt;
+             ASSERT_TRUE(Studio::WritePackage(t.Cache(), Id, files, AppFixture::Settings("")));
+         }},
+        {"colour undecodable",
+         [](DrawCtrlTest& t) {
+             auto files = TestSupport::EncodeFiles(Grid(3, 3, 2));
+             files.colour = "JFIF?";
+             ASSERT_TRUE(Studio::WritePackage(t.Cache(), Id, files, AppFixture::Settings("")));
+         }},
+        {"every colour done",
+         [](DrawCtrlTest& t) {
+             GeneratedPicture pic = Grid(3, 3, 2);
+             t.Place(pic, Source::Cache);
+             DrawProgress done;
+             for (const DrawZone& z : pic.mark.zones)
+                 done.AddFinish(z.uid);
+             done.Save(Id);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(GameMgr::Instance()->GameSaveDir());
+        fs::remove_all(Cache());
+        GameMgr::Instance()->loadDrawError = 0;
+        runtime->LoadScene(0);
+        Frames(1);
+        c.prepare(*this);
+        Open();
+        Frames(2);
+        EXPECT_EQ(GameMgr::Instance()->loadDrawError, -1);
+        EXPECT_EQ(runtime->ActiveScene()->Index(), 1);
+        EXPECT_FALSE(fs::exists(Cache() + Id));
+        EXPECT_FALSE(fs::exists(Cache() + LevelPackage::InnerName(Id)));
+    }
+    EXPECT_EQ(PlayerMgr::Instance()->GetState(Id), Module::LevelState::Finished);
+}
+
+TEST_F(DrawCtrlTest, ProbesTheRingsInTheirFixedOrder) {
+    // Eight one-pixel zones of the selected colour around an outline pixel at (5, 5), and a
+    // zone of another colour so the picture never completes.
+    ZoneMapBuilder b(12, 12);
+    const std::pair<int, int> ring[] = {{5, 4}, {5, 6}, {4, 5}, {6, 5}, {4, 4}, {4, 6}, {6, 4}, {6, 6}};
+    std::map<int, int> paletteOf;
+    for (int i = 0; i < 8; ++i) {
+        b.Rect(ring[i].first, ring[i].second, ring[i].first + 1, ring[i].second + 1, i + 1);
+        paletteOf[i + 1] = 1;
+    }
+    b.Rect(0, 10, 12, 12, 9);
+    paletteOf[9] = 2;
+    GeneratedPicture pic = b.Build();
+    TestSupport::AssignPalettes(pic, paletteOf);
+    Place(pic, Source::Cache);
+    DrawCtrl& c = Open();
+    ASSERT_TRUE(c.isInited);
+    for (int i = 0; i < 8; ++i)
+        c.OnTapColor({5.0f, 5.0f}, {});
+    EXPECT_EQ(c.drawProg.finishZones, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
+TEST_F(DrawCtrlTest, ReachesEightPixelsButNotNine) {
+    // Zone 1 (selected) is the column x = 21; taps on the outline to its left.
+    ZoneMapBuilder b(40, 8);
+    b.Rect(21, 0, 22, 8, 1).Rect(32, 0, 40, 8, 2);
+    GeneratedPicture pic = b.Build();
+    TestSupport::AssignPalettes(pic, {{1, 1}, {2, 2}});
+    Place(pic, Source::Cache);
+    DrawCtrl& c = Open();
+    ASSERT_TRUE(c.isInited);
+    c.OnTapColor({12.0f, 4.0f}, {});
+    // A half goes to the even neighbour: 12.5 probes from 12, nine pixels away.
+    c.OnTapColor({12.5f, 4.0f}, {});
+    EXPECT_TRUE(c.drawProg.finishZones.empty());
+    c.OnTapColor({13.0f, 4.0f}, {});
+    EXPECT_EQ(c.drawProg.finishZones, std::vector<int>{1});
+}
+
+TEST_F(DrawCtrlTest, OnlyTheSelectedColoursUnfilledZonesFill) {
+    Place(Strip({1, 2, 1}), Source::Cache);
+    DrawCtrl& c = Open();
+    ASSERT_TRUE(c.isInited);
+    EXPECT_FALSE(Fill(2)); // another colour
+    EXPECT_TRUE(Fill(1));
+    EXPECT_FALSE(Fill(1)); // already filled
+    EXPECT_FALSE(c.DrawColor(-1, 0, {}));
+    EXPECT_FALSE(c.DrawColor(0, 0, {})); // outline
+    EXPECT_EQ(c.numDict.count(1), 0u);
+    EXPECT_EQ(c.numDict.count(3), 1u);
+}
+
+TEST_F(DrawCtrlTest, AFinishedColourHandsTheSelectionOn) {
+    struct Case {
+        int select; // palette filled
+        int expectedNext;
+    };
+    // Middle cell: the colour after it; last cell: the colour before it.
+    for (Case k : {Case{2, 3}, Case{3, 2}, Case{1, 2}}) {
+        SCOPED_TRACE(k.select);
+        runtime->LoadScene(0);
+        Frames(1);
+        fs::remove_all(Cache());
+        Place(Strip({1, 2, 3, 1, 2, 3}), Source::Cache);
+        auto vibrator = std::make_unique<Engine::FakeVibrator>();
+        Engine::FakeVibrator* buzz = vibrator.get();
+        Engine::Platform::SetVibrator(std::move(vibrator));
+        GameMgr::Instance()->vibration = true;
+        DrawCtrl& c = Open();
+        ASSERT_TRUE(c.isInited);
+        Select(k.select);
+        ASSERT_EQ(c.curPalettes[size_t(c.curPaletteIdx)], k.select);
+        ASSERT_TRUE(Fill(k.select));
+        ASSERT_TRUE(Fill(k.select + 3));
+        EXPECT_EQ(c.curPalettes.size(), 2u);
+        EXPECT_EQ(c.curPalettes[size_t(c.curPaletteIdx)], k.expectedNext);
+        EXPECT_TRUE(c.TouchEnabled());
+        ASSERT_FALSE(buzz->calls.empty());
+        EXPECT_EQ(buzz->calls.back(), "Vibrate(100)");
+    }
+}
+
+TEST_F(DrawCtrlTest, ProgressIsTruncatedAndStoredAtLeastOne) {
+    Place(Strip({1, 2, 3}), Source::Cache);
+    DrawCtrl& c = Open();
+    ASSERT_TRUE(c.isInited);
+    ASSERT_TRUE(Fill(1));
+    EXPECT_EQ(PlayerMgr::Instance()->GetProgress(Id), 33);
+    Select(2);
+    ASSERT_TRUE(Fill(2));
+    EXPECT_EQ(PlayerMgr::Instance()->GetProgress(Id), 66);
+    Select(3);
+    ASSERT_TRUE(Fill(3));
+    // The last zone completes the picture: no colour removal, no progress update.
+    EXPECT_EQ(c.curPaletteIdx, -1);
+    EXPECT_EQ(c.curPalettes.size(), 1u);
+    EXPECT_EQ(PlayerMgr::Instance()->GetState(Id), Module::LevelState::Finished);
+    EXPECT_TRUE(ProgressSaved());
+    EXPECT_TRUE(ThumbnailSaved());
+    EXPECT_TRUE(c.IsFinishing());
+}
+
+TEST_F(DrawCtrlTest, TheFirstOfAThousandZonesStoresOne) {
+    Place(Grid(40, 25, 5), Source::Cache);
+    DrawCtrl& c = Open();
+    ASSERT_TRUE(c.isInited);
+    ASSERT_EQ(c.drawMarkData.ZoneCount(), 1000);
+    ASSERT_TRUE(Fill(c.drawMarkData.GetPaletteZones(c.curPalettes[0])->front()));
+    EXPECT_EQ(PlayerMgr::Instance()->GetProgress(Id), 1);
+}
+
+TEST_F(DrawCtrlTest, SavesAMinuteAfterLoadingAndOnLeaving) {
+    Place(Strip({1, 1, 2}), Source::Cache);
+    DrawCtrl& c = Open();
+    ASSERT_TRUE(c.isInited);
+    Frames(3);
+    ASSERT_TRUE(Fill(1));
+    Frames(58 * 60);
+    EXPECT_FALSE(ProgressSaved());
+    Frames(3 * 60);
+    EXPECT_TRUE(ProgressSaved());
+    EXPECT_EQ(DrawProgress::Load(Id).finishZones, std::vector<int>{1});
+}
+
+TEST_F(DrawCtrlTest, LeavingWithoutFillsWritesNothing) {
+    Place(Strip({1, 1, 2}), Source::Cache);
+    DrawCtrl& c = Open();
+    ASSERT_TRUE(c.isInited);
+    c.OnQuit();
+    EXPECT_FALSE(ProgressSaved());
+    EXPECT_FALSE(ThumbnailSaved());
+}
+
+TEST_F(DrawCtrlTest, LeavingAfterFillsWritesAThumbnailWithoutTheHighlight) {
+    Place(Strip({1, 2, 2}), Source::Cache);
+    DrawCtrl& c = Open();
+    ASSERT_TRUE(c.isInited);
+    Select(2);
+    ASSERT_TRUE(Fill(2));
+    c.OnQuit();
+    EXPECT_EQ(DrawProgress::Load(Id).finishZones, std::vector<int>{2});
+    auto bytes = Engine::ReadWholeFile(GameMgr::Instance()->GameThumbnailDir() + LevelPackage::ThumbnailName(Id));
+    ASSERT_TRUE(bytes);
+    ASSERT_EQ(bytes->substr(1, 3), "PNG");
+    auto image = Engine::DecodeImage(*bytes);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 400);
+    EXPECT_EQ(image->height, 400);
+    for (size_t i = 0; i < image->argb.size(); i += 4)
+        ASSERT_EQ(image->argb[i], 255) << "pixel " << i / 4;
+}
+
+class ReplayPacingTest : public DrawCtrlTest, public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+// The replay draws one zone per interval; with frames far shorter than the interval the
+// number drawn in a second is about its inverse.
+TEST_P(ReplayPacingTest, DrawsTheZonesAtTheirPace) {
+    auto [columns, perSecond] = GetParam();
+    GeneratedPicture pic = Grid(columns, 20, 4);
+    Place(pic, Source::Cache);
+    const int last = pic.mark.zones.back().uid;
+    DrawProgress prog;
+    for (const DrawZone& z : pic.mark.zones)
+        if (z.uid != last)
+            prog.AddFinish(z.uid);
+    prog.Save(Id);
+    DrawCtrl& c = Open();
+    ASSERT_TRUE(c.isInited);
+    Select(pic.mark.zones.back().sketchId);
+    ASSERT_TRUE(Fill(last));
+    ASSERT_TRUE(RunUntil([&] { return c.IsReplaying(); }, 30));
+    Frames(240, 1.0 / 240);
+    auto drawn = [&] {
+        int n = 0;
+        for (const DrawZone& z : c.drawMarkData.zones) {
+            auto [x, y] = c.drawMarkData.GetZonePoint(z.uid, c.texHeight);
+            n += c.drawEngine->rawDrawBuffer[size_t(x + y * c.texWidth) * 4] == 0 ? 1 : 0;
+        }
+        return n;
+    };
+    EXPECT_NEAR(drawn(), perSecond, 2);
+}
+
+// 400 zones: 10 s in all; 600: 20 s; 1200: 40 s.
+INSTANTIATE_TEST_SUITE_P(Sizes, ReplayPacingTest,
+                         ::testing::Values(std::pair{20, 40}, std::pair{30, 30}, std::pair{60, 30}));
+
+TEST_F(DrawCtrlTest, AutoColouringFinishesEvenAThinZone) {
+    // Zone 3 is one row high at an even picture height: the pixel above its centre is not
+    // in it, so aiming there would skip it forever.
+    ZoneMapBuilder b(16, 12);
+    b.Rect(1, 1, 7, 7, 1).Rect(8, 1, 15, 7, 2).Rect(1, 9, 15, 10, 3);
+    GeneratedPicture pic = b.Build();
+    TestSupport::AssignPalettes(pic, {{1, 1}, {2, 2}, {3, 1}});
+    Place(pic, Source::Cache);
+    DrawCtrl& c = Open();
+    ASSERT_TRUE(c.isInited);
+    c.StartAutoPaint();
+    EXPECT_TRUE(RunUntil([&] { return PlayerMgr::Instance()->GetState(Id) == Module::LevelState::Finished; }, 20));
+    EXPECT_EQ(c.drawProg.finishZones.size(), 3u);
+}
+
+TEST_F(DrawCtrlTest, TheEffectBoxIsRelativeToItsCorner) {
+    std::vector<Point> points{{10, 20}, {12, 25}};
+    DrawCtrl::TransPtArrayToMin(points, {10, 20});
+    EXPECT_EQ(points, (std::vector<Point>{{0, 0}, {2, 5}}));
+    EXPECT_EQ(DrawCtrl::TransPtToMin({15, 30}, {10, 20}), (std::pair<int, int>{5, 10}));
+}
