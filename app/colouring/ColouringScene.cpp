@@ -9,7 +9,6 @@
 #include "engine/assets/AssetArchive.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
-#include "engine/gfx/Renderer.h"
 #include "engine/platform/Platform.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
@@ -131,7 +130,6 @@ DrawCtrl* BuildPictureBoard(Engine::Scene& scene) {
 void BuildColouringScene(Engine::Scene& scene) {
     if (auto* ui = Module::ObjectMgr::Instance())
         ui->Init();
-    RegisterColouringShaders(Engine::Renderer::Current());
     DrawCtrl* ctrl = BuildPictureBoard(scene);
     BuildColouringScreen(scene, *ctrl, *ctrl->mainCamera->GetNode().GetComponent<Engine::PanZoomCamera>());
     Engine::Log::Info("Scenes", "colouring scene loaded");

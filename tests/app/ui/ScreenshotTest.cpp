@@ -29,11 +29,11 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    // The frame at `frames` of the UI gallery, decoded (A,R,G,B bottom-up).
-    Engine::DecodedImage Shoot(int frames) {
+    // The frame at `frames` of the UI gallery (or of the given mode), decoded (A,R,G,B bottom-up).
+    Engine::DecodedImage Shoot(int frames, const std::string& mode = "--ui-gallery") {
         const std::string shot = (dir / "shot.png").string();
         const std::string cmd = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1280x1024x24' '" +
-                                std::string(BRIMORA_EXE) + "' --ui-gallery --frames " + std::to_string(frames) +
+                                std::string(BRIMORA_EXE) + "' " + mode + " --frames " + std::to_string(frames) +
                                 " --log-level error --data-dir '" + (dir / "data").string() + "' --screenshot '" + shot + "'";
         if (std::system(cmd.c_str()) != 0)
             ADD_FAILURE() << "the app failed: " << cmd;
@@ -78,4 +78,22 @@ TEST_F(ScreenshotTest, AConfirmationShowsItsTwoButtons) {
     EXPECT_GT(cancel.r, 200) << "the pale cancel button";
     EXPECT_LT(ok.r, 140) << "the violet confirm button";
     EXPECT_GT(ok.b, 200);
+}
+
+TEST_F(ScreenshotTest, TheColouringScreenMarksTheSelectedColoursZones) {
+    auto img = Shoot(90, "--level an01");
+    ASSERT_GT(img.width, 0);
+    // The highlight's stripes in the first theme's two colours, on the GPU.
+    int even = 0, odd = 0;
+    for (size_t i = 0; i < img.argb.size(); i += 4) {
+        auto near = [&](int r, int g, int b) {
+            return std::abs(img.argb[i + 1] - r) < 12 && std::abs(img.argb[i + 2] - g) < 12 && std::abs(img.argb[i + 3] - b) < 12;
+        };
+        even += near(112, 150, 206);
+        odd += near(198, 216, 240);
+    }
+    EXPECT_GT(even, 50);
+    EXPECT_GT(odd, 50);
+    Rgba bar = At(img, 0, -900);
+    EXPECT_GT(bar.r, 230) << "the white palette bar at the bottom";
 }
