@@ -205,6 +205,8 @@ struct Gpu {
 Gpu& SharedGpu() {
     static Gpu gpu = [] {
         Gpu g;
+        // The window looks at the current renderer when it goes: that slot must outlive it.
+        (void)Engine::Renderer::Current();
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         auto w = Engine::SdlWindow::Create({"ColouringBench", 64, 64, false});
         if (!w) {
@@ -257,7 +259,11 @@ void ResetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
 // (the colouring scene), and the renderer asked for.
 class World {
 public:
-    World(Backend backend, const Package& package, bool fillAnim)
+    // present: GL only; drains the GPU at the end of every frame, as a buffer swap with one
+    // frame in flight would, so that frames stepped back to back do not queue up without end.
+    enum class Present { None, Drain };
+
+    World(Backend backend, const Package& package, bool fillAnim, Present present = Present::None)
         : backend(backend), root(fs::temp_directory_path() / ("brimora-colourbench-" + std::to_string(::getpid()))) {
         Engine::Log::SetLevel(Engine::LogLevel::Error);
         fs::remove_all(root);
@@ -273,7 +279,10 @@ public:
                 Engine::Text::SetDefaultFont(*font);
 
         if (backend == Backend::Gl) {
-            auto gl = Engine::GlRenderer::Create({}); // frames are not presented: submission is measured
+            Engine::GlSurface surface;
+            if (present == Present::Drain)
+                surface.present = [] { glFinish(); };
+            auto gl = Engine::GlRenderer::Create(std::move(surface));
             if (!gl) {
                 error = gl.ErrorMessage();
                 return;
@@ -643,7 +652,7 @@ void BM_OpenCachedPicture(benchmark::State& state) {
     if (!Prepare(state, backend))
         return;
     const Package& pkg = PackageOf(Pic::Studio);
-    World w(backend, pkg, true);
+    World w(backend, pkg, true, World::Present::Drain);
     if (!w.Ok()) {
         state.SkipWithError(w.error.c_str());
         return;
@@ -709,8 +718,55 @@ void BM_OpenBaselineRawParts(benchmark::State& state) {
     state.counters["decode_zone_ms"] = raw.decodeZone;
     state.counters["decode_line_art_ms"] = raw.decodeLineArt;
     state.counters["sum_ms"] = raw.Sum();
+    state.counters["files_kb"] =
+        double(pkg.files.colour.size() + pkg.files.zoneMap.size() + pkg.files.lineArt.size() + pkg.files.mark.size()) / 1024;
 }
 BENCHMARK(BM_OpenBaselineRawParts)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Both unzips of the studio package as the session runs them (each file written whole and
+// flushed to disk), with the package's entries enciphered by ZipCrypto as shipped (libzip
+// updates its keys through a one-byte crc32 call per byte) or by AES-256 (argument 1), which
+// libzip reads through the same calls: what a change of the studio's cipher alone would save.
+void BM_UnzipPackageByCipher(benchmark::State& state) {
+    const auto cipher = state.range(0) == 0 ? Engine::Zip::Encryption::ZipCrypto : Engine::Zip::Encryption::Aes256;
+    const Package& pkg = PackageOf(Pic::Studio);
+    const fs::path dir = fs::temp_directory_path() / ("brimora-colourbench-zip-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const auto settings = Settings(dir);
+    const std::string folder = std::string(Id) + "/";
+    const std::string inner = (dir / LevelPackage::InnerName(Id)).string(), outer = (dir / LevelPackage::OuterName(Id)).string();
+    const bool written = Engine::Zip::Write(inner,
+                                            {{folder, {}},
+                                             {folder + LevelPackage::ColorName(Id), pkg.files.colour},
+                                             {folder + LevelPackage::ZoneName(Id), pkg.files.zoneMap},
+                                             {folder + LevelPackage::GreyName(Id), pkg.files.lineArt},
+                                             {folder + LevelPackage::MarkName(Id), pkg.files.mark}},
+                                            settings.InnerPw, cipher) &&
+                         Engine::Zip::Write(outer, {{LevelPackage::InnerName(Id), *Engine::ReadWholeFile(inner)}},
+                                            settings.OutterPw, cipher);
+    if (!written) {
+        state.SkipWithError("libzip cannot write this cipher here");
+        fs::remove_all(dir);
+        return;
+    }
+    const std::string out = (dir / "out").string();
+    for (auto _ : state) {
+        const auto a = Engine::Zip::ExtractAll(outer, out, settings.OutterPw);
+        const auto b = Engine::Zip::ExtractAll(out + "/" + LevelPackage::InnerName(Id), out, settings.InnerPw);
+        state.PauseTiming();
+        if (a.extracted != 1 || b.extracted != 5) {
+            state.SkipWithError("the package did not unpack");
+            break;
+        }
+        fs::remove_all(out);
+        state.ResumeTiming();
+    }
+    state.counters["package_kb"] = double(fs::file_size(outer)) / 1024;
+    state.SetLabel(state.range(0) == 0 ? "ZipCrypto (as shipped)" : "AES-256");
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_UnzipPackageByCipher)->ArgName("aes")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // ---- memory --------------------------------------------------------------------------
 
@@ -727,7 +783,7 @@ void BM_SessionMemory(benchmark::State& state) {
         ::malloc_trim(0);
         ResetPeakRss();
         const double before = RssMb();
-        World w(backend, pkg, true);
+        World w(backend, pkg, true, World::Present::Drain);
         if (!OpenOrSkip(state, w))
             return;
         DrawCtrl& c = *w.Session();

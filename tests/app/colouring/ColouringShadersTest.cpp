@@ -221,6 +221,15 @@ protected:
             if (!w)
                 GTEST_SKIP() << "no offscreen GL window: " << w.ErrorMessage();
             window = std::move(w.Value());
+            // The driver also makes blocks of its own at the first draw in a context.
+            if (auto warmUp = Engine::GlRenderer::Create(window->Surface())) {
+                Engine::DrawList list;
+                const Engine::Vec2 corners[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}}, uvs[4] = {};
+                list.AddQuad(corners, uvs, {255, 255, 255, 255}, nullptr);
+                warmUp.Value()->BeginFrame(1, 1, {});
+                warmUp.Value()->Draw(list);
+                warmUp.Value()->EndFrame();
+            }
         }
         auto r = Engine::GlRenderer::Create(window->Surface());
         ASSERT_TRUE(r) << r.ErrorMessage();

@@ -66,10 +66,13 @@ public:
         return {};
     }
 
-    // Starts the session and runs it until it is ready or has given up.
-    DrawCtrl& Open() {
+    // Starts the session and runs it until it is ready or has given up (and is gone).
+    void Start() {
         ctrl = BuildPictureBoard(ActiveScene());
         EXPECT_TRUE(RunUntil([&] { return !ctrl || ctrl->isInited || GameMgr::Instance()->loadDrawError == -1; }));
+    }
+    DrawCtrl& Open() {
+        Start();
         return *ctrl;
     }
 
@@ -195,7 +198,7 @@ TEST_F(DrawCtrlTest, EveryFailureReturnsToTheLibraryWithTheFlag) {
         runtime->LoadScene(0);
         Frames(1);
         c.prepare(*this);
-        Open();
+        Start();
         Frames(2);
         EXPECT_EQ(GameMgr::Instance()->loadDrawError, -1);
         EXPECT_EQ(runtime->ActiveScene()->Index(), 1);

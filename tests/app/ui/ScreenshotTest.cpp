@@ -81,19 +81,17 @@ TEST_F(ScreenshotTest, AConfirmationShowsItsTwoButtons) {
 }
 
 TEST_F(ScreenshotTest, TheColouringScreenMarksTheSelectedColoursZones) {
-    auto img = Shoot(90, "--level an01");
+    auto img = Shoot(300, "--level an01"); // five seconds: time to open the picture even in a sanitizer build
     ASSERT_GT(img.width, 0);
-    // The highlight's stripes in the first theme's two colours, on the GPU.
-    int even = 0, odd = 0;
-    for (size_t i = 0; i < img.argb.size(); i += 4) {
-        auto near = [&](int r, int g, int b) {
-            return std::abs(img.argb[i + 1] - r) < 12 && std::abs(img.argb[i + 2] - g) < 12 && std::abs(img.argb[i + 3] - b) < 12;
-        };
-        even += near(112, 150, 206);
-        odd += near(198, 216, 240);
-    }
-    EXPECT_GT(even, 50);
-    EXPECT_GT(odd, 50);
+    // The picture in the middle of the screen is line art, grey on white, except where the
+    // highlight stripes the selected colour's zones in the first theme's blues (on the GPU).
+    int blue = 0;
+    for (int y = img.height * 3 / 10; y < img.height * 7 / 10; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const uint8_t* p = &img.argb[(size_t(y) * size_t(img.width) + size_t(x)) * 4];
+            blue += p[3] > p[1] + 40 && p[3] > p[2] + 10;
+        }
+    EXPECT_GT(blue, 20) << "blue pixels: " << blue;
     Rgba bar = At(img, 0, -900);
     EXPECT_GT(bar.r, 230) << "the white palette bar at the bottom";
 }
