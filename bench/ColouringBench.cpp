@@ -8,8 +8,11 @@
 //     unzips and decodes of the same package one after the other;
 //   - the resident memory of a session after opening and after 200 taps.
 // Each runs with the CPU NullRenderer (it records the frame; nothing is rasterised) and,
-// when an offscreen GL context can be made, with GlRenderer (the GPU is drained outside the
-// timing).
+// when an offscreen GL context can be made, with GlRenderer. Tap and label frames are
+// submitted only, the GPU drained outside the timing; opening and the memory run drain it at
+// the end of every frame, as a buffer swap would, since frames stepped back to back would
+// otherwise queue in the driver without end. On a software GL (llvmpipe) the driver's work
+// runs on the main thread too, so GL figures there overstate a device's submission cost.
 
 #include "tests/support/PictureFixture.h"
 #include "tests/support/ZoneMapGenerator.h"
@@ -225,7 +228,9 @@ Gpu& SharedGpu() {
     return gpu;
 }
 
-std::string BackendLabel(Backend b) { return b == Backend::Gl ? "GlRenderer (" + SharedGpu().name + ")" : "cpu NullRenderer"; }
+std::string BackendLabel(Backend b) {
+    return b == Backend::Gl ? "GlRenderer (" + SharedGpu().name + ")" : "cpu NullRenderer";
+}
 
 void DrainGpu(Backend b) {
     if (b == Backend::Gl)
@@ -570,7 +575,8 @@ void BM_LabelFrame(benchmark::State& state) {
         w.Frame();
     DrainGpu(backend);
     const Engine::Vec3 eye = c.mainCamera->GetNode().GetTransform().Position();
-    const float halfH = c.mainCamera->orthographicSize, halfW = halfH * float(Engine::Screen::Width()) / float(Engine::Screen::Height());
+    const float halfH = c.mainCamera->orthographicSize;
+    const float halfW = halfH * float(Engine::Screen::Width()) / float(Engine::Screen::Height());
     int inView = 0;
     for (const auto& [uid, label] : c.numDict)
         if (label && label->ActiveInHierarchy()) {
@@ -724,9 +730,9 @@ void BM_OpenBaselineRawParts(benchmark::State& state) {
 BENCHMARK(BM_OpenBaselineRawParts)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Both unzips of the studio package as the session runs them (each file written whole and
-// flushed to disk), with the package's entries enciphered by ZipCrypto as shipped (libzip
-// updates its keys through a one-byte crc32 call per byte) or by AES-256 (argument 1), which
-// libzip reads through the same calls: what a change of the studio's cipher alone would save.
+// flushed to disk), its entries enciphered with ZipCrypto as shipped (libzip steps its keys
+// with a one-byte crc32 call per byte) or with AES-256 (argument 1): what changing the
+// studio's cipher alone would save. The app reads either without a change.
 void BM_UnzipPackageByCipher(benchmark::State& state) {
     const auto cipher = state.range(0) == 0 ? Engine::Zip::Encryption::ZipCrypto : Engine::Zip::Encryption::Aes256;
     const Package& pkg = PackageOf(Pic::Studio);
@@ -735,16 +741,19 @@ void BM_UnzipPackageByCipher(benchmark::State& state) {
     fs::create_directories(dir);
     const auto settings = Settings(dir);
     const std::string folder = std::string(Id) + "/";
-    const std::string inner = (dir / LevelPackage::InnerName(Id)).string(), outer = (dir / LevelPackage::OuterName(Id)).string();
-    const bool written = Engine::Zip::Write(inner,
-                                            {{folder, {}},
-                                             {folder + LevelPackage::ColorName(Id), pkg.files.colour},
-                                             {folder + LevelPackage::ZoneName(Id), pkg.files.zoneMap},
-                                             {folder + LevelPackage::GreyName(Id), pkg.files.lineArt},
-                                             {folder + LevelPackage::MarkName(Id), pkg.files.mark}},
-                                            settings.InnerPw, cipher) &&
-                         Engine::Zip::Write(outer, {{LevelPackage::InnerName(Id), *Engine::ReadWholeFile(inner)}},
-                                            settings.OutterPw, cipher);
+    const std::string inner = (dir / LevelPackage::InnerName(Id)).string();
+    const std::string outer = (dir / LevelPackage::OuterName(Id)).string();
+    const std::vector<Engine::Zip::Entry> innerEntries = {{folder, {}},
+                                                          {folder + LevelPackage::ColorName(Id), pkg.files.colour},
+                                                          {folder + LevelPackage::ZoneName(Id), pkg.files.zoneMap},
+                                                          {folder + LevelPackage::GreyName(Id), pkg.files.lineArt},
+                                                          {folder + LevelPackage::MarkName(Id), pkg.files.mark}};
+    bool written = Engine::Zip::Write(inner, innerEntries, settings.InnerPw, cipher);
+    if (written) {
+        const std::vector<Engine::Zip::Entry> outerEntries = {
+            {LevelPackage::InnerName(Id), Engine::ReadWholeFile(inner).value_or("")}};
+        written = Engine::Zip::Write(outer, outerEntries, settings.OutterPw, cipher);
+    }
     if (!written) {
         state.SkipWithError("libzip cannot write this cipher here");
         fs::remove_all(dir);

@@ -10,6 +10,7 @@
 #include "app/core/GameMgr.h"
 #include "app/data/PlayerMgr.h"
 #include "app/device/VibrateUtility.h"
+#include "engine/core/Log.h"
 #include "engine/tween/TweenMgr.h"
 
 #include <algorithm>
@@ -362,6 +363,7 @@ void DrawCtrl::DoZoom() {
 }
 
 void DrawCtrl::FinishDraw() {
+    Engine::Log::Info("DrawCtrl", "picture " + level + " finished");
     DisableTouch();
     if (drawUI)
         drawUI->FinishStep1();

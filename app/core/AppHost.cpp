@@ -183,6 +183,7 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
         if (options.headless) {
             Engine::Screen::Set(screen.width, screen.height, screen.dpi);
             Engine::FileRequest::SetWaitOnPoll(true);
+            setenv("SDL_AUDIODRIVER", "dummy", 0); // a headless run has no one to listen
         }
         Engine::EventSystem::Instance();
         Engine::UiRenderSystem::Instance();
