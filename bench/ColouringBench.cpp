@@ -274,14 +274,24 @@ public:
         fs::remove_all(root);
         fs::create_directories(root / "data");
         fs::create_directories(root / "assets");
+        // The screen's templates and texts, and the labels' font, as the build packs them.
         const std::string shipped = FindAssetsDir("");
-        for (const char* archive : {"pure.assetbundle", "roke.assetbundle"})
-            if (fs::exists(shipped + "/" + archive))
-                fs::copy_file(shipped + "/" + archive, root / "assets" / archive);
+        for (const char* archive : {"pure.assetbundle", "roke.assetbundle"}) {
+            std::error_code ec;
+            fs::copy_file(shipped + "/" + archive, root / "assets" / archive, ec);
+            if (ec) {
+                error = std::string("no ") + archive + " beside the executable: build brimora_ui_assets and brimora_assets";
+                return;
+            }
+        }
         if (!Engine::Text::DefaultFont())
             if (auto font = Engine::Font::Load(Engine::Font::DefaultFaceFiles(shipped),
                                                Engine::Font::DefaultFaceFiles(shipped, Engine::FontStyle::Bold)))
                 Engine::Text::SetDefaultFont(*font);
+        if (!Engine::Text::DefaultFont()) {
+            error = "no font for the labels";
+            return;
+        }
 
         if (backend == Backend::Gl) {
             Engine::GlSurface surface;
@@ -779,10 +789,66 @@ BENCHMARK(BM_UnzipPackageByCipher)->ArgName("aes")->Arg(0)->Arg(1)->Unit(benchma
 
 // ---- memory --------------------------------------------------------------------------
 
+// One session: opened, then 200 taps.
+void RunSession(benchmark::State& state, Backend backend, const Package& pkg, double before) {
+    World w(backend, pkg, true, World::Present::Drain);
+    if (!OpenOrSkip(state, w))
+        return;
+    DrawCtrl& c = *w.Session();
+    for (int i = 0; i < 60; ++i)
+        w.Frame();
+    state.counters["rss_before_mb"] = before;
+    state.counters["rss_open_mb"] = RssMb();
+    state.counters["peak_open_mb"] = HwmMb();
+    state.counters["maxrss_open_mb"] = MaxRssMb();
+    state.counters["zones"] = double(c.drawMarkData.ZoneCount());
+    auto tap = [&] {
+        for (int guard = 0; guard < 600 && !c.TouchEnabled(); ++guard)
+            w.Frame();
+        if (c.curPaletteIdx < 0 || c.curPaletteIdx >= int(c.curPalettes.size()))
+            return false;
+        const auto* zones = c.drawMarkData.GetPaletteZones(c.curPalettes[size_t(c.curPaletteIdx)]);
+        if (!zones)
+            return false;
+        for (int uid : *zones)
+            if (!c.drawProg.IsFinish(uid)) {
+                auto [x, y] = c.drawMarkData.GetZonePoint(uid, c.texHeight);
+                if (!c.DrawColor(x, y, {540, 960}))
+                    continue;
+                for (int f = 0; f < 6; ++f)
+                    w.Frame();
+                return true;
+            }
+        return false;
+    };
+    auto settle = [&] {
+        for (int f = 0; f < 120; ++f)
+            w.Frame();
+        ::malloc_trim(0);
+    };
+    int taps = 0;
+    for (; taps < 50 && tap(); ++taps) {
+    }
+    settle();
+    const double at50 = RssMb();
+    for (; taps < 200 && tap(); ++taps) {
+    }
+    settle();
+    state.counters["taps"] = taps;
+    state.counters["rss_taps_mb"] = RssMb();
+    state.counters["peak_taps_mb"] = HwmMb();
+    state.counters["maxrss_taps_mb"] = MaxRssMb();
+    state.counters["growth_per_tap_kb"] = (RssMb() - at50) * 1024 / std::max(1, taps - 50);
+    state.SetLabel(BackendLabel(backend));
+}
+
 // Resident memory of a session on the studio picture. VmHWM is restarted before the session
 // (the picture's generation and earlier benchmarks stay out); ru_maxrss is the process's own
 // peak since it started. Taps go zone by zone through the selected colour, six frames apart,
-// the fill animation on as the app's default.
+// the fill animation on as the app's default. rss_closed_mb is what stays once the session is
+// gone. Run it alone and without repetitions for a clean rss_before_mb: with glibc's dynamic
+// mmap threshold, a picture-sized buffer freed by one session sends the next ones to the heap,
+// which keeps their pages after they are freed.
 void BM_SessionMemory(benchmark::State& state) {
     const auto backend = Backend(state.range(0));
     if (!Prepare(state, backend))
@@ -792,55 +858,9 @@ void BM_SessionMemory(benchmark::State& state) {
         ::malloc_trim(0);
         ResetPeakRss();
         const double before = RssMb();
-        World w(backend, pkg, true, World::Present::Drain);
-        if (!OpenOrSkip(state, w))
-            return;
-        DrawCtrl& c = *w.Session();
-        for (int i = 0; i < 60; ++i)
-            w.Frame();
-        state.counters["rss_before_mb"] = before;
-        state.counters["rss_open_mb"] = RssMb();
-        state.counters["peak_open_mb"] = HwmMb();
-        state.counters["maxrss_open_mb"] = MaxRssMb();
-        state.counters["zones"] = double(c.drawMarkData.ZoneCount());
-        auto tap = [&] {
-            for (int guard = 0; guard < 600 && !c.TouchEnabled(); ++guard)
-                w.Frame();
-            if (c.curPaletteIdx < 0 || c.curPaletteIdx >= int(c.curPalettes.size()))
-                return false;
-            const auto* zones = c.drawMarkData.GetPaletteZones(c.curPalettes[size_t(c.curPaletteIdx)]);
-            if (!zones)
-                return false;
-            for (int uid : *zones)
-                if (!c.drawProg.IsFinish(uid)) {
-                    auto [x, y] = c.drawMarkData.GetZonePoint(uid, c.texHeight);
-                    if (!c.DrawColor(x, y, {540, 960}))
-                        continue;
-                    for (int f = 0; f < 6; ++f)
-                        w.Frame();
-                    return true;
-                }
-            return false;
-        };
-        auto settle = [&] {
-            for (int f = 0; f < 120; ++f)
-                w.Frame();
-            ::malloc_trim(0);
-        };
-        int taps = 0;
-        for (; taps < 50 && tap(); ++taps) {
-        }
-        settle();
-        const double at50 = RssMb();
-        for (; taps < 200 && tap(); ++taps) {
-        }
-        settle();
-        state.counters["taps"] = taps;
-        state.counters["rss_taps_mb"] = RssMb();
-        state.counters["peak_taps_mb"] = HwmMb();
-        state.counters["maxrss_taps_mb"] = MaxRssMb();
-        state.counters["growth_per_tap_kb"] = (RssMb() - at50) * 1024 / std::max(1, taps - 50);
-        state.SetLabel(BackendLabel(backend));
+        RunSession(state, backend, pkg, before);
+        ::malloc_trim(0);
+        state.counters["rss_closed_mb"] = RssMb();
     }
 }
 BENCHMARK(BM_SessionMemory)->ArgName("gl")->Arg(0)->Arg(1)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);

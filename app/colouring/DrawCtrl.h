@@ -163,6 +163,9 @@ private:
     void RemoveColor(int vibrateMs);
     void ShowProgress();
     void UpdateLabelVisibility();
+    void DrawTapEffect(const std::vector<Point>& rasterPoints, std::pair<int, int> minPt, std::pair<int, int> maxPt, int x, int y);
+    void PlayZoneEffect(std::shared_ptr<Engine::Texture> effectTex, std::pair<int, int> minPt, std::pair<int, int> maxPt, int x,
+                        int y, std::function<void(bool)> onComplete);
     void FitPicture();
 
     bool touchEnabled = false;
@@ -174,7 +177,6 @@ private:
     // The three images, decoded off the main thread while earlier steps run (see DataStep).
     struct Prefetch;
     std::shared_ptr<Prefetch> prefetch;
-    std::vector<Point> effectPoints; // the tap fill's pixel list, copied for the effect
 };
 
 } // namespace Brimora::GamePlay

@@ -135,9 +135,30 @@ void DrawCtrl::DrawEffect(std::vector<Point>& pointArray, std::pair<int, int> mi
         return;
     TransPtArrayToMin(pointArray, minPt);
     const int w = maxPt.first - minPt.first, h = maxPt.second - minPt.second;
-    auto effectTex = ImageUtility::GenerateTexutre({0, 0}, {w, h}, pointArray);
+    PlayZoneEffect(ImageUtility::GenerateTexutre({0, 0}, {w, h}, pointArray), minPt, maxPt, x, y, std::move(onComplete));
+}
+
+void DrawCtrl::DrawTapEffect(const std::vector<Point>& rasterPoints, std::pair<int, int> minPt, std::pair<int, int> maxPt, int x,
+                             int y) {
+    // The same mask as DrawEffect's without copying and shifting the fill's list: a zone
+    // covering most of a large picture has millions of points. The engine writes it from
+    // its working plane row by row; the list is the way when it cannot.
+    if (rasterPoints.empty())
+        return;
+    const std::pair<int, int> size{maxPt.first - minPt.first, maxPt.second - minPt.second};
+    auto mask = ImageUtility::GenerateTexutre({0, 0}, size, {});
+    if (mask && drawEngine && drawEngine->TapFillMask(minPt, maxPt, mask->RawData()))
+        mask->Apply();
+    else
+        mask = ImageUtility::ZoneMask(minPt, maxPt, rasterPoints);
+    PlayZoneEffect(std::move(mask), minPt, maxPt, x, y, {});
+}
+
+void DrawCtrl::PlayZoneEffect(std::shared_ptr<Engine::Texture> effectTex, std::pair<int, int> minPt, std::pair<int, int> maxPt,
+                              int x, int y, std::function<void(bool)> onComplete) {
     if (!effectTex || !drawEffect)
         return;
+    const int w = maxPt.first - minPt.first, h = maxPt.second - minPt.second;
     Engine::Vec2 centre{float(w + 1) * 0.5f + float(minPt.first) - float(texWidth) * 0.5f,
                         float(h + 1) * 0.5f + float(minPt.second) - float(texHeight) * 0.5f};
     auto click = TransPtToMin({x, y}, minPt);

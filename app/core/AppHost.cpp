@@ -26,6 +26,9 @@
 #include <SDL.h>
 #include <cmath>
 #include <cstdlib>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <filesystem>
 #include <unistd.h>
 
@@ -120,6 +123,12 @@ Engine::ScreenMetrics ScreenFor(DeviceProfile device) {
 
 int RunApp(const CommandLineOptions& options, const std::string& executablePath) {
     Engine::Log::SetLevel(options.logLevel);
+#if defined(__GLIBC__)
+    // Picture buffers are 16 MB each. glibc raises its mmap threshold past the size of a
+    // freed block, so after the first picture closes later ones came from the heap and kept
+    // their pages: 80 MB stayed resident after a session instead of 30.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
 
     std::string assetsDir = options.assetsDir.empty() ? FindAssetsDir(executablePath) : options.assetsDir;
     if (assetsDir.empty()) {

@@ -3,6 +3,7 @@
 #include "engine/gfx/Renderer.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace Brimora::Utility {
 
@@ -52,8 +53,10 @@ std::shared_ptr<Texture> ImageUtility::MergeThumbnail(const std::shared_ptr<Text
     return result;
 }
 
-std::shared_ptr<Texture> ImageUtility::GenerateTexutre(std::pair<int, int> minPt, std::pair<int, int> maxPt,
-                                                       const std::vector<GamePlay::Point>& points) {
+namespace {
+
+std::shared_ptr<Texture> MaskOf(std::pair<int, int> minPt, std::pair<int, int> maxPt, const std::vector<GamePlay::Point>& points,
+                                std::pair<int, int> origin) {
     const long long width = static_cast<long long>(maxPt.first) - minPt.first + 1;
     const long long height = static_cast<long long>(maxPt.second) - minPt.second + 1;
     if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX)
@@ -64,17 +67,29 @@ std::shared_ptr<Texture> ImageUtility::GenerateTexutre(std::pair<int, int> minPt
     // Transparent black to start with (Create zero-fills); white where the points say.
     const long long count = width * height;
     auto bytes = mask->RawData();
+    constexpr uint32_t white = 0xFFFFFFFFu;
     for (const GamePlay::Point& p : points) {
-        const long long index = static_cast<long long>(p.x) + width * static_cast<long long>(p.y);
+        const long long index = (static_cast<long long>(p.x) - origin.first) + width * (static_cast<long long>(p.y) - origin.second);
         if (index < 0 || index >= count)
             continue;
-        uint8_t* px = &bytes[size_t(index) * 4];
-        px[0] = px[1] = px[2] = px[3] = 255;
+        std::memcpy(&bytes[size_t(index) * 4], &white, 4);
     }
     mask->Apply();
     mask->wrap = Engine::WrapMode::Clamp;
     mask->filter = Engine::FilterMode::Point;
     return mask;
+}
+
+} // namespace
+
+std::shared_ptr<Texture> ImageUtility::GenerateTexutre(std::pair<int, int> minPt, std::pair<int, int> maxPt,
+                                                       const std::vector<GamePlay::Point>& points) {
+    return MaskOf(minPt, maxPt, points, {0, 0});
+}
+
+std::shared_ptr<Texture> ImageUtility::ZoneMask(std::pair<int, int> minPt, std::pair<int, int> maxPt,
+                                                const std::vector<GamePlay::Point>& rasterPoints) {
+    return MaskOf({0, 0}, {maxPt.first - minPt.first, maxPt.second - minPt.second}, rasterPoints, minPt);
 }
 
 Engine::Color ImageUtility::RGB32(int r, int g, int b) { return {r / 255.0f, g / 255.0f, b / 255.0f, 1.0f}; }

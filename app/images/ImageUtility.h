@@ -36,6 +36,10 @@ public:
     static std::shared_ptr<Engine::Texture> GenerateTexutre(std::pair<int, int> minPt, std::pair<int, int> maxPt,
                                                             const std::vector<GamePlay::Point>& points);
 
+    // GenerateTexutre for points given in the picture's raster: each is taken relative to
+    // minPt as it is written, so a tap fill's own pixel list needs no copy or shifting pass.
+    static std::shared_ptr<Engine::Texture> ZoneMask(std::pair<int, int> minPt, std::pair<int, int> maxPt,
+                                                     const std::vector<GamePlay::Point>& rasterPoints);
     // (r / 255, g / 255, b / 255, 1) from 8-bit components.
     static Engine::Color RGB32(int r, int g, int b);
 

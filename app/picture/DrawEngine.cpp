@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 namespace Brimora::GamePlay {
 
@@ -21,6 +22,7 @@ constexpr int MaxZoneId = 5592;
 } // namespace
 
 void DrawEngine::Init(const DrawMarkData* data, std::string lvl, int w, int h) {
+    planeHoldsTapFill = false;
     if (w != width || h != height)
         regions.reset();
     width = w;
@@ -72,6 +74,7 @@ void DrawEngine::DecodeZoneMap(std::vector<uint8_t>&& argb) {
 }
 
 void DrawEngine::OnZoneMap() {
+    planeHoldsTapFill = false;
     regions = detail::ZoneRunIndex::Build(zoneRawData, width, height);
     seedsBuilt = false;
 }
@@ -171,11 +174,13 @@ void DrawEngine::Fill(int x, int y, const Region* region, uint8_t alpha) {
         return;
     OpenPlane(*region, alpha);
     GrowOverPlane(x, y, alpha, growQueue);
+    planeHoldsTapFill = false;
 }
 
 const std::vector<Point>& DrawEngine::PaintZoneFloodFill(int x, int y, std::pair<int, int>& minPt,
                                                          std::pair<int, int>& maxPt) {
     points.clear();
+    planeHoldsTapFill = false;
     if (!Ready() || !Inside(x, y))
         return points;
     const Region* region = regions ? &regions->RegionAt(x, y) : nullptr;
@@ -185,8 +190,10 @@ const std::vector<Point>& DrawEngine::PaintZoneFloodFill(int x, int y, std::pair
         points.reserve(region->pixels);
         OpenPlane(*region, 0);
         GrowOverPlane(x, y, 0, points);
+        planeHoldsTapFill = true;
     } else {
         GrowOverRasters(x, y, 0, &points);
+        planeHoldsTapFill = false;
     }
     auto widen = [&](int px, int py) {
         minPt = {std::min(minPt.first, px), std::min(minPt.second, py)};
@@ -284,6 +291,26 @@ void DrawEngine::GrowOverPlane(int x, int y, uint8_t alpha, std::vector<Point>& 
                               uint8_t(Mark::Taken), alpha);
 }
 
+bool DrawEngine::TapFillMask(std::pair<int, int> minPt, std::pair<int, int> maxPt, std::span<uint8_t> rgba) const {
+    if (!planeHoldsTapFill || !planeRegion || points.empty())
+        return false;
+    const int w = maxPt.first - minPt.first + 1, h = maxPt.second - minPt.second + 1;
+    const int planeRows = int(plane.size() / size_t(planeStride));
+    if (w <= 0 || h <= 0 || minPt.first <= planeOriginX || minPt.second <= planeOriginY ||
+        maxPt.first >= planeOriginX + planeStride - 1 || maxPt.second >= planeOriginY + planeRows - 1 ||
+        rgba.size() < size_t(w) * size_t(h) * 4)
+        return false;
+    constexpr uint32_t white = 0xFFFFFFFFu;
+    for (int y = 0; y < h; ++y) {
+        const Mark* row = plane.data() + size_t(minPt.second + y - planeOriginY) * size_t(planeStride) + size_t(minPt.first - planeOriginX);
+        uint8_t* out = rgba.data() + size_t(y) * size_t(w) * 4;
+        for (int x = 0; x < w; ++x)
+            if (row[x] == Mark::Taken)
+                std::memcpy(out + size_t(x) * 4, &white, 4);
+    }
+    return true;
+}
+
 // The plane's cells of a run; the plane holds bytes, read and written as such by the helpers.
 uint8_t* DrawEngine::PlaneRow(const detail::ZoneRunIndex::Run& r) {
     return reinterpret_cast<uint8_t*>(plane.data()) + size_t(r.y - planeOriginY) * size_t(planeStride) +
@@ -325,6 +352,7 @@ void DrawEngine::GrowOverRasters(int x, int y, uint8_t alpha, std::vector<Point>
 }
 
 void DrawEngine::Clear() {
+    planeHoldsTapFill = false;
     std::vector<uint8_t>().swap(rawDrawBuffer);
     std::vector<uint8_t>().swap(zoneRawData);
     regions.reset();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -68,6 +69,13 @@ public:
     // it stays valid until the next PaintZoneFloodFill or Clear.
     const std::vector<Point>& PaintZoneFloodFill(int x, int y, std::pair<int, int>& minPt, std::pair<int, int>& maxPt);
 
+    // The last PaintZoneFloodFill's pixels as an RGBA mask of the box [minPt, maxPt]
+    // (inclusive, bottom row first): opaque white where the fill took a pixel, the rest left
+    // as it is. Read row by row from the fill's own working plane, which holds exactly its
+    // list; written point by point from the list, the stores scatter over the whole box and
+    // took as long as the fill. False, writing nothing, when the last fill grew without a
+    // plane, when another fill has run since, or when the box or buffer does not fit.
+    bool TapFillMask(std::pair<int, int> minPt, std::pair<int, int> maxPt, std::span<uint8_t> rgba) const;
     // Lets go of both rasters and everything derived from them.
     void Clear();
 
@@ -104,6 +112,7 @@ private:
     int planeOriginX = 0;
     int planeOriginY = 0;
     const detail::ZoneRunIndex::Region* planeRegion = nullptr;
+    bool planeHoldsTapFill = false; // the plane's Taken cells are exactly the last tap fill's list
     std::vector<Point> points;
     std::vector<Point> growQueue; // for fills that return no list, so they leave points alone
     std::vector<std::pair<int, int>> rasterQueue;

@@ -524,11 +524,17 @@ struct GlRenderer::State {
         e.lastUsedFrame = frameNumber;
         if (e.version != t.Version()) {
             int first = t.DirtyFirstRow(), count = t.DirtyRowCount();
-            if (count <= 0 || first < 0 || first + count > h)
-                first = 0, count = h;
+            int column = t.DirtyFirstColumn(), columns = t.DirtyColumnCount();
+            if (count <= 0 || first < 0 || first + count > h || columns <= 0 || column < 0 || column + columns > w)
+                first = 0, count = h, column = 0, columns = w;
             BindTexture(0, e.texture.Get());
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, w, count, GL_RGBA, GL_UNSIGNED_BYTE,
-                            pixels + size_t(first) * size_t(w) * 4);
+            // A box narrower than the texture goes up alone: rows of the CPU copy are w wide.
+            if (columns < w)
+                glPixelStorei(GL_UNPACK_ROW_LENGTH, w);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, column, first, columns, count, GL_RGBA, GL_UNSIGNED_BYTE,
+                            pixels + (size_t(first) * size_t(w) + size_t(column)) * 4);
+            if (columns < w)
+                glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
             if (e.mips)
                 glGenerateMipmap(GL_TEXTURE_2D);
             e.version = t.Version();

@@ -118,19 +118,29 @@ Color Texture::Sample(float u, float v) const {
 
 void Texture::Apply() { ApplyRows(0, height); }
 
-void Texture::ApplyRows(int firstRow, int rowCount) {
-    const long long first = std::max<long long>(firstRow, 0);
-    const long long end = std::min<long long>(static_cast<long long>(firstRow) + rowCount, height);
-    if (end <= first)
+void Texture::ApplyRows(int firstRow, int rowCount) { ApplyRect(0, firstRow, width, rowCount); }
+
+void Texture::ApplyRect(int x, int y, int rectWidth, int rectHeight) {
+    const long long first = std::max<long long>(y, 0);
+    const long long end = std::min<long long>(static_cast<long long>(y) + rectHeight, height);
+    const long long firstColumn = std::max<long long>(x, 0);
+    const long long endColumn = std::min<long long>(static_cast<long long>(x) + rectWidth, width);
+    if (end <= first || endColumn <= firstColumn)
         return;
     if (dirtyCount == 0) {
         dirtyFirst = int(first);
         dirtyCount = int(end - first);
+        dirtyFirstColumn = int(firstColumn);
+        dirtyColumnCount = int(endColumn - firstColumn);
     } else {
         const int newFirst = std::min(dirtyFirst, int(first));
         const int newEnd = std::max(dirtyFirst + dirtyCount, int(end));
+        const int newFirstColumn = std::min(dirtyFirstColumn, int(firstColumn));
+        const int newEndColumn = std::max(dirtyFirstColumn + dirtyColumnCount, int(endColumn));
         dirtyFirst = newFirst;
         dirtyCount = newEnd - newFirst;
+        dirtyFirstColumn = newFirstColumn;
+        dirtyColumnCount = newEndColumn - newFirstColumn;
     }
     ++version;
 }

@@ -67,13 +67,18 @@ public:
     // Marks the pixels changed so the GPU copy is refreshed; a row range limits the upload.
     // Each call that covers at least one row bumps the version and widens the dirty range
     // to cover it too, until MarkUploaded; rows outside the texture are ignored.
+    // ApplyRect limits the upload to a box as well (a small fill on a large board).
     void Apply();
     void ApplyRows(int firstRow, int rowCount);
+    void ApplyRect(int x, int y, int rectWidth, int rectHeight);
     uint64_t Version() const { return version; }
-    // Rows changed since the renderer last uploaded, as [first, first + count); count 0: none.
+    // The box changed since the renderer last uploaded: rows [first, first + count) and columns
+    // [first column, first column + column count); count 0: none.
     int DirtyFirstRow() const { return dirtyFirst; }
     int DirtyRowCount() const { return dirtyCount; }
-    void MarkUploaded() { dirtyFirst = 0, dirtyCount = 0; }
+    int DirtyFirstColumn() const { return dirtyFirstColumn; }
+    int DirtyColumnCount() const { return dirtyColumnCount; }
+    void MarkUploaded() { dirtyFirst = 0, dirtyCount = 0, dirtyFirstColumn = 0, dirtyColumnCount = 0; }
 
     // PNG bytes of the pixels (top row first in the file, as PNG wants).
     std::string EncodeToPNG() const;
@@ -92,6 +97,8 @@ private:
     uint64_t version = 0;
     int dirtyFirst = 0;
     int dirtyCount = 0;
+    int dirtyFirstColumn = 0;
+    int dirtyColumnCount = 0;
 };
 
 } // namespace Engine

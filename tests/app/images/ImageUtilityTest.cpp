@@ -190,6 +190,19 @@ TEST(ImageUtilityTest, GenerateTexutreMakesAWhiteMaskOfThePoints) {
     EXPECT_EQ(mask->RawData()[4], 0);
 }
 
+TEST(ImageUtilityTest, ZoneMaskOfRasterPointsIsTheMaskOfTheShiftedOnes) {
+    const std::vector<Point> raster = {{10, 20}, {13, 22}, {11, 21}, {9, 20}, {14, 23}};
+    std::vector<Point> shifted;
+    for (Point p : raster)
+        shifted.emplace_back(p.x - 10, p.y - 20);
+    auto expected = ImageUtility::GenerateTexutre({0, 0}, {3, 2}, shifted);
+    auto mask = ImageUtility::ZoneMask({10, 20}, {13, 22}, raster);
+    ASSERT_TRUE(mask && expected);
+    EXPECT_EQ(mask->Width(), 4);
+    EXPECT_EQ(mask->Height(), 3);
+    EXPECT_EQ(mask->GetPixels32(), expected->GetPixels32()); // points outside the box are skipped alike
+}
+
 TEST(ImageUtilityTest, GenerateTexutreOfAOnePixelBox) {
     auto mask = ImageUtility::GenerateTexutre({5, 7}, {5, 7}, {Point(0, 0)});
     ASSERT_TRUE(mask);

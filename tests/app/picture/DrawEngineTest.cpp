@@ -1,6 +1,7 @@
 #include "support/ReferenceDrawEngine.h"
 #include "support/ZoneMapGenerator.h"
 
+#include "app/images/ImageUtility.h"
 #include "app/picture/DrawEngine.h"
 #include "engine/core/Log.h"
 #include "engine/gfx/Texture.h"
@@ -74,6 +75,16 @@ struct EnginePair {
                << where() << "box (" << gotMin.first << ", " << gotMin.second << ")-(" << gotMax.first << ", "
                << gotMax.second << ") instead of (" << wantMin.first << ", " << wantMin.second << ")-(" << wantMax.first
                << ", " << wantMax.second << ")";
+    // The engine's own mask of the fill is the mask of its list.
+    if (!got.empty()) {
+        const int mw = gotMax.first - gotMin.first + 1, mh = gotMax.second - gotMin.second + 1;
+        std::vector<uint8_t> mask(size_t(mw) * size_t(mh) * 4);
+        if (e.fast.TapFillMask(gotMin, gotMax, mask)) {
+            auto fromList = Brimora::Utility::ImageUtility::ZoneMask(gotMin, gotMax, got);
+            if (!std::equal(mask.begin(), mask.end(), fromList->RawData().begin()))
+                return ::testing::AssertionFailure() << where() << "the fill's mask differs from its list's";
+        }
+    }
     return SameBuffer(e);
 }
 

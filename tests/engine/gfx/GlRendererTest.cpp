@@ -376,6 +376,16 @@ TEST_F(GlRendererTest, ChangedRowsAloneAreUploaded) {
     paint(*expected, 15, {1, 2, 3, 255});
     texture->ApplyRows(15, 1);
     EXPECT_TRUE(SameFrame(Render(*gl, 32, 64, {0, 0, 0, 1}, drawn), Render(cpu, 32, 64, {0, 0, 0, 1}, reference), 0));
+
+    // A box: its columns go up from rows as wide as the texture; the pixel beside it does not.
+    for (int y = 8; y < 11; ++y)
+        for (int x = 2; x < 5; ++x) {
+            texture->SetPixel32(x, y, {uint8_t(40 * x), uint8_t(20 * y), 90, 255});
+            expected->SetPixel32(x, y, {uint8_t(40 * x), uint8_t(20 * y), 90, 255});
+        }
+    texture->SetPixel32(5, 9, {255, 0, 255, 255}); // beside the box, not marked
+    texture->ApplyRect(2, 8, 3, 3);
+    EXPECT_TRUE(SameFrame(Render(*gl, 32, 64, {0, 0, 0, 1}, drawn), Render(cpu, 32, 64, {0, 0, 0, 1}, reference), 0));
 }
 
 TEST_F(GlRendererTest, RegisteredShadersTakeTheirUniformsAndSamplersFromTheMaterial) {
