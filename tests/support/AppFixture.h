@@ -9,6 +9,7 @@
 #include "engine/platform/AtomicFile.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -33,6 +34,7 @@ protected:
         auto store = std::make_unique<Engine::MemoryPreferenceStore>();
         prefs = store.get();
         Engine::Platform::SetPrefs(std::move(store));
+        setenv("SDL_AUDIODRIVER", "dummy", 0); // sounds play into nothing, whatever the machine has
         // Nothing a test does may reach the user's pictures folder, share sheet or reminders.
         Engine::Platform::SetGallery(std::make_unique<Engine::FakeGallery>());
         Engine::Platform::SetShare(std::make_unique<Engine::FakeShareSheet>());

@@ -123,6 +123,25 @@ TEST_F(ColouringSceneTest, ALongPressPicksTheColourUnderTheFingerAndBringsItsCel
     EXPECT_TRUE(c.drawProg.finishZones.empty());
 }
 
+TEST_F(ColouringSceneTest, ZoomingInShowsTheZoomButtonAndTheLabelsByZoneSize) {
+    DrawCtrl& c = Open(Row({1, 2}));
+    Frames(2);
+    EXPECT_FALSE(ui->zoomObj->ActiveSelf());
+    EXPECT_FALSE(c.numCntr1->ActiveSelf()); // the whole picture: numbers would be specks
+    for (int i = 0; i < 30 && c.mainCamera->orthographicSize >= Utility::DefineUtility::CameraDis3; ++i) {
+        Engine::Input::Instance().Scroll(1, {540, 1100});
+        Frames(1);
+    }
+    Frames(2);
+    ASSERT_LT(c.mainCamera->orthographicSize, Utility::DefineUtility::CameraDis3);
+    EXPECT_TRUE(ui->zoomObj->ActiveSelf());
+    EXPECT_TRUE(c.numCntr1->ActiveSelf() && c.numCntr2->ActiveSelf() && c.numCntr3->ActiveSelf());
+    ui->OnZoomBtn();
+    Frames(30);
+    EXPECT_FLOAT_EQ(c.mainCamera->orthographicSize, Utility::DefineUtility::CameraDisFar);
+    EXPECT_FALSE(ui->zoomObj->ActiveSelf());
+}
+
 TEST_F(ColouringSceneTest, TheShownProgressStartsFromTheStoredOne) {
     GeneratedPicture pic = ZoneMapBuilder(240, 150).Voronoi(40, 25, 7).Outline().Build(5);
     ASSERT_EQ(pic.mark.ZoneCount(), 1000);

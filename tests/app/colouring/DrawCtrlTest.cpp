@@ -410,6 +410,52 @@ TEST_F(DrawCtrlTest, AutoColouringFinishesEvenAThinZone) {
     EXPECT_EQ(c.drawProg.finishZones.size(), 3u);
 }
 
+TEST_F(DrawCtrlTest, AHintFliesToTheFirstUnfilledZoneOfTheColourAndKeepsShowingIt) {
+    Place(Strip({1, 2, 1, 1}), Source::Cache);
+    DrawCtrl& c = Open();
+    ASSERT_TRUE(c.isInited);
+    ASSERT_TRUE(Fill(1));
+    auto labelAt = [&](int uid) { return c.numDict.at(uid)->GetTransform().Position(); };
+    for (int round = 0; round < 2; ++round) {
+        c.DoHint();
+        EXPECT_FALSE(c.TouchEnabled());
+        Frames(40);
+        EXPECT_TRUE(c.TouchEnabled());
+        EXPECT_FLOAT_EQ(c.mainCamera->orthographicSize, Utility::DefineUtility::CameraDisNear);
+        Engine::Vec3 at = c.mainCamera->GetNode().GetTransform().Position();
+        EXPECT_FLOAT_EQ(at.x, labelAt(3).x);
+        EXPECT_FLOAT_EQ(at.y, labelAt(3).y);
+        EXPECT_FLOAT_EQ(at.z, -100);
+    }
+    // Nothing left to show for a colour with no unfilled zone: the camera stays.
+    Select(2);
+    ASSERT_TRUE(Fill(2));
+    ASSERT_TRUE(RunUntil([&] { return c.TouchEnabled(); }));
+    c.curPalettes.push_back(2); // a done colour still on the bar
+    c.curPaletteIdx = int(c.curPalettes.size()) - 1;
+    c.DoHint();
+    EXPECT_TRUE(c.TouchEnabled());
+}
+
+TEST_F(DrawCtrlTest, TheFillToolClearsTheColourAndOnTheLastOneCompletesThePicture) {
+    Place(Strip({1, 2, 1, 2}), Source::Cache);
+    DrawCtrl& c = Open();
+    ASSERT_TRUE(c.isInited);
+    c.DoFill();
+    EXPECT_EQ(c.drawProg.finishZones, (std::vector<int>{1, 3}));
+    EXPECT_EQ(c.curPalettes, std::vector<int>{2});
+    EXPECT_EQ(c.numDict.size(), 2u);
+    EXPECT_EQ(PlayerMgr::Instance()->GetProgress(Id), 50);
+    for (int uid : {1, 3}) {
+        auto [x, y] = c.drawMarkData.GetZonePoint(uid, c.texHeight);
+        EXPECT_EQ(c.drawEngine->rawDrawBuffer[size_t(x + y * c.texWidth) * 4], 0);
+    }
+    c.DoFill();
+    EXPECT_EQ(c.curPaletteIdx, -1);
+    EXPECT_EQ(PlayerMgr::Instance()->GetState(Id), Module::LevelState::Finished);
+    EXPECT_TRUE(c.IsFinishing());
+}
+
 TEST_F(DrawCtrlTest, TheEffectBoxIsRelativeToItsCorner) {
     std::vector<Point> points{{10, 20}, {12, 25}};
     DrawCtrl::TransPtArrayToMin(points, {10, 20});
