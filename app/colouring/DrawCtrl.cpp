@@ -113,26 +113,16 @@ Engine::Task<> DrawCtrl::LoadSequence() {
     loadTimes.clear();
     co_await ThumbnailStep();
     lap("thumbnail");
-    co_await DataStep();
-    lap("data");
-    if (Failed())
-        co_return Error();
-    co_await ColorStep();
-    lap("colour");
-    if (Failed())
-        co_return Error();
-    co_await MarkStep();
-    lap("mark");
-    if (Failed())
-        co_return Error();
-    co_await ZoneStep();
-    lap("zone");
-    if (Failed())
-        co_return Error();
-    co_await LineArtStep();
-    lap("line art");
-    if (Failed())
-        co_return Error();
+    using Step = Engine::Task<> (DrawCtrl::*)();
+    const std::pair<const char*, Step> steps[] = {{"data", &DrawCtrl::DataStep},  {"colour", &DrawCtrl::ColorStep},
+                                                  {"mark", &DrawCtrl::MarkStep},  {"zone", &DrawCtrl::ZoneStep},
+                                                  {"line art", &DrawCtrl::LineArtStep}};
+    for (const auto& [name, step] : steps) {
+        co_await (this->*step)();
+        lap(name);
+        if (Failed())
+            co_return Error();
+    }
     AfterInit();
     lap("ready");
     std::string report;

@@ -160,9 +160,16 @@ private:
     void Fail();
     bool Failed() const;
     void UploadBoard();
+    // After every fill: the progress changed and a thumbnail is due. True when that fill
+    // completed the picture (the finish has begun).
+    bool RecordFill();
     void RemoveColor(int vibrateMs);
     void ShowProgress();
     void UpdateLabelVisibility();
+    void SetTouch(bool on);
+    // The zone at a raster pixel when it may take a colour now: inside the picture, a colour
+    // selected, a zone the mark data lists, not yet filled.
+    const DrawZone* UnfilledZoneAt(int x, int y) const;
     void DrawTapEffect(const std::vector<Point>& rasterPoints, std::pair<int, int> minPt, std::pair<int, int> maxPt, int x, int y);
     void PlayZoneEffect(std::shared_ptr<Engine::Texture> effectTex, std::pair<int, int> minPt, std::pair<int, int> maxPt, int x,
                         int y, std::function<void(bool)> onComplete);

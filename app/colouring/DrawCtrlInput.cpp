@@ -24,24 +24,18 @@ using Module::GameMgr;
 using Module::PlayerMgr;
 using Utility::DefineUtility;
 
-void DrawCtrl::EnableTouch() {
-    touchEnabled = true;
-    if (drawScene && drawScene->zoomPan)
-        drawScene->zoomPan->SetEnabled(true);
-    if (finger)
-        finger->SetEnabled(true);
-    if (longPress)
-        longPress->SetEnabled(true);
-}
+void DrawCtrl::EnableTouch() { SetTouch(true); }
 
-void DrawCtrl::DisableTouch() {
-    touchEnabled = false;
+void DrawCtrl::DisableTouch() { SetTouch(false); }
+
+void DrawCtrl::SetTouch(bool on) {
+    touchEnabled = on;
     if (drawScene && drawScene->zoomPan)
-        drawScene->zoomPan->SetEnabled(false);
+        drawScene->zoomPan->SetEnabled(on);
     if (finger)
-        finger->SetEnabled(false);
+        finger->SetEnabled(on);
     if (longPress)
-        longPress->SetEnabled(false);
+        longPress->SetEnabled(on);
 }
 
 void DrawCtrl::PaletteSelectHandler(const Engine::Object*, const Module::EventArgs& e) {
@@ -120,22 +114,25 @@ void DrawCtrl::OnLongColor(Engine::Vec2 normalPos, Engine::Vec2 pressPos) {
     ProbeSearch(normalPos, [&](int x, int y) { return DrawLongColor(x, y, pressPos); });
 }
 
-bool DrawCtrl::DrawColor(int x, int y, Engine::Vec2 pressPos) {
+const DrawZone* DrawCtrl::UnfilledZoneAt(int x, int y) const {
     if (!drawEngine || x < 0 || y < 0 || x >= texWidth || y >= texHeight)
-        return false;
+        return nullptr;
     const int index = x + y * texWidth;
     if (index < 0 || index >= drawEngine->IndexLength())
-        return false;
+        return nullptr;
     if (curPaletteIdx < 0 || curPaletteIdx >= int(curPalettes.size()))
-        return false;
-    const int p = curPalettes[size_t(curPaletteIdx)];
+        return nullptr;
     const int id = drawEngine->PointToZoneId(x, y);
     if (id == 0 || drawProg.IsFinish(id))
-        return false;
-    const DrawZone* zone = drawMarkData.GetZone(id);
-    if (!zone || zone->sketchId != p)
-        return false;
+        return nullptr;
+    return drawMarkData.GetZone(id);
+}
 
+bool DrawCtrl::DrawColor(int x, int y, Engine::Vec2 pressPos) {
+    const DrawZone* zone = UnfilledZoneAt(x, y);
+    if (!zone || zone->sketchId != curPalettes[size_t(curPaletteIdx)])
+        return false;
+    const int p = zone->sketchId, id = zone->uid;
     std::pair<int, int> minPt{texWidth, texHeight}, maxPt{0, 0};
     const std::vector<Point>& points = drawEngine->PaintZoneFloodFill(x, y, minPt, maxPt);
     // Only the fill's box goes to the board, and on to the GPU; the rest is already in place.
@@ -162,17 +159,7 @@ bool DrawCtrl::DrawColor(int x, int y, Engine::Vec2 pressPos) {
 }
 
 bool DrawCtrl::DrawLongColor(int x, int y, Engine::Vec2) {
-    if (!drawEngine || x < 0 || y < 0 || x >= texWidth || y >= texHeight)
-        return false;
-    const int index = x + y * texWidth;
-    if (index < 0 || index >= drawEngine->IndexLength())
-        return false;
-    if (curPaletteIdx < 0 || curPaletteIdx >= int(curPalettes.size()))
-        return false;
-    const int id = drawEngine->PointToZoneId(x, y);
-    if (id == 0 || drawProg.IsFinish(id))
-        return false;
-    const DrawZone* zone = drawMarkData.GetZone(id);
+    const DrawZone* zone = UnfilledZoneAt(x, y);
     if (!zone || zone->sketchId == curPalettes[size_t(curPaletteIdx)])
         return false;
     if (paletteListView)
@@ -191,13 +178,8 @@ void DrawCtrl::UpdateDrawResult(int zoneId) {
     drawProg.AddFinish(zoneId);
     const int p = curPalettes[size_t(curPaletteIdx)];
     paletteProgDict[p] = PaletteProgress(p);
-    isDirty = true;
-    saveFlag = true;
-    if (drawProg.IsComplete(&drawMarkData)) {
-        curPaletteIdx = -1;
-        FinishDraw();
+    if (RecordFill())
         return;
-    }
     if (paletteProgDict[p] > 0.9999f)
         RemoveColor(100);
     else if (paletteListView)
@@ -212,15 +194,20 @@ void DrawCtrl::UpdatePaletteResult(const std::vector<int>& zones) {
         UpdateNums(id);
     }
     paletteProgDict[curPalettes[size_t(curPaletteIdx)]] = 1;
-    isDirty = true;
-    saveFlag = true;
-    if (drawProg.IsComplete(&drawMarkData)) {
-        curPaletteIdx = -1;
-        FinishDraw();
+    if (RecordFill())
         return;
-    }
     RemoveColor(200);
     ShowProgress();
+}
+
+bool DrawCtrl::RecordFill() {
+    isDirty = true;
+    saveFlag = true;
+    if (!drawProg.IsComplete(&drawMarkData))
+        return false;
+    curPaletteIdx = -1;
+    FinishDraw();
+    return true;
 }
 
 void DrawCtrl::RemoveColor(int vibrateMs) {
