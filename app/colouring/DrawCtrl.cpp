@@ -45,18 +45,19 @@ namespace {
 
 std::string PictureDir(const std::string& id) { return GameMgr::Instance()->ZipCacheDir() + id + "/"; }
 
-bool PackageComplete(const std::string& id) {
-    const std::string dir = PictureDir(id);
+bool PackageComplete(const std::string& cache, const std::string& id) {
+    const std::string dir = cache + id + "/";
     return IOUtility::Exists(dir + LevelPackage::ColorName(id)) && IOUtility::Exists(dir + LevelPackage::ZoneName(id)) &&
            IOUtility::Exists(dir + LevelPackage::GreyName(id)) && IOUtility::Exists(dir + LevelPackage::MarkName(id));
 }
 
-void Unpack(const std::string& id) {
-    const std::string cache = GameMgr::Instance()->ZipCacheDir();
-    IOUtility::DeZip(cache + LevelPackage::OuterName(id), cache, DefineUtility::OutterPw());
+// On a worker: only files and the strings it is given.
+bool UnpackComplete(const std::string& cache, const std::string& id, const std::string& outerPw, const std::string& innerPw) {
+    IOUtility::DeZip(cache + LevelPackage::OuterName(id), cache, outerPw);
     const std::string inner = cache + LevelPackage::InnerName(id);
     if (IOUtility::Exists(inner))
-        IOUtility::DeZip(inner, cache, DefineUtility::InnerPw());
+        IOUtility::DeZip(inner, cache, innerPw);
+    return PackageComplete(cache, id);
 }
 
 void ReleaseTexture(std::shared_ptr<Engine::Texture>& texture) {
@@ -156,11 +157,18 @@ Engine::Task<> DrawCtrl::ThumbnailStep() {
 
 Engine::Task<> DrawCtrl::DataStep() {
     const std::string cache = GameMgr::Instance()->ZipCacheDir();
-    const std::string outer = cache + LevelPackage::OuterName(level);
+    // Unpacking a large picture takes tens of milliseconds: a worker does it while the
+    // loading overlay keeps moving.
+    auto unpack = [&] {
+        return Engine::FileRequest::RunJob([cache, id = level, outer = DefineUtility::OutterPw(), inner = DefineUtility::InnerPw()] {
+            return UnpackComplete(cache, id, outer, inner);
+        });
+    };
     bool complete = false;
-    if (IOUtility::Exists(outer)) {
-        Unpack(level);
-        complete = PackageComplete(level);
+    if (IOUtility::Exists(cache + LevelPackage::OuterName(level))) {
+        auto unpacked = unpack();
+        co_await unpacked;
+        complete = unpacked->Succeeded();
     }
     const std::string sources[] = {Engine::Platform::GetPaths().assetsDir + LevelPackage::ShippedPath(level),
                                    IOUtility::PdfDataUrl(level)};
@@ -172,8 +180,9 @@ Engine::Task<> DrawCtrl::DataStep() {
         if (!request->Succeeded())
             continue;
         IOUtility::SaveFile(request->Body(), cache, LevelPackage::OuterName(level));
-        Unpack(level);
-        complete = PackageComplete(level);
+        auto unpacked = unpack();
+        co_await unpacked;
+        complete = unpacked->Succeeded();
     }
     if (!complete) {
         Engine::Log::Warning("DrawCtrl", "picture " + level + " could not be had");

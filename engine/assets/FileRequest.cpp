@@ -20,16 +20,23 @@ std::string PathOf(std::string url) {
 
 } // namespace
 
+std::shared_ptr<FileRequest> FileRequest::Start(std::shared_ptr<FileRequest> request) {
+    request->work = std::async(std::launch::async, [raw = request.get()] { raw->Run(); });
+    return request;
+}
+
 std::shared_ptr<FileRequest> FileRequest::ReadText(std::string url) {
-    std::shared_ptr<FileRequest> r(new FileRequest(PathOf(std::move(url)), Kind::Text));
-    r->work = std::async(std::launch::async, [raw = r.get()] { raw->Run(); });
-    return r;
+    return Start(std::shared_ptr<FileRequest>(new FileRequest(PathOf(std::move(url)), Kind::Text)));
 }
 
 std::shared_ptr<FileRequest> FileRequest::ReadImage(std::string url) {
-    std::shared_ptr<FileRequest> r(new FileRequest(PathOf(std::move(url)), Kind::Image));
-    r->work = std::async(std::launch::async, [raw = r.get()] { raw->Run(); });
-    return r;
+    return Start(std::shared_ptr<FileRequest>(new FileRequest(PathOf(std::move(url)), Kind::Image)));
+}
+
+std::shared_ptr<FileRequest> FileRequest::RunJob(std::function<bool()> job) {
+    std::shared_ptr<FileRequest> r(new FileRequest({}, Kind::Job));
+    r->job = std::move(job);
+    return Start(std::move(r));
 }
 
 FileRequest::FileRequest(std::string p, Kind k) : path(std::move(p)), kind(k) {}
@@ -40,6 +47,10 @@ FileRequest::~FileRequest() {
 }
 
 void FileRequest::Run() {
+    if (kind == Kind::Job) {
+        ok = job && job();
+        return;
+    }
     auto bytes = ReadWholeFile(path);
     if (!bytes)
         return;

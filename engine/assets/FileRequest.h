@@ -2,6 +2,7 @@
 
 #include "engine/gfx/ImageCodec.h"
 
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -14,9 +15,12 @@ namespace Engine {
 // and plain paths are both taken. Dropping a request waits for its worker to finish.
 class FileRequest {
 public:
-    enum class Kind { Text, Image };
+    enum class Kind { Text, Image, Job };
     static std::shared_ptr<FileRequest> ReadText(std::string url);
     static std::shared_ptr<FileRequest> ReadImage(std::string url);
+    // Other file work (unpacking an archive, say) on a worker; it succeeds when job says so.
+    // The job must not touch the engine's objects: only files and what it captured.
+    static std::shared_ptr<FileRequest> RunJob(std::function<bool()> job);
 
     FileRequest(const FileRequest&) = delete;
     FileRequest& operator=(const FileRequest&) = delete;
@@ -36,6 +40,7 @@ public:
 
 private:
     FileRequest(std::string path, Kind kind);
+    static std::shared_ptr<FileRequest> Start(std::shared_ptr<FileRequest> request);
     void Run();
 
     std::string path;
@@ -43,6 +48,7 @@ private:
     bool ok = false;
     std::string text;
     DecodedImage image;
+    std::function<bool()> job;
     std::future<void> work;
 };
 
