@@ -15,6 +15,7 @@
 // runs on the main thread too, so GL figures there overstate a device's submission cost.
 
 #include "tests/support/PictureFixture.h"
+#include "tests/support/TestSettings.h"
 #include "tests/support/ZoneMapGenerator.h"
 
 #include "app/colouring/ColouringScene.h"
@@ -83,18 +84,7 @@ double Median(std::vector<double> v) {
     return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-Utility::DeploymentSettings Settings(const fs::path& root) {
-    Utility::DeploymentSettings s;
-    s.PDFUrl = "file://" + (root / "server/levels/").string();
-    s.CfgUrl = "file://" + (root / "server/config").string();
-    s.PrivacyUrl = s.TermUrl = "https://example.test/";
-    s.InnerPw = "abcdefghij0123456789";
-    s.OutterPw = "ABCDEFGH12345678";
-    s.RecordKey = "ABCDEFGH12345678";
-    s.FeedbackMail = "help@example.test";
-    s.PackageId = "test.package";
-    return s;
-}
+Utility::DeploymentSettings Settings(const fs::path& root) { return TestSupport::TestSettings("file://" + (root / "server").string()); }
 
 // ---- pictures ------------------------------------------------------------------------
 

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "support/RuntimeFixture.h"
+#include "support/TestSettings.h"
 
 #include "app/core/DefineUtility.h"
 #include "app/core/EventMgr.h"
 #include "app/core/GameMgr.h"
+#include "app/data/PlayerMgr.h"
 #include "engine/assets/Zip.h"
 #include "engine/platform/AtomicFile.h"
 
@@ -47,17 +49,14 @@ protected:
         std::filesystem::remove_all(root);
     }
 
-    static Brimora::Utility::DeploymentSettings Settings(const std::string& server) {
-        Brimora::Utility::DeploymentSettings s;
-        s.PDFUrl = server + "/levels/";
-        s.CfgUrl = server + "/config";
-        s.PrivacyUrl = s.TermUrl = "https://example.test/";
-        s.InnerPw = "abcdefghij0123456789";
-        s.OutterPw = "ABCDEFGH12345678";
-        s.RecordKey = "ABCDEFGH12345678";
-        s.FeedbackMail = "help@example.test";
-        s.PackageId = "test.package";
-        return s;
+    static Brimora::Utility::DeploymentSettings Settings(const std::string& server) { return TestSettings(server); }
+
+    // The player archive of this test's data directory, loaded.
+    static Brimora::Module::PlayerMgr& LoadPlayer() {
+        Brimora::Module::PlayerMgr& p = *Brimora::Module::PlayerMgr::Instance();
+        p.archiveDir = Brimora::Module::GameMgr::Instance()->GameProgressDir();
+        p.LoadAllArchive();
+        return p;
     }
 
     std::string DataDir() const { return (root / "data").string(); }

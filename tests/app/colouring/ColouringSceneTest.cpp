@@ -41,9 +41,7 @@ protected:
         fs::copy_file(FindAssetsDir("") + "/pure.assetbundle", AssetsDir() + "/pure.assetbundle");
         Engine::Screen::Set(1080, 1920, 420);
         Module::ObjectMgr::Instance()->Init();
-        PlayerMgr& p = *PlayerMgr::Instance();
-        p.archiveDir = GameMgr::Instance()->GameProgressDir();
-        p.LoadAllArchive();
+        LoadPlayer();
         GameMgr::Instance()->curLevel = Id;
         runtime->RegisterScene(SceneIndex::Colouring, "Draw", BuildColouringScene);
     }

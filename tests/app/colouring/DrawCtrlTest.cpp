@@ -38,9 +38,7 @@ public:
     enum class Source { Cache, Shipped, Server };
 
     DrawCtrlTest() {
-        PlayerMgr& p = *PlayerMgr::Instance();
-        p.archiveDir = GameMgr::Instance()->GameProgressDir();
-        p.LoadAllArchive();
+        LoadPlayer();
         GameMgr::Instance()->curLevel = Id;
         GameMgr::Instance()->fillAnim = false;
     }
