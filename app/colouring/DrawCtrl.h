@@ -82,6 +82,7 @@ public:
     void Start() override;
     void Update() override;
     void OnDestroy() override;
+    void OnApplicationQuit() override;
 
     // Loading.
     void BeforeInit();

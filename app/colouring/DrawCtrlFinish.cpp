@@ -118,6 +118,13 @@ void DrawCtrl::OnQuit() {
     BeforeExit();
 }
 
+// On the desktop, closing the window (or SIGTERM, which arrives as the same quit) is the
+// normal way out: without this, everything since the last periodic save was lost.
+void DrawCtrl::OnApplicationQuit() {
+    if (!released)
+        OnQuit();
+}
+
 void DrawCtrl::TransPtArrayToMin(std::vector<Point>& nodes, std::pair<int, int> minPt) {
     for (Point& p : nodes) {
         p.x = static_cast<int16_t>(p.x - minPt.first);

@@ -274,7 +274,13 @@ void Runtime::Shutdown() {
         return;
     shuttingDown = true;
     {
+        // The scene's objects hear it before the ones that survive scene loads: a screen may
+        // still save through the app-wide managers, which stop answering once told.
         std::vector<Ref<Component>> snapshot(live.begin(), live.end());
+        std::stable_partition(snapshot.begin(), snapshot.end(), [&](const Ref<Component>& ref) {
+            const Component* c = ref.Get();
+            return c && c->GetNode().GetScene() != persistentScene.get();
+        });
         for (auto& ref : snapshot)
             if (Component* c = ref.Get())
                 c->OnApplicationQuit();

@@ -11,10 +11,12 @@
 #include "app/core/AppHost.h"
 #include "app/core/GameMgr.h"
 #include "app/core/Scenes.h"
+#include "app/data/IOUtility.h"
 #include "app/data/PlayerMgr.h"
 #include "app/picture/LevelPackage.h"
 #include "app/ui/ObjectMgr.h"
 #include "engine/core/Runtime.h"
+#include "engine/gfx/ImageCodec.h"
 #include "engine/gfx/Screen.h"
 #include "engine/input/Input.h"
 #include "tools/studio/Package.h"
@@ -189,4 +191,27 @@ TEST_F(ColouringSceneTest, LeavingThroughTheQuitPanelSavesAndReturnsToTheLibrary
     EXPECT_EQ(runtime->ActiveScene()->Index(), SceneIndex::Library);
     EXPECT_EQ(DrawProgress::Load(Id).finishZones, std::vector<int>{1});
     EXPECT_TRUE(fs::exists(GameMgr::Instance()->GameThumbnailDir() + LevelPackage::ThumbnailName(Id)));
+}
+
+TEST_F(ColouringSceneTest, QuittingTheAppMidPictureSavesAsLeavingDoes) {
+    DrawCtrl& c = Open(Row({1, 1, 2}));
+    Press(ScreenOfZone(1), 3);
+    Press(ScreenOfZone(2), 3);
+    ASSERT_EQ(c.drawProg.finishZones, (std::vector<int>{1, 2}));
+    const std::string thumbnail = GameMgr::Instance()->GameThumbnailDir() + LevelPackage::ThumbnailName(Id);
+    const std::string archive = Utility::IOUtility::Join(GameMgr::Instance()->GameProgressDir(), PlayerMgr::ProgressArchiveFile);
+    ASSERT_FALSE(fs::exists(thumbnail)) << "nothing was saved before the quit";
+
+    // What closing the window does: the frame loop stops at the quit request and the app
+    // shuts down.
+    runtime->Quit();
+    runtime->Shutdown();
+
+    EXPECT_EQ(DrawProgress::Load(Id).finishZones, (std::vector<int>{1, 2}));
+    auto image = Engine::DecodeImage(Engine::ReadWholeFile(thumbnail).value_or(""));
+    ASSERT_TRUE(image) << image.ErrorMessage();
+    EXPECT_EQ(image->width, Utility::DefineUtility::PngBig);
+    auto progress = Utility::IOUtility::LoadT<Engine::OrderedMap<std::string, int>>(archive, true);
+    ASSERT_TRUE(progress && progress->Find(Id));
+    EXPECT_EQ(*progress->Find(Id), 66);
 }

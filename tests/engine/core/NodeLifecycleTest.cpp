@@ -143,6 +143,20 @@ TEST_F(NodeLifecycleTest, ShutdownSendsQuitThenDestroysEverything) {
     EXPECT_EQ(j, (Journal{"n.Quit", "n.OnDisable", "n.OnDestroy"}));
 }
 
+TEST_F(NodeLifecycleTest, TheScenesObjectsHearTheQuitBeforeTheOnesThatSurviveLoads) {
+    // Created first, as the app-wide managers are, so it comes first in every other pass.
+    Node* kept = ActiveScene().CreateNode("p");
+    kept->AddComponent<Hooks>(&j, "p");
+    runtime->DontDestroyOnLoad(*kept);
+    ActiveScene().CreateNode("s")->AddComponent<Hooks>(&j, "s");
+    Frames(1);
+    j.clear();
+    runtime->Shutdown();
+    ASSERT_GE(j.size(), 2u);
+    EXPECT_EQ(j[0], "s.Quit");
+    EXPECT_EQ(j[1], "p.Quit");
+}
+
 TEST_F(NodeLifecycleTest, FindObjectsOfTypeSeesActiveObjectsOfBothScenes) {
     ActiveScene().CreateNode("a")->AddComponent<Binder>();
     Node* hidden = ActiveScene().CreateNode("b");
