@@ -96,6 +96,8 @@ bool DrawCtrl::Failed() const { return GameMgr::Instance()->loadDrawError == -1;
 void DrawCtrl::Fail() { GameMgr::Instance()->loadDrawError = -1; }
 
 Engine::Task<> DrawCtrl::LoadSequence() {
+    // The flag of an earlier picture's failure would fail this one at its first check.
+    GameMgr::Instance()->loadDrawError = 0;
     BeforeInit();
     if (!drawEngine)
         drawEngine = std::make_unique<DrawEngine>();
@@ -222,6 +224,8 @@ Engine::Task<> DrawCtrl::MarkStep() {
         co_return Fail();
     auto parsed = DrawMarkData::Parse(request->Text());
     prefetch->mark.reset();
+    // Mark data without zones or palettes would count as complete and be recorded as a
+    // finished picture below; it is a broken package, so it only fails and records nothing.
     if (!parsed || parsed->zones.empty() || parsed->sketches.empty())
         co_return Fail();
     drawMarkData = std::move(*parsed);

@@ -206,6 +206,46 @@ TEST_F(DrawCtrlTest, EveryFailureReturnsToTheLibraryWithTheFlag) {
     EXPECT_EQ(PlayerMgr::Instance()->GetState(Id), Module::LevelState::Finished);
 }
 
+TEST_F(DrawCtrlTest, AnEarlierFailureDoesNotFailTheNextOpening) {
+    GameMgr::Instance()->loadDrawError = -1; // left by a picture that failed before
+    Place(Grid(3, 3, 2), Source::Cache);
+    ctrl = BuildPictureBoard(ActiveScene());
+    EXPECT_TRUE(RunUntil([&] { return !ctrl || ctrl->isInited; }));
+    ASSERT_TRUE(ctrl);
+    EXPECT_TRUE(ctrl->isInited);
+    EXPECT_EQ(GameMgr::Instance()->loadDrawError, 0);
+}
+
+TEST_F(DrawCtrlTest, EmptyMarkDataFailsWithoutRecordingTheProgressItCovers) {
+    // Stored progress covers every colour of an empty mark data, but an empty mark data is a
+    // broken package, not a finished picture.
+    const std::pair<const char*, const char*> cases[] = {
+        {"no zones", R"({"zones":[],"sketches":[{"r":1,"g":2,"b":3,"id":1,"zones":[1]}]})"},
+        {"no palettes", R"({"zones":[{"centerX":2,"centerY":2,"diameter":4,"sketchId":1,"uid":1}],"sketches":[]})"},
+        {"neither", R"({"zones":[],"sketches":[]})"},
+    };
+    DrawProgress some;
+    some.AddFinish(1);
+    for (const auto& [name, mark] : cases) {
+        SCOPED_TRACE(name);
+        GameMgr::Instance()->loadDrawError = 0; // as the library leaves it after its toast
+        runtime->LoadScene(0);
+        Frames(1);
+        auto files = TestSupport::EncodeFiles(Grid(3, 3, 2));
+        files.mark = mark;
+        ASSERT_TRUE(Studio::WritePackage(Cache(), Id, files, AppFixture::Settings("")));
+        some.Save(Id);
+        Start();
+        Frames(2);
+        EXPECT_EQ(GameMgr::Instance()->loadDrawError, -1);
+        EXPECT_EQ(runtime->ActiveScene()->Index(), 1);
+        EXPECT_EQ(PlayerMgr::Instance()->GetState(Id), Module::LevelState::Normal);
+        EXPECT_EQ(PlayerMgr::Instance()->GetProgress(Id), 0);
+        EXPECT_EQ(PlayerMgr::Instance()->statArchive->fc, 0);
+        EXPECT_EQ(DrawProgress::Load(Id).finishZones, std::vector<int>{1}) << "the stored progress is kept";
+    }
+}
+
 TEST_F(DrawCtrlTest, ProbesTheRingsInTheirFixedOrder) {
     // Eight one-pixel zones of the selected colour around an outline pixel at (5, 5), and a
     // zone of another colour so the picture never completes.
