@@ -34,7 +34,7 @@ protected:
         settings->InnerPw = "Q7mK2vR9xT4bN8cL3pW6";
         // Something left over from an earlier build must go.
         Engine::WriteFileAtomic((*root / "content/levels/zz99/zz99.pdf").string(), "old");
-        CatalogueRequest request{root->string(), Engine::DateTime(2024, 3, 10), 64, 2, *settings};
+        CatalogueRequest request{root->string(), 64, 2, *settings};
         built = new Engine::Result<int>(BuildCatalogue(request));
     }
     static void TearDownTestSuite() {
@@ -94,11 +94,6 @@ TEST_F(CatalogueBuild, ShipsTheRecordsTheAppSeedsFrom) {
     for (const auto& level : latest.data)
         EXPECT_TRUE(pictures.contains(level.n)) << level.n;
 
-    const auto daily = Shipped<DailyConfig>("da");
-    EXPECT_EQ(daily.sd, "09/02/2024") << "thirty days before the build's today";
-    EXPECT_GE(daily.data.size(), 40u);
-    for (const auto& level : daily.data)
-        EXPECT_TRUE(pictures.contains(level.n)) << level.n;
 
     const auto game = Shipped<GameConfig>("ga");
     ASSERT_EQ(game.nc.size(), 2u);
@@ -163,4 +158,23 @@ TEST(CatalogueDates, DayMonthYearIsExact) {
     EXPECT_EQ(ParseDayMonthYear("29/02/2024"), Engine::DateTime(2024, 2, 29));
     for (const char* bad : {"29/02/2023", "5/03/2024", "2024-03-05", "05/03/24", "05/13/2024", "aa/03/2024", ""})
         EXPECT_FALSE(ParseDayMonthYear(bad)) << bad;
+}
+
+TEST_F(CatalogueBuild, TheDailyListIsTheSameForEveryBuildAndLastsForYears) {
+    ASSERT_TRUE(*built) << built->ErrorMessage();
+    const auto entries = SampleEntries();
+    const DailyConfig daily = Shipped<DailyConfig>("da");
+    EXPECT_EQ(daily.sd, "01/01/2024") << "whatever the day of the build";
+    const auto start = ParseDayMonthYear(daily.sd);
+    ASSERT_TRUE(start) << daily.sd;
+    ASSERT_GE(daily.data.size(), 3650u) << "ten years of days";
+    std::set<std::string> pictures;
+    for (const auto& e : entries)
+        pictures.insert(e.id);
+    for (size_t day = 0; day < daily.data.size(); ++day) {
+        ASSERT_TRUE(pictures.contains(daily.data[day].n)) << day << " is a picture of the catalogue";
+        if (day > 0) {
+            ASSERT_NE(daily.data[day].n, daily.data[day - 1].n) << "the picture changes every day: " << day;
+        }
+    }
 }

@@ -39,8 +39,6 @@ constexpr Category Categories[] = {
     {"ocean", "oc", Style::Waves},
 };
 constexpr int PicturesPerCategory = 10;
-constexpr int DailyDays = 45;
-constexpr int DailyStartsDaysAgo = 30;
 
 std::string Text(const auto& record) { return Utility::Serialize(record).value_or("{}"); }
 
@@ -61,6 +59,22 @@ bool WriteConfigTree(const std::string& dir, const Published& game, const Publis
         ok = ok && Engine::WriteFileAtomic(dir + "/lc/" + list.name + ".ck", check(list.json), &error) &&
              Engine::WriteFileAtomic(dir + "/lc/" + list.name + ".dat", data(list.json), &error);
     return ok;
+}
+
+// A fixed start and ten years of days: every build ships the same list, and every install
+// sees a new picture each day for years instead of one stuck on the list's last entry.
+constexpr const char* DailyStart = "01/01/2024";
+constexpr int DailyDays = 3653;
+
+// The categories take turns day by day, each walking through its own pictures.
+DailyConfig SampleDailyList(const std::vector<std::vector<const CatalogueEntry*>>& byCategory) {
+    DailyConfig daily{DailyStart, {}};
+    for (int day = 0; day < DailyDays; ++day) {
+        const auto& members = byCategory[size_t(day) % byCategory.size()];
+        if (!members.empty())
+            daily.data.push_back({members[size_t(day / int(byCategory.size())) % members.size()]->id, 0, 0});
+    }
+    return daily;
 }
 
 } // namespace
@@ -103,7 +117,7 @@ std::optional<Engine::DateTime> ParseDayMonthYear(std::string_view text) {
     return Engine::DateTime(year, month, day);
 }
 
-CatalogueRecords SampleRecords(const std::vector<CatalogueEntry>& entries, const Engine::DateTime& today) {
+CatalogueRecords SampleRecords(const std::vector<CatalogueEntry>& entries) {
     CatalogueRecords r;
     r.game.nc = {{9, 0, "NOTIFY_TITLE_MORNING", "NOTIFY_BODY_MORNING"}, {20, 30, "NOTIFY_TITLE_EVENING", "NOTIFY_BODY_EVENING"}};
     std::vector<std::vector<const CatalogueEntry*>> byCategory;
@@ -131,12 +145,7 @@ CatalogueRecords SampleRecords(const std::vector<CatalogueEntry>& entries, const
     take(1);
     r.levelLists.push_back(std::move(latest));
 
-    r.daily.sd = DayMonthYear(today.Date().AddDays(-DailyStartsDaysAgo));
-    for (int day = 0; day < DailyDays; ++day) {
-        const auto& members = byCategory[size_t(day) % byCategory.size()];
-        if (!members.empty())
-            r.daily.data.push_back({members[size_t(day / int(byCategory.size())) % members.size()]->id, 0, 0});
-    }
+    r.daily = SampleDailyList(byCategory);
     r.promotions.data = {{"mandala", 1}, {"animals", 0}};
     r.topBar.data = {{"top_flowers", 2, "flowers"}, {"top_ocean", 2, "ocean"}};
     return r;
@@ -154,7 +163,7 @@ Engine::Result<int> BuildCatalogue(const CatalogueRequest& request) {
     }
 
     const auto entries = SampleEntries();
-    const CatalogueRecords records = SampleRecords(entries, request.today);
+    const CatalogueRecords records = SampleRecords(entries);
     const Published game{"ga", Text(records.game)}, categories{"ka", Text(records.categories)};
     std::vector<Published> lists;
     for (const auto& list : records.levelLists)

@@ -22,7 +22,7 @@ struct CatalogueEntry {
 // The sample content: ten pictures in each of the categories the shipped texts name.
 std::vector<CatalogueEntry> SampleEntries();
 
-// The records of the sample catalogue; the daily list starts 30 days before `today`.
+// The records of the sample catalogue; they do not depend on the day of the build.
 struct CatalogueRecords {
     Module::GameConfig game;
     Module::CategoryConfig categories;
@@ -31,7 +31,7 @@ struct CatalogueRecords {
     Module::PromoteConfig promotions;
     Module::TopConfig topBar;
 };
-CatalogueRecords SampleRecords(const std::vector<CatalogueEntry>& entries, const Engine::DateTime& today);
+CatalogueRecords SampleRecords(const std::vector<CatalogueEntry>& entries);
 
 // "dd/MM/yyyy", the daily list's date form.
 std::string DayMonthYear(const Engine::DateTime& date);
@@ -39,7 +39,6 @@ std::optional<Engine::DateTime> ParseDayMonthYear(std::string_view text);
 
 struct CatalogueRequest {
     std::string outDir;
-    Engine::DateTime today;
     int size = 1024;
     int jobs = 0; // 0: one per hardware thread
     Utility::DeploymentSettings settings;

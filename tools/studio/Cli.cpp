@@ -3,7 +3,6 @@
 #include "app/core/DefineUtility.h"
 #include "app/data/CatalogueRecords.h"
 #include "app/picture/LevelPackage.h"
-#include "engine/core/Clock.h"
 #include "engine/gfx/ImageCodec.h"
 #include "engine/platform/AtomicFile.h"
 #include "tools/studio/Catalogue.h"
@@ -79,7 +78,6 @@ std::string CatalogueUsage() {
                        "the shipped pictures assets/Level/ID.pdf, and the server tree content/levels/ID/ with\n"
                        "content/config/ (gzipped data files) and content/config-plain/ (plain data files).\n"
                        "  --out DIR         the build tree to write into\n"
-                       "  --today DATE      dd/MM/yyyy; the daily list starts 30 days earlier (default: today)\n"
                        "  --size N          picture size in pixels, 48 to 8192 (default: 1024)\n"
                        "  --jobs N          pictures made at once (default: one per processor)\n") +
            SettingsHelp;
@@ -336,7 +334,7 @@ int Lint(const std::vector<std::string>& args, const std::string& exe) {
 }
 
 int Catalogue(const std::vector<std::string>& args, const std::string& exe) {
-    Options o(args, {"--out", "--today", "--size", "--jobs", "--settings"}, {}, 0);
+    Options o(args, {"--out", "--size", "--jobs", "--settings"}, {}, 0);
     if (o.help) {
         std::fputs(CatalogueUsage().c_str(), stdout);
         return ExitOk;
@@ -345,13 +343,6 @@ int Catalogue(const std::vector<std::string>& args, const std::string& exe) {
     request.outDir = o.Need("--out");
     request.size = o.Number<int>("--size", MinPictureSize, MaxPictureSize, "48 to 8192").value_or(1024);
     request.jobs = o.Number<int>("--jobs", 1, 256, "1 to 256").value_or(0);
-    request.today = Engine::SystemClock().LocalNow().Date();
-    if (const std::string* today = o.Get("--today")) {
-        if (auto parsed = ParseDayMonthYear(*today))
-            request.today = *parsed;
-        else
-            o.Fail("--today must be a date written dd/MM/yyyy");
-    }
     if (o.error)
         return UsageError(o.error->message, CatalogueUsage());
     auto settings = LoadSettings(o, exe);
