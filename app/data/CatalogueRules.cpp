@@ -35,7 +35,17 @@ bool Sanitize(LevelConfig& record) {
 }
 
 bool Sanitize(DailyConfig& record) {
-    LeaveOut(record.data, [](const LevelData& e) { return !IsSafeId(e.n); }, "daily pictures");
+    // Entry k is the picture of start date + k: an unsafe one is emptied in place, since
+    // leaving it out would move every later day's picture one day earlier.
+    size_t emptied = 0;
+    for (LevelData& e : record.data)
+        if (!e.n.empty() && !IsSafeId(e.n)) {
+            e = LevelData{};
+            ++emptied;
+        }
+    if (emptied > 0)
+        Engine::Log::Warning("PlayerMgr", "emptied " + std::to_string(emptied) +
+                                              " daily pictures whose ids are not letters, digits, \"_\" or \"-\"");
     return true;
 }
 

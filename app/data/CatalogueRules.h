@@ -10,7 +10,8 @@
 namespace Brimora::Module {
 
 // Catalogue records come from servers; entries whose ids could steer a path or a URL are
-// left out here, where they enter. A level list whose own category id is unsafe is refused.
+// left out here, where they enter (a daily entry is emptied instead: its place is its day).
+// A level list whose own category id is unsafe is refused.
 bool Sanitize(GameConfig& record);
 bool Sanitize(CategoryConfig& record);
 bool Sanitize(LevelConfig& record);

@@ -215,7 +215,10 @@ void PlayerMgr::GenerateDailyAvailableLevels() {
 std::optional<LevelData> PlayerMgr::GetDailyLevelDataAt(int index) const {
     if (!dailyConfig || index < 0 || index >= static_cast<int>(dailyConfig->data.size()))
         return std::nullopt;
-    return dailyConfig->data[size_t(index)];
+    const LevelData& entry = dailyConfig->data[size_t(index)];
+    if (entry.n.empty()) // a day whose picture was refused: it shows nothing
+        return std::nullopt;
+    return entry;
 }
 
 bool PlayerMgr::CheckDailyDate() const { return !statArchive || statArchive->ldt.Date() != Today(); }

@@ -1,5 +1,7 @@
 #include "support/AppFixture.h"
 
+#include "app/data/CatalogueRules.h"
+#include "app/data/IOUtility.h"
 #include "app/data/PlayerMgr.h"
 
 #include <filesystem>
@@ -81,4 +83,23 @@ TEST_F(DailyLevelsTest, DailyLookupsTheVisitDateAndReminders) {
     player->gameConfig = GameConfig{{{9, 30, "T", "B"}}};
     ASSERT_NE(player->GetNotify(), nullptr);
     EXPECT_EQ(player->GetNotify()->front().h, 9);
+}
+
+TEST_F(DailyLevelsTest, AnUnsafeIdKeepsItsDayEmptySoLaterDaysStayInPlace) {
+    auto parsed = ParseCatalogue<DailyConfig>(
+        R"({"sd":"01/03/2024","data":[{"n":"d0"},{"n":"../d1"},{"n":"d2"},{"n":"d3"}]})");
+    ASSERT_TRUE(parsed);
+    ASSERT_EQ(parsed->data.size(), 4u);
+    // The slot survives the local copy's round trip as well.
+    const std::string dir = GameMgr::Instance()->GameConfigDir();
+    Brimora::Utility::IOUtility::SaveJson(*parsed, dir, "da.dat");
+    player->dailyConfig = LoadCatalogue<DailyConfig>(dir + "/da.dat");
+    ASSERT_TRUE(player->dailyConfig);
+    player->GenerateDailyAvailableLevels();
+    ASSERT_FALSE(player->dailyLevels.empty());
+    const int today = player->dailyLevels.front().l;
+    EXPECT_EQ(today, 2);
+    EXPECT_EQ(player->GetDailyLevelDataAt(today)->n, "d2") << "3 March is the third day";
+    EXPECT_FALSE(player->GetDailyLevelDataAt(1)) << "the left-out day shows nothing";
+    EXPECT_EQ(player->GetDailyLevelDataAt(0)->n, "d0");
 }
