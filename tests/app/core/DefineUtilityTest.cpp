@@ -1,4 +1,6 @@
+#include "app/core/AppHost.h"
 #include "app/core/DefineUtility.h"
+#include "engine/platform/AtomicFile.h"
 
 #include <gtest/gtest.h>
 
@@ -55,4 +57,20 @@ TEST(DefineUtilityTest, MissingOrMalformedSettingsNameTheFileAndKeyButNeverTheSe
         EXPECT_EQ(s.ErrorMessage(), c.message);
         EXPECT_EQ(s.ErrorMessage().find("short-secret"), std::string::npos);
     }
+}
+
+TEST(DefineUtilityTest, TheBuildsTermsAndPrivacyPagesAreThere) {
+    const std::string assets = Brimora::FindAssetsDir("");
+    ASSERT_FALSE(assets.empty());
+    auto settings = DefineUtility::LoadSettings(assets);
+    ASSERT_TRUE(settings) << settings.ErrorMessage();
+    for (const std::string& url : {settings->TermUrl, settings->PrivacyUrl}) {
+        ASSERT_TRUE(url.starts_with("file://")) << url;
+        const std::string path = url.substr(7);
+        EXPECT_TRUE(path.starts_with(assets + "/")) << url << " lies in the shipped assets";
+        const std::string page = Engine::ReadWholeFile(path).value_or("");
+        EXPECT_NE(page.find("<!DOCTYPE html>"), std::string::npos) << url;
+        EXPECT_NE(page.find("Brimora"), std::string::npos) << url;
+    }
+    EXPECT_NE(settings->TermUrl, settings->PrivacyUrl);
 }
