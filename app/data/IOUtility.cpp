@@ -28,8 +28,19 @@ CipherKey Derive(std::string_view recordKey) {
     return {derived.substr(0, 8), derived.substr(8, 8)};
 }
 
+// Records are written as one line, but an editor or a copy tool may add a final newline or
+// wrap the text; losing the player's data over that would be worse than reading it.
+std::string WithoutWhitespace(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text)
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f')
+            out += c;
+    return out;
+}
+
 std::optional<std::string> TryDecipher(std::string_view input, std::string_view key) {
-    auto bytes = Engine::Crypto::Base64Decode(input);
+    auto bytes = Engine::Crypto::Base64Decode(WithoutWhitespace(input));
     if (!bytes)
         return std::nullopt;
     CipherKey k = Derive(key);

@@ -7,13 +7,16 @@
 //
 // Writing emits one member per field in that order; reading matches members by exact name,
 // skips members the record does not declare, leaves missing fields at their initial values,
-// and fails on a value of the wrong type (an int must be a JSON integer in range).
+// and fails on a value of the wrong type (an int must be a whole number in range, written
+// 4 or 4.0). A date not in the stored form reads as missing: one bad member must not cost
+// the whole record.
 
 #include "engine/core/DateTime.h"
 #include "engine/core/OrderedMap.h"
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -54,6 +57,10 @@ template <class T>
 struct IsOptional : std::false_type {};
 template <class T>
 struct IsOptional<std::optional<T>> : std::true_type {};
+
+inline std::optional<Engine::DateTime> ReadDate(const Json& j) {
+    return j.is_string() ? Engine::DateTime::Parse(j.get_ref<const std::string&>()) : std::nullopt;
+}
 } // namespace detail
 
 template <class T>
@@ -101,6 +108,14 @@ bool FromJson(const Json& j, T& out) {
             T::Fields());
         return ok;
     } else if constexpr (std::is_same_v<T, int>) {
+        if (j.is_number_float()) {
+            const double v = j.get<double>();
+            if (!(v >= double(std::numeric_limits<int>::min()) && v <= double(std::numeric_limits<int>::max())) ||
+                std::trunc(v) != v)
+                return false;
+            out = static_cast<int>(v);
+            return true;
+        }
         if (!j.is_number_integer())
             return false;
         if (j.is_number_unsigned()) {
@@ -130,12 +145,8 @@ bool FromJson(const Json& j, T& out) {
         out = j.get<std::string>();
         return true;
     } else if constexpr (std::is_same_v<T, Engine::DateTime>) {
-        if (!j.is_string())
-            return false;
-        auto parsed = Engine::DateTime::Parse(j.get_ref<const std::string&>());
-        if (!parsed)
-            return false;
-        out = *parsed;
+        if (auto parsed = detail::ReadDate(j))
+            out = *parsed;
         return true;
     } else if constexpr (detail::IsVector<T>::value) {
         out.clear();
@@ -158,10 +169,17 @@ bool FromJson(const Json& j, T& out) {
         if (!j.is_object())
             return false;
         for (auto it = j.begin(); it != j.end(); ++it) {
-            std::remove_cvref_t<decltype(*out.Find(it.key()))> v{};
-            if (!FromJson(it.value(), v))
-                return false;
-            out.Set(it.key(), std::move(v));
+            using V = std::remove_cvref_t<decltype(*out.Find(it.key()))>;
+            if constexpr (std::is_same_v<V, Engine::DateTime>) {
+                // A bad date is as if that key had never been recorded.
+                if (auto parsed = detail::ReadDate(it.value()))
+                    out.Set(it.key(), *parsed);
+            } else {
+                V v{};
+                if (!FromJson(it.value(), v))
+                    return false;
+                out.Set(it.key(), std::move(v));
+            }
         }
         return true;
     } else if constexpr (detail::IsOptional<T>::value) {

@@ -79,6 +79,39 @@ TEST_F(IOUtilityTest, DamagedOrForeignRecordFilesReadAsNone) {
     EXPECT_FALSE(IOUtility::LoadT<StatArchive>(Dir() + "/wrong.dat", false));
 }
 
+TEST_F(IOUtilityTest, AnEncipheredRecordReadsThroughWhitespaceAndIsWrittenWithout) {
+    StatArchive s;
+    s.fc = 7;
+    s.flt = Engine::DateTime(2024, 3, 5, 14, 7, 9); // long enough to wrap
+    IOUtility::SaveT(s, Dir(), "sa.dat", true);
+    const std::string exact = IOUtility::LoadString(Dir() + "/sa.dat");
+    ASSERT_EQ(exact, IOUtility::DESEncryp(*Brimora::Utility::Serialize(s), "ABCDEFGH12345678"));
+    ASSERT_GT(exact.size(), 76u);
+    auto wrapped = [&](size_t width, const std::string& eol) {
+        std::string out;
+        for (size_t at = 0; at < exact.size(); at += width)
+            out += exact.substr(at, width) + eol;
+        return out;
+    };
+    const std::pair<const char*, std::string> cases[] = {
+        {"a trailing newline", exact + "\n"},
+        {"a trailing CRLF", exact + "\r\n"},
+        {"blank lines and spaces around", "\n  " + exact + " \t\n\n"},
+        {"lines of 76", wrapped(76, "\n")},
+        {"lines of 64 with CRLF", wrapped(64, "\r\n")},
+    };
+    for (const auto& [name, content] : cases) {
+        Write(Dir() + "/edited.dat", content);
+        auto read = IOUtility::LoadT<StatArchive>(Dir() + "/edited.dat", true);
+        ASSERT_TRUE(read) << name;
+        EXPECT_EQ(read->fc, 7) << name;
+    }
+    Write(Dir() + "/edited.dat", exact.substr(0, exact.size() - 4) + "\n");
+    EXPECT_FALSE(IOUtility::LoadT<StatArchive>(Dir() + "/edited.dat", true)) << "whitespace does not mend a cut record";
+    Write(Dir() + "/edited.dat", exact.substr(0, 8) + "." + exact.substr(8));
+    EXPECT_FALSE(IOUtility::LoadT<StatArchive>(Dir() + "/edited.dat", true)) << "only whitespace is passed over";
+}
+
 TEST_F(IOUtilityTest, AFailedSavePostsTheDiskWarningAndLeavesTheOldFile) {
     WarningProbe probe;
     EventMgr::Instance()->AddMessageHandler(Msg::WarningDialog, EventHandler::Of(&probe, &WarningProbe::On));

@@ -95,14 +95,36 @@ TEST_F(PlayerArchiveTest, FavouritesToggleNewestFirstAndSurviveDeletion) {
 TEST_F(PlayerArchiveTest, AnUnreadableArchiveIsKeptAsBadAndStartedAfresh) {
     const std::string dir = GameMgr::Instance()->GameProgressDir();
     Write(dir + "/pa.dat", "this is not a record");
-    Write(dir + "/ua.dat", R"({"ga":"yesterday"})");
+    Write(dir + "/ua.dat", R"(["ga","yesterday"])");
     Engine::LogCapture log;
     PlayerMgr& p = Load();
     EXPECT_TRUE(p.progressArchive.empty());
     EXPECT_EQ(IOUtility::LoadString(dir + "/pa.dat.bad"), "this is not a record");
-    EXPECT_EQ(IOUtility::LoadString(dir + "/ua.dat.bad"), R"({"ga":"yesterday"})");
+    EXPECT_EQ(IOUtility::LoadString(dir + "/ua.dat.bad"), R"(["ga","yesterday"])");
     EXPECT_EQ(Plain("pa.dat"), "{}");
     EXPECT_TRUE(log.Contains(Engine::LogLevel::Warning, "[PlayerMgr] unreadable archive pa.dat"));
+}
+
+TEST_F(PlayerArchiveTest, RecordsAnEditorTouchedStillLoad) {
+    const std::string dir = GameMgr::Instance()->GameProgressDir();
+    auto encipher = [](const std::string& json) { return IOUtility::DESEncryp(json, "ABCDEFGH12345678"); };
+    // A copy tool's trailing newline, a count written as a float, and one date in another form.
+    Write(dir + "/fa.dat", encipher(R"(["b2","a1"])") + "\n");
+    Write(dir + "/pa.dat", encipher(R"({"a1":40.0,"b2":100})"));
+    Write(dir + "/sa.dat", encipher(R"({"flt":"02/01/2024 08:00:00","lrt":"2024-02-01","fc":3.0,"oc":5})"));
+    Write(dir + "/ua.dat", R"({"ga":"03/03/2024 09:00:00","ka":"today"})");
+    PlayerMgr& p = Load();
+    EXPECT_EQ(p.GetFav(), (std::vector<std::string>{"b2", "a1"}));
+    EXPECT_EQ(p.GetProgress("a1"), 40);
+    EXPECT_EQ(p.GetState("b2"), LevelState::Finished);
+    ASSERT_TRUE(p.statArchive);
+    EXPECT_EQ(p.statArchive->flt, Engine::DateTime(2024, 2, 1, 8, 0, 0)) << "the first launch stays";
+    EXPECT_EQ(p.statArchive->lrt, Engine::DateTime());
+    EXPECT_EQ(p.statArchive->fc, 3);
+    EXPECT_EQ(p.OpenCount(), 5);
+    EXPECT_EQ(p.dateArchive.Keys(), std::vector<std::string>{"ga"});
+    for (const char* name : {"fa.dat", "pa.dat", "sa.dat", "ua.dat"})
+        EXPECT_FALSE(fs::exists(dir + "/" + name + ".bad")) << name;
 }
 
 TEST_F(PlayerArchiveTest, TheRatePromptRule) {
