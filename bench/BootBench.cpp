@@ -1,6 +1,8 @@
 // Boot from a warm data directory to PlayerMgr::IsInited with a catalogue of 50 categories of
 // 200 pictures served from file URLs, beside what one enciphered record load costs (the key
-// derivation runs on every load and save of an enciphered record).
+// derivation runs on every load and save of an enciphered record). The daily list boots at
+// the length builds shipped before (45 days) and at the ten years they ship now, on a day
+// a thousand days after its start.
 
 #include "app/core/DefineUtility.h"
 #include "app/core/EventMgr.h"
@@ -29,7 +31,7 @@ struct BootWorld {
     Engine::ManualClock clock{Engine::DateTime(2024, 3, 3, 10, 0, 0)};
     std::unique_ptr<Engine::Runtime> runtime;
 
-    BootWorld() {
+    explicit BootWorld(int dailyDays = 2) {
         fs::remove_all(root);
         std::vector<Engine::Zip::Entry> shipped;
         std::string ka = R"({"data":[)";
@@ -47,7 +49,10 @@ struct BootWorld {
         ka += "]}";
         shipped.push_back({"ka.json", ka});
         shipped.push_back({"ga.json", R"({"nc":[{"h":9,"m":0,"t":"T","b":"B"}]})"});
-        shipped.push_back({"da.json", R"({"sd":"01/01/2024","data":[{"n":"p1"},{"n":"p2"}]})"});
+        std::string da = R"({"sd":"07/06/2021","data":[)";
+        for (int d = 0; d < dailyDays; ++d)
+            da += (d ? "," : "") + std::string(R"({"n":"p)") + std::to_string(d % 10000) + R"(","b":0,"u":0})";
+        shipped.push_back({"da.json", da + "]}"});
         fs::create_directories(root / "assets");
         Engine::Zip::Write((root / "assets/kon.assetbundle").string(), shipped);
         Engine::WriteFileAtomic((root / "server/config/gc/gc.dat").string(), R"({"nc":[]})");
@@ -105,6 +110,27 @@ void BM_BootWarmNextDay(benchmark::State& state) {
     state.counters["frames"] = frames;
 }
 BENCHMARK(BM_BootWarmNextDay)->Unit(benchmark::kMillisecond);
+
+void BM_BootWarmDailyList(benchmark::State& state) {
+    BootWorld world(int(state.range(0)));
+    for (auto _ : state)
+        world.Boot();
+    state.counters["rows"] = double(PlayerMgr::Instance()->dailyLevels.size());
+}
+BENCHMARK(BM_BootWarmDailyList)->Arg(45)->Arg(3653)->Unit(benchmark::kMillisecond);
+
+// The first start also seeds the local copy of the daily list from the shipped archive.
+void BM_BootFirstStartDailyList(benchmark::State& state) {
+    BootWorld world(int(state.range(0)));
+    const fs::path data = world.root / "data";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(data);
+        state.ResumeTiming();
+        world.Boot();
+    }
+}
+BENCHMARK(BM_BootFirstStartDailyList)->Arg(45)->Arg(3653)->Unit(benchmark::kMillisecond);
 
 // One enciphered record read: the key derivation plus a small decipher and parse.
 void BM_EncipheredRecordLoad(benchmark::State& state) {
