@@ -78,7 +78,7 @@ case "$mode" in
     expect_status 2 pack --id a --color c --zone z --grey g --out "$work/x"
     expect_status 2 lint
     expect_status 2 lint a.pdf b.pdf
-    expect_status 2 catalogue --out "$work/x" --today 2024-03-05
+    expect_status 2 catalogue --out "$work/x" --size 47
     expect_status 2 catalogue --out "$work/x" --jobs 0
     [ ! -e "$work/x" ] || fail "a usage error wrote output"
     # Failures that are not misuse exit with 1 and say why.
