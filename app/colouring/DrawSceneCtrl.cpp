@@ -3,6 +3,7 @@
 #include "app/colouring/DrawUICtrl.h"
 #include "app/core/GameMgr.h"
 #include "app/data/PlayerMgr.h"
+#include "app/images/ImageMgr.h"
 #include "app/ui/ObjectMgr.h"
 #include "engine/core/Runtime.h"
 #include "engine/input/Input.h"
@@ -20,6 +21,12 @@ namespace {
 Engine::DateTime Now() { return Engine::Runtime::Get().GetClock().UtcNow(); }
 
 } // namespace
+
+// The library's thumbnails are not needed while a picture is open.
+void DrawSceneCtrl::Awake() {
+    if (ImageMgr* images = ImageMgr::Instance())
+        images->Clear();
+}
 
 void DrawSceneCtrl::Start() {
     if (EventMgr* bus = EventMgr::Instance()) {

@@ -2,6 +2,7 @@
 
 #include "app/core/Singleton.h"
 #include "engine/core/OrderedMap.h"
+#include "engine/core/Task.h"
 #include "engine/gfx/Texture.h"
 
 #include <functional>
@@ -66,6 +67,7 @@ private:
     void EndTask(const std::string& key);
     void RemoveWait(const ImageLoadTask& task);
     void RemoveEnd();
+    Engine::Task<> Load(std::weak_ptr<ImageLoadTask> task);
 };
 
 } // namespace Brimora::Module
