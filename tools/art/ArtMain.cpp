@@ -69,5 +69,7 @@ int main(int argc, char** argv) {
         Write(out, art);
     for (const Art& art : ColouringArts())
         Write(out, art);
+    for (const Art& art : LibraryCellArts())
+        Write(out, art);
     return BrimoraArt::WriteSounds(out) ? 0 : 1;
 }
