@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/core/GameTypes.h"
+
+#include <optional>
 #include <string>
 
 namespace Engine {
@@ -22,6 +25,8 @@ struct SceneIndex {
 struct LaunchRequest {
     std::string level;
     bool autopaint = false;
+    std::optional<Module::AlbumType> panel; // the library's first panel instead of Home
+    std::string category;                   // the gallery's category id
 };
 LaunchRequest& Launch();
 
