@@ -160,7 +160,7 @@ Motif Butterflies(float w, float h) {
             float cx, cy, s;
             uint32_t colour;
         };
-        const Wing wings[] = {{w * 0.45f, h * 0.55f, h * 0.42f, 0xFF8A65}, {w * 0.78f, h * 0.24f, h * 0.2f, 0x6C5CE7}};
+        const Wing wings[] = {{w * 0.42f, h * 0.58f, h * 0.3f, 0xFF8A65}, {w * 0.74f, h * 0.3f, h * 0.17f, 0x6C5CE7}};
         for (const Wing& b : wings) {
             const float u = std::abs(x - b.cx), v = y - b.cy;
             const float upper = Circle(u, v, b.s * 0.55f, b.s * 0.35f, b.s * 0.5f);
