@@ -84,10 +84,13 @@ protected:
             for (int i = 0; i < perCategory; ++i)
                 lc.data.push_back({PictureId(c, i), 0, i % 10 == 9 ? 18 : 0});
             player->GenerateAvailableLevels(lc);
+            // Refreshed today already: no list is fetched again behind the test's back.
+            player->dateArchive.Set(cate, clock.LocalNow());
         }
         for (int i = 0; i < latest; ++i)
             latestList.data.push_back({PictureId(i % std::max(1, categories), i / std::max(1, categories)), 0, 0});
         player->GenerateAvailableLevels(latestList);
+        player->dateArchive.Set(latestList.cid, clock.LocalNow());
         player->categoryConfig = cc;
         TopConfig top;
         top.data = {{"top_a", 2, CategoryId(0)}, {"top_b", 2, CategoryId(1 % categories)}, {"top_c", 3, "https://example.org/"}};

@@ -66,7 +66,11 @@ protected:
             auto* draw = Find<GamePlay::DrawCtrl>();
             return draw && draw->isInited;
         }));
-        Find<GamePlay::DrawUICtrl>()->OnQuitConfirm();
+        auto* screen = Find<GamePlay::DrawUICtrl>();
+        EXPECT_TRUE(screen);
+        if (!screen)
+            return id;
+        screen->OnQuitConfirm();
         EXPECT_TRUE(RunUntil([&] { return Find<AlbumSceneCtrl>() != nullptr; }));
         Frames(30); // the cover over the library goes after 0.3 s
 
