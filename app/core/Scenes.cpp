@@ -3,6 +3,7 @@
 #include "app/colouring/ColouringScene.h"
 #include "app/core/IndexSceneCtrl.h"
 #include "app/core/LocaleMgr.h"
+#include "app/data/PlayerMgr.h"
 #include "app/library/AlbumSceneCtrl.h"
 #include "app/ui/ObjectMgr.h"
 #include "engine/core/Log.h"
@@ -177,6 +178,29 @@ void BuildLibraryScene(Engine::Scene& scene) {
 LaunchRequest& Launch() {
     static LaunchRequest request;
     return request;
+}
+
+bool ReturnFromBackground() {
+    Engine::Platform::Notifications().ClearDelivered();
+    Engine::Analytics& analytics = Engine::Platform::GetAnalytics();
+    if (analytics.IsInitialized())
+        analytics.ReportAppActivation();
+    else
+        analytics.Initialize([] { Engine::Platform::GetAnalytics().ReportAppActivation(); });
+    Module::PlayerMgr* player = Module::PlayerMgr::Instance();
+    if (!player)
+        return false;
+    // Share, save and rating clear triggerPause before they leave the app; the gallery's
+    // permission prompt takes the app away and back twice.
+    if (!player->triggerPause) {
+        player->triggerPause = true;
+        return false;
+    }
+    if (player->triggerCount > 0) {
+        --player->triggerCount;
+        return false;
+    }
+    return true;
 }
 
 void RegisterScenes(Engine::Runtime& runtime) {

@@ -57,13 +57,13 @@ void DestroyTexture(const std::shared_ptr<Engine::Texture>& texture) {
 ImageLoadTask::ImageLoadTask(std::string clientId, int kind, Handler callback)
     : handler(std::move(callback)), id(std::move(clientId)), type(kind), module(ImageMgr::Instance()) {}
 
+// A task that has run before can be waiting again; it leaves the wait list too, or it would
+// start later for a client that no longer shows anything.
 void ImageLoadTask::Cancel() {
-    if (!isRunning) {
-        if (ImageMgr* mgr = module.Get())
-            mgr->waitingTaskList.Remove(id);
-        return;
-    }
-    isCanceled = true;
+    if (ImageMgr* mgr = module.Get())
+        mgr->RemoveWait(*this);
+    if (isRunning)
+        isCanceled = true;
 }
 
 void ImageLoadTask::Run() {

@@ -63,6 +63,7 @@ public:
     void StartTask(const std::shared_ptr<ImageLoadTask>& task);
 
 private:
+    friend class ImageLoadTask;
     void GoTask(std::shared_ptr<ImageLoadTask> task);
     void EndTask(const std::string& key);
     void RemoveWait(const ImageLoadTask& task);

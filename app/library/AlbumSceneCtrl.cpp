@@ -289,24 +289,8 @@ void AlbumSceneCtrl::OnApplicationPause(bool paused) {
             pauseTime = UtcNow();
         return;
     }
-    Engine::Platform::Notifications().ClearDelivered();
-    Engine::Analytics& analytics = Engine::Platform::GetAnalytics();
-    if (analytics.IsInitialized())
-        analytics.ReportAppActivation();
-    else
-        analytics.Initialize([] { Engine::Platform::GetAnalytics().ReportAppActivation(); });
-    if (!player)
+    if (!ReturnFromBackground())
         return;
-    // Share, save and rating clear triggerPause before they leave the app; the gallery's
-    // permission prompt takes the app away and back twice.
-    if (!player->triggerPause) {
-        player->triggerPause = true;
-        return;
-    }
-    if (player->triggerCount > 0) {
-        --player->triggerCount;
-        return;
-    }
     if (UtcNow().SecondsSince(pauseTime) > DefineUtility::RestartInterval) {
         Engine::Log::Info("AlbumSceneCtrl", "back after more than four hours: starting afresh");
         Engine::Runtime::Get().LoadScene(SceneIndex::Boot);

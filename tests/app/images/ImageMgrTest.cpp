@@ -1,6 +1,7 @@
 #include "support/AppFixture.h"
 #include "support/HttpTestServer.h"
 
+#include "app/colouring/DrawSceneCtrl.h"
 #include "app/core/GameMgr.h"
 #include "app/data/PlayerMgr.h"
 #include "app/images/ImageMgr.h"
@@ -135,6 +136,28 @@ TEST_F(ImageMgrTest, ACancelledTaskCallsNothing) {
     EXPECT_FALSE(mgr->InHash("s0"));
     EXPECT_FALSE(std::filesystem::exists(CachePath("s0")));
     EXPECT_EQ(clients[1]->calls, 1);
+}
+
+TEST_F(ImageMgrTest, ACancelledTaskThatRanBeforeLeavesTheWaitListToo) {
+    Put(ServerPath("a"), Image(Served));
+    Put(ServerPath("b"), Image(Served));
+    Client c("50");
+    c.Ask("a");
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(c.calls, 1);
+    std::vector<std::unique_ptr<Client>> others;
+    for (int i = 0; i < 10; ++i) {
+        Put(ServerPath("s" + std::to_string(i)), Image(Served));
+        others.push_back(std::make_unique<Client>(std::to_string(i)));
+        others.back()->Ask("s" + std::to_string(i));
+    }
+    c.Ask("b");
+    ASSERT_TRUE(mgr->waitingTaskList.Contains("50"));
+    c.task->Cancel();
+    EXPECT_TRUE(mgr->waitingTaskList.empty());
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(c.calls, 1);
+    EXPECT_FALSE(mgr->InPool("b"));
 }
 
 TEST_F(ImageMgrTest, AskingAgainForTheSamePictureUndoesACancelWithoutASecondLoad) {
@@ -320,6 +343,14 @@ TEST_F(ImageMgrTest, DeletingAPicturesProgressDropsItsThumbnail) {
     player.DeleteArchive("j01", false);
     EXPECT_FALSE(mgr->InPool("j01"));
     EXPECT_FALSE(mgr->InHash("j01"));
+}
+
+TEST_F(ImageMgrTest, OpeningThePictureScreenEmptiesThePool) {
+    mgr->AddTex2D("j01", Engine::Texture::Create(1, 1));
+    mgr->Use("j01");
+    ActiveScene().CreateNode("DrawScene")->AddComponent<Brimora::DrawSceneCtrl>();
+    EXPECT_TRUE(mgr->texturePool.empty());
+    EXPECT_TRUE(mgr->curUseHash.empty());
 }
 
 TEST_F(ImageMgrTest, ALoadOutlivesItsClient) {
