@@ -78,6 +78,8 @@ TEST_F(AlbumSceneCtrlTest, AFreshStartOpensHomeAndPublishesTheLayers) {
     EXPECT_EQ(game->curScene, 1);
     EXPECT_EQ(game->uiTrans.Get(), &ctrl.popCanvas->GetNode());
     EXPECT_EQ(game->galleryTrans.Get(), &ctrl.levelCanvas->GetNode());
+    ASSERT_EQ(Panels(ctrl).Children().size(), 1u);
+    EXPECT_EQ(Panels(ctrl).Children().front()->Name(), "HomePanel");
     EXPECT_TRUE(Selected(ctrl.homeTrigger));
     EXPECT_FALSE(Selected(ctrl.galleryTrigger));
     EXPECT_EQ(runtime->GetTime().targetFrameRate, AlbumSceneCtrl::TargetFrameRate);
@@ -91,23 +93,20 @@ TEST_F(AlbumSceneCtrlTest, EachButtonShowsItsPanelAndOnlyOneAtATime) {
     struct Step {
         const char* button;
         AlbumType type;
-        const char* panel; // the placeholder panels' names; nullptr: not checked here
+        const char* panel;
         const Engine::Ref<UI::ImageTrigger>* trigger;
     };
     const Step steps[] = {{"DailyBtn", AlbumType::Daily, "DailyPanel", &ctrl.dailyTrigger},
                           {"WorksBtn", AlbumType::Works, "WorksPanel", &ctrl.worksTrigger},
-                          {"GalleryBtn", AlbumType::Gallery, nullptr, &ctrl.galleryTrigger},
+                          {"GalleryBtn", AlbumType::Gallery, "GalleryPanel", &ctrl.galleryTrigger},
                           {"DailyBtn", AlbumType::Daily, "DailyPanel", &ctrl.dailyTrigger},
-                          {"HomeBtn", AlbumType::Home, nullptr, &ctrl.homeTrigger}};
+                          {"HomeBtn", AlbumType::Home, "HomePanel", &ctrl.homeTrigger}};
     for (const Step& s : steps) {
         Tap(ctrl, s.button);
         EXPECT_EQ(ctrl.albumType, s.type) << s.button;
         EXPECT_EQ(Module::GameMgr::Instance()->curAlbumType, s.type) << s.button;
-        EXPECT_LE(Panels(ctrl).Children().size(), 1u) << s.button;
-        if (s.panel) {
-            ASSERT_EQ(Panels(ctrl).Children().size(), 1u) << s.button;
-            EXPECT_EQ(Panels(ctrl).Children().front()->Name(), s.panel);
-        }
+        ASSERT_EQ(Panels(ctrl).Children().size(), 1u) << s.button;
+        EXPECT_EQ(Panels(ctrl).Children().front()->Name(), s.panel);
         for (const auto* t : {&ctrl.homeTrigger, &ctrl.galleryTrigger, &ctrl.dailyTrigger, &ctrl.worksTrigger})
             EXPECT_EQ(Selected(*t), t == s.trigger) << s.button;
     }
