@@ -190,7 +190,7 @@ void AlbumSceneCtrl::QuitDraw() {
 }
 
 Engine::Task<> AlbumSceneCtrl::HideLoadingPanel() {
-    co_await Engine::Seconds(LoadingCoverSeconds);
+    co_await Engine::Seconds{LoadingCoverSeconds};
     if (loadingPanel)
         loadingPanel->SetActive(false);
 }

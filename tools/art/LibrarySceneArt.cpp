@@ -14,14 +14,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <numbers>
 #include <vector>
 
 namespace BrimoraArt {
 
 namespace {
 
-constexpr float Pi = std::numbers::pi_v<float>;
 constexpr float Stroke = 6;
 
 struct Rgb {
