@@ -11,7 +11,8 @@
 //   thumbnail; the return to a Home with nothing to restore is the baseline.
 //
 // Allocations are counted by wrapping malloc (the program's operator new, replaced in
-// ScrollBench.cpp, allocates through it), only on the main thread and only inside frames.
+// ScrollBench.cpp, allocates through it, and so do the C libraries), only on the main thread
+// and only inside frames. Sanitizer builds keep their own malloc and count nothing.
 
 #include "app/core/AppHost.h"
 #include "app/core/EventMgr.h"
@@ -52,12 +53,23 @@ thread_local bool countAllocations = false;
 long long mallocCalls = 0;
 } // namespace
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BRIMORA_BENCH_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define BRIMORA_BENCH_SANITIZED 1
+#endif
+
+#ifndef BRIMORA_BENCH_SANITIZED
 extern "C" void* __libc_malloc(size_t size);
-extern "C" void* malloc(size_t size) {
+extern "C" void* malloc(size_t size) noexcept {
     if (countAllocations)
         ++mallocCalls;
     return __libc_malloc(size);
 }
+#endif
 
 namespace fs = std::filesystem;
 using namespace Brimora;
