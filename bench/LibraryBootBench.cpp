@@ -60,7 +60,9 @@ struct LibraryWorld {
     std::unique_ptr<Engine::ManualClock> clock;
     std::unique_ptr<Engine::Runtime> runtime;
 
-    LibraryWorld() {
+    Engine::ScreenMetrics screen;
+
+    explicit LibraryWorld(Engine::ScreenMetrics metrics) : screen(metrics) {
         fs::remove_all(root);
         const std::string built = FindAssetsDir("");
         std::vector<Engine::Zip::Entry> shipped;
@@ -109,7 +111,7 @@ struct LibraryWorld {
                                                     Engine::Font::DefaultFaceFiles(built, Engine::FontStyle::Bold));
         if (font)
             Engine::Text::SetDefaultFont(*font);
-        Engine::Screen::Set(1080, 1920, 420);
+        Engine::Screen::Set(screen.width, screen.height, screen.dpi);
         Engine::FileRequest::SetWaitOnPoll(true); // as the headless app runs
         Start(); // the first start makes the data directory warm
         Run([] { return HomeComplete(); });
@@ -126,7 +128,7 @@ struct LibraryWorld {
         Engine::Platform::Reset();
         Engine::Platform::SetPaths({(root / "data").string(), (root / "assets").string()});
         auto device = std::make_unique<Engine::FakeDeviceInfo>();
-        device->screen = {1080, 1920, 420};
+        device->screen = screen;
         Engine::Platform::SetDevice(std::move(device));
         Engine::Platform::SetPrefs(std::make_unique<Engine::MemoryPreferenceStore>());
         Engine::Platform::SetNotifications(std::make_unique<Engine::FakeLocalNotifications>());
@@ -156,8 +158,8 @@ struct LibraryWorld {
     }
 };
 
-void Measure(benchmark::State& state, const std::function<bool()>& done) {
-    LibraryWorld world;
+void Measure(benchmark::State& state, const std::function<bool()>& done, DeviceProfile device = DeviceProfile::Phone) {
+    LibraryWorld world(ScreenFor(device));
     int frames = 0;
     size_t thumbnails = 0;
     for (auto _ : state) {
@@ -183,5 +185,11 @@ BENCHMARK(BM_StartToPlayerDataReady)->Unit(benchmark::kMillisecond)->UseRealTime
 
 void BM_StartToHomeFirstCompleteFrame(benchmark::State& state) { Measure(state, [] { return LibraryWorld::HomeComplete(); }); }
 BENCHMARK(BM_StartToHomeFirstCompleteFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A tablet shows three pictures a row and more rows: more thumbnails before Home is complete.
+void BM_StartToHomeFirstCompleteFrameTablet(benchmark::State& state) {
+    Measure(state, [] { return LibraryWorld::HomeComplete(); }, DeviceProfile::Tablet);
+}
+BENCHMARK(BM_StartToHomeFirstCompleteFrameTablet)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
