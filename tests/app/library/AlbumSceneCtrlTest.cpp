@@ -181,9 +181,22 @@ TEST_F(AlbumSceneCtrlTest, ReturningFromAPictureCoversTheScreenBriefly) {
     EXPECT_FALSE(ctrl.loadingPanel->ActiveSelf());
 }
 
+TEST_F(AlbumSceneCtrlTest, BackFromAPictureTheRateDialogFollowsTheFinishedCount) {
+    struct Case {
+        int finished;
+        bool shown;
+    };
+    for (const Case c : {Case{1, false}, Case{2, true}}) {
+        player->statArchive->fc = c.finished;
+        Engine::LogCapture log;
+        Enter(2);
+        EXPECT_EQ(log.Contains("RateDialog"), c.shown) << c.finished;
+    }
+}
+
 TEST_F(AlbumSceneCtrlTest, APictureThatFailedToLoadLeadsBackToAToastOnly) {
     Module::GameMgr::Instance()->loadDrawError = -1;
-    player->OpenCount(9);
+    player->statArchive->fc = 5; // would ask for a rating on an ordinary return
     Engine::LogCapture log;
     AlbumSceneCtrl& ctrl = Enter(2);
     EXPECT_EQ(Module::GameMgr::Instance()->loadDrawError, 0);
