@@ -14,6 +14,7 @@
 #include "engine/ui/RectTransform.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Brimora::Album {
 
@@ -96,6 +97,52 @@ void IndicatorCtrl::SetIndex(int index) {
     for (size_t i = 0; i < indicatorList.size(); ++i)
         if (Engine::Image* image = indicatorList[i].Get())
             image->color = int(i) == index ? onColor : offColor;
+}
+
+
+Engine::ScrollRect* CarouselScrollRect::Outer() const {
+    Engine::Node* parent = GetNode().Parent();
+    return parent ? parent->GetComponentInParent<Engine::ScrollRect>() : nullptr;
+}
+
+void CarouselScrollRect::OnInitializePotentialDrag(Engine::PointerEventData& e) {
+    // The list around hears of the finger too: it may yet be handed the drag.
+    if (Engine::ScrollRect* outer = Outer())
+        outer->OnInitializePotentialDrag(e);
+    ScrollRectPage::OnInitializePotentialDrag(e);
+}
+
+void CarouselScrollRect::OnBeginDrag(Engine::PointerEventData& e) {
+    Engine::ScrollRect* outer = Outer();
+    routed = outer && std::abs(e.delta.y) > std::abs(e.delta.x);
+    if (routed)
+        outer->OnBeginDrag(e);
+    else
+        ScrollRectPage::OnBeginDrag(e);
+}
+
+void CarouselScrollRect::OnDrag(Engine::PointerEventData& e) {
+    if (!routed)
+        ScrollRectPage::OnDrag(e);
+    else if (Engine::ScrollRect* outer = Outer())
+        outer->OnDrag(e);
+}
+
+void CarouselScrollRect::OnEndDrag(Engine::PointerEventData& e) {
+    if (!routed) {
+        ScrollRectPage::OnEndDrag(e);
+        return;
+    }
+    routed = false;
+    if (Engine::ScrollRect* outer = Outer())
+        outer->OnEndDrag(e);
+}
+
+std::unique_ptr<Engine::Component> CarouselScrollRect::Clone() const {
+    auto copy = std::make_unique<CarouselScrollRect>();
+    CopyCustomTo(*copy);
+    copy->Threshold = Threshold;
+    return copy;
 }
 
 
@@ -516,6 +563,7 @@ void HomePanel::ReloadLevelHandler(const Engine::Object*, const Module::EventArg
 void RegisterHomeComponents() {
     auto& registry = Engine::ComponentRegistry::Instance();
     registry.Register<IndicatorCtrl>("IndicatorCtrl");
+    registry.Register<CarouselScrollRect>("CarouselScrollRect");
     registry.Register<TopBarCellView>("TopBarCellView");
     registry.Register<TopBarListView>("TopBarListView");
     registry.Register<PromCell>("PromCell");

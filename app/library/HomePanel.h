@@ -36,6 +36,21 @@ public:
     std::unique_ptr<Engine::Component> Clone() const override;
 };
 
+// The carousel's pager: a drag that starts more upright than sideways belongs to the home
+// list around it, so Home scrolls wherever the finger lands.
+class CarouselScrollRect final : public UI::ScrollRectPage {
+public:
+    void OnInitializePotentialDrag(Engine::PointerEventData& e) override;
+    void OnBeginDrag(Engine::PointerEventData& e) override;
+    void OnDrag(Engine::PointerEventData& e) override;
+    void OnEndDrag(Engine::PointerEventData& e) override;
+    std::unique_ptr<Engine::Component> Clone() const override;
+
+private:
+    Engine::ScrollRect* Outer() const;
+    bool routed = false;
+};
+
 // One page of the carousel: the entry's picture, and its category's name when it opens one.
 class TopBarCellView final : public Engine::RecycledCellView {
 public:

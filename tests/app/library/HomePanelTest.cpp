@@ -142,6 +142,17 @@ TEST_F(HomePanelTest, DraggingBackFromTheFirstEntryShowsTheLast) {
     EXPECT_EQ(ShownEntry(), 0) << "and on past the last to the first";
 }
 
+TEST_F(HomePanelTest, AnUprightDragStartedOnTheCarouselScrollsHome) {
+    BuildLayers();
+    Catalogue(3, 12, 40);
+    Open();
+    const Engine::Vec2 c = TestSupport::PointerDriver::ScreenCentre(Carousel().GetNode());
+    pointer.Drag(c, c + Engine::Vec2{20, 300}, 10, 10);
+    EXPECT_NEAR(List().ScrollPosition(), 300, 40);
+    EXPECT_EQ(Carousel().curIndex, 0);
+    EXPECT_NEAR(Carousel().hScroller->ScrollPosition(), 0, 0.5f);
+}
+
 TEST_F(HomePanelTest, EntriesThatNameACategoryOpenItsLevelList) {
     BuildLayers();
     Catalogue(3, 12);
