@@ -210,24 +210,24 @@ void AlbumSceneCtrl::SwitchPanel() {
             type == albumType ? t->On() : t->Off();
 
     Engine::Node* layer = panelLayer ? panelLayer.Get() : albumCanvas ? &albumCanvas->GetNode() : nullptr;
-    switch (albumType) {
-    case AlbumType::Home:
-        Post(Msg::CloseGalleryPanel), Post(Msg::CloseWorksPanel), Post(Msg::CloseDailyPanel);
-        ui->ShowHomePanel(layer);
-        break;
-    case AlbumType::Gallery:
-        Post(Msg::CloseWorksPanel), Post(Msg::CloseDailyPanel), Post(Msg::CloseHomePanel);
-        ui->ShowGalleryPanel(layer);
-        break;
-    case AlbumType::Daily:
-        Post(Msg::CloseGalleryPanel), Post(Msg::CloseWorksPanel), Post(Msg::CloseHomePanel);
-        ui->ShowDailyPanel(layer);
-        break;
-    case AlbumType::Works:
-        Post(Msg::CloseGalleryPanel), Post(Msg::CloseDailyPanel), Post(Msg::CloseHomePanel);
-        ui->ShowWorksPanel(layer);
-        break;
-    }
+    // The other three panels are told to go, in this order, before the new one is shown.
+    struct PanelEntry {
+        AlbumType type;
+        std::array<const char*, 3> closes;
+        Engine::Node* (ObjectMgr::*show)(Engine::Node*);
+    };
+    static constexpr PanelEntry Panels[] = {
+        {AlbumType::Home, {Msg::CloseGalleryPanel, Msg::CloseWorksPanel, Msg::CloseDailyPanel}, &ObjectMgr::ShowHomePanel},
+        {AlbumType::Gallery, {Msg::CloseWorksPanel, Msg::CloseDailyPanel, Msg::CloseHomePanel}, &ObjectMgr::ShowGalleryPanel},
+        {AlbumType::Daily, {Msg::CloseGalleryPanel, Msg::CloseWorksPanel, Msg::CloseHomePanel}, &ObjectMgr::ShowDailyPanel},
+        {AlbumType::Works, {Msg::CloseGalleryPanel, Msg::CloseDailyPanel, Msg::CloseHomePanel}, &ObjectMgr::ShowWorksPanel},
+    };
+    for (const PanelEntry& entry : Panels)
+        if (entry.type == albumType) {
+            for (const char* close : entry.closes)
+                Post(close);
+            (ui->*entry.show)(layer);
+        }
 }
 
 void AlbumSceneCtrl::OnPanelBtn(AlbumType type) {
