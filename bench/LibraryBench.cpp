@@ -344,26 +344,15 @@ ReturnTimes Return(LibraryWorld& world, Complete complete, Grid grid) {
     return t;
 }
 
-void BM_ReturnToGalleryPageWithItsDialog(benchmark::State& state) {
-    LibraryWorld world;
-    world.OpenGallery();
-    GameMgr* game = GameMgr::Instance();
+// Each iteration sets the state a picture was entered in, returns, and times it.
+template <class SetUp, class Complete, class Grid>
+void TimeReturns(benchmark::State& state, LibraryWorld& world, SetUp setUp, Complete complete, Grid grid) {
     ReturnTimes sum;
     for (auto _ : state) {
-        game->curAlbumType = Module::AlbumType::Gallery;
-        game->curCategory = 3;
-        game->cateOffset[3] = 0.5f;
-        game->curPop = "cat5";
-        game->curPopName = "cat5";
-        game->curPopOffset = 0.4f;
-        ReturnTimes t = Return(
-            world, [&] { return GalleryComplete(world, 3, 0.5f) && DialogComplete(world, 0.4f); },
-            [&]() -> Engine::RecycledScroller* {
-                auto* dialog = world.Find<Album::LevelListDialog>();
-                return dialog ? dialog->levelDialogListView->vScroller.Get() : nullptr;
-            });
+        setUp(*GameMgr::Instance());
+        ReturnTimes t = Return(world, complete, grid);
         if (t.firstComplete == 0) {
-            state.SkipWithError("the gallery and its dialog were not restored");
+            state.SkipWithError("the screen was not restored");
             return;
         }
         sum.firstComplete += t.firstComplete;
@@ -373,29 +362,43 @@ void BM_ReturnToGalleryPageWithItsDialog(benchmark::State& state) {
     state.counters["first complete frame ms"] = sum.firstComplete / double(state.iterations());
     state.counters["thumbnails in ms"] = sum.thumbnails / double(state.iterations());
 }
+
+void BM_ReturnToGalleryPageWithItsDialog(benchmark::State& state) {
+    LibraryWorld world;
+    world.OpenGallery();
+    TimeReturns(
+        state, world,
+        [](GameMgr& game) {
+            game.curAlbumType = Module::AlbumType::Gallery;
+            game.curCategory = 3;
+            game.cateOffset[3] = 0.5f;
+            game.curPop = "cat5";
+            game.curPopName = "cat5";
+            game.curPopOffset = 0.4f;
+        },
+        [&] { return GalleryComplete(world, 3, 0.5f) && DialogComplete(world, 0.4f); },
+        [&]() -> Engine::RecycledScroller* {
+            auto* dialog = world.Find<Album::LevelListDialog>();
+            return dialog ? dialog->levelDialogListView->vScroller.Get() : nullptr;
+        });
+}
 BENCHMARK(BM_ReturnToGalleryPageWithItsDialog)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 void BM_ReturnToHomeNothingToRestore(benchmark::State& state) {
     LibraryWorld world;
     world.OpenGallery();
-    GameMgr* game = GameMgr::Instance();
-    ReturnTimes sum;
-    for (auto _ : state) {
-        game->curAlbumType = Module::AlbumType::Home;
-        game->curPop.clear();
-        game->homeOffset = 0;
-        ReturnTimes t = Return(
-            world, [&] { return world.Find<Album::HomePanel>() != nullptr; },
-            [&]() -> Engine::RecycledScroller* {
-                auto* home = world.Find<Album::HomePanel>();
-                return home ? home->homeListView->vScroller.Get() : nullptr;
-            });
-        sum.firstComplete += t.firstComplete;
-        sum.thumbnails += t.thumbnails;
-        state.SetIterationTime(t.firstComplete / 1000);
-    }
-    state.counters["first complete frame ms"] = sum.firstComplete / double(state.iterations());
-    state.counters["thumbnails in ms"] = sum.thumbnails / double(state.iterations());
+    TimeReturns(
+        state, world,
+        [](GameMgr& game) {
+            game.curAlbumType = Module::AlbumType::Home;
+            game.curPop.clear();
+            game.homeOffset = 0;
+        },
+        [&] { return world.Find<Album::HomePanel>() != nullptr; },
+        [&]() -> Engine::RecycledScroller* {
+            auto* home = world.Find<Album::HomePanel>();
+            return home ? home->homeListView->vScroller.Get() : nullptr;
+        });
 }
 BENCHMARK(BM_ReturnToHomeNothingToRestore)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 

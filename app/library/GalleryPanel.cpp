@@ -245,10 +245,7 @@ int GalleryListView::GetNumberOfCells(Engine::RecycledScroller&) { return grid.R
 float GalleryListView::GetCellSize(Engine::RecycledScroller&, int) { return grid.RowSize(); }
 
 Engine::RecycledCellView* GalleryListView::GetCellView(Engine::RecycledScroller& list, int dataIndex) {
-    rowName = data.category;
-    rowName += '-';
-    rowName += std::to_string(dataIndex);
-    return grid.RowFor(list, dataIndex, rowName);
+    return grid.CategoryRowFor(list, dataIndex);
 }
 
 void GalleryListView::RecyclePageView() {
@@ -468,10 +465,7 @@ void GalleryPanel::Start() {
     subscriptions.Add(Module::Msg::RemoveRecord, EventHandler::Of(this, &GalleryPanel::RemoveRecordHandler));
     subscriptions.Add(Module::Msg::ResetScroll, EventHandler::Of(this, &GalleryPanel::ResetScrollHandler));
     subscriptions.Add(Module::Msg::CloseGalleryPanel, EventHandler::Of(this, &GalleryPanel::CloseHandler));
-    GameMgr* game = GameMgr::Instance();
-    if (game && !game->curPop.empty())
-        if (Module::ObjectMgr* objects = Module::ObjectMgr::Instance())
-            objects->ShowLevelListDialog(game->galleryTrans.Get(), game->curPop, game->curPopName, true);
+    detail::ReopenLevelList();
 }
 
 void GalleryPanel::OnDestroy() { subscriptions.RemoveAll(); }

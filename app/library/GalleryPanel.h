@@ -122,7 +122,6 @@ private:
     float SavedOffset() const;
     detail::PictureGrid grid;
     detail::Subscriptions subscriptions;
-    std::string rowName;
 };
 
 // The pager of category pages, one design width each, kept in step with the tab bar.

@@ -531,10 +531,7 @@ void HomePanel::Start() {
     subscriptions.Add(Module::Msg::CloseHomePanel, EventHandler::Of(this, &HomePanel::CloseHandler));
     subscriptions.Add(Module::Msg::RefreshCollection, EventHandler::Of(this, &HomePanel::RefreshCollectionHandler));
     subscriptions.Add(Module::Msg::ReloadLevel, EventHandler::Of(this, &HomePanel::ReloadLevelHandler));
-    GameMgr* game = GameMgr::Instance();
-    if (game && !game->curPop.empty())
-        if (Module::ObjectMgr* objects = Module::ObjectMgr::Instance())
-            objects->ShowLevelListDialog(game->galleryTrans.Get(), game->curPop, game->curPopName, true);
+    detail::ReopenLevelList();
 }
 
 void HomePanel::OnDestroy() { subscriptions.RemoveAll(); }

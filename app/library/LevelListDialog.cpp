@@ -72,10 +72,7 @@ int LevelDialogListView::GetNumberOfCells(Engine::RecycledScroller&) { return gr
 float LevelDialogListView::GetCellSize(Engine::RecycledScroller&, int) { return grid.RowSize(); }
 
 Engine::RecycledCellView* LevelDialogListView::GetCellView(Engine::RecycledScroller& list, int dataIndex) {
-    rowName = data.category;
-    rowName += '-';
-    rowName += std::to_string(dataIndex);
-    return grid.RowFor(list, dataIndex, rowName);
+    return grid.CategoryRowFor(list, dataIndex);
 }
 
 

@@ -34,7 +34,6 @@ public:
 private:
     bool Bind();
     detail::PictureGrid grid;
-    std::string rowName;
 };
 
 // A full-screen window listing one category under its name, with a back button. It stays

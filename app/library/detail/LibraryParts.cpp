@@ -1,5 +1,6 @@
 #include "app/library/detail/LibraryParts.h"
 
+#include "app/core/GameMgr.h"
 #include "app/ui/ObjectMgr.h"
 #include "engine/core/Log.h"
 #include "engine/ui/RecycledScroller.h"
@@ -36,6 +37,13 @@ void Subscriptions::RemoveAll() {
         for (const auto& [message, handler] : handlers)
             bus->RemoveEventHandler(message, handler);
     handlers.clear();
+}
+
+void ReopenLevelList() {
+    Module::GameMgr* game = Module::GameMgr::Instance();
+    Module::ObjectMgr* objects = Module::ObjectMgr::Instance();
+    if (game && objects && !game->curPop.empty())
+        objects->ShowLevelListDialog(game->galleryTrans.Get(), game->curPop, game->curPopName, true);
 }
 
 const std::string* CategoryArg(const Module::EventArgs& e) {

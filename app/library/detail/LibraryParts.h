@@ -46,6 +46,10 @@ private:
     std::vector<std::pair<const char*, Module::EventHandler>> handlers;
 };
 
+// A panel made while a level list dialog was open (GameMgr.curPop) shows it again at once,
+// without its opening animation.
+void ReopenLevelList();
+
 // The category id a "ReloadLevel" message carries, or none.
 const std::string* CategoryArg(const Module::EventArgs& e);
 

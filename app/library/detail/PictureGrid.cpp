@@ -57,6 +57,13 @@ Engine::RecycledCellView* PictureGrid::RowFor(Engine::RecycledScroller& scroller
     return view;
 }
 
+Engine::RecycledCellView* PictureGrid::CategoryRowFor(Engine::RecycledScroller& scroller, int row) {
+    rowName = category;
+    rowName += '-';
+    rowName += std::to_string(row);
+    return RowFor(scroller, row, rowName);
+}
+
 void PictureGrid::RecycleRow(Engine::RecycledCellView& cell) {
     if (auto* row = dynamic_cast<GalleryRowView*>(&cell))
         row->Recycle();

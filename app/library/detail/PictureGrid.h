@@ -25,6 +25,8 @@ public:
     // A row bound to the pictures of grid row `row`, named `name`; the loading row when the
     // grid is empty.
     Engine::RecycledCellView* RowFor(Engine::RecycledScroller& scroller, int row, const std::string& name);
+    // The same, named after the category and the row ("animals-3").
+    Engine::RecycledCellView* CategoryRowFor(Engine::RecycledScroller& scroller, int row);
     Engine::RecycledCellView* LoadingRow(Engine::RecycledScroller& scroller);
     // Releases the row's slots (any kind of row) and moves it out of sight.
     static void RecycleRow(Engine::RecycledCellView& cell);
@@ -35,6 +37,7 @@ private:
     OwnedTemplate row2{"GalleryCellView2"};
     OwnedTemplate row3{"GalleryCellView3"};
     OwnedTemplate loading{"LoadingCell"};
+    std::string rowName; // kept, so naming a row reuses its buffer
 };
 
 } // namespace Brimora::Album::detail
