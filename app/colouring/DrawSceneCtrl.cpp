@@ -2,11 +2,11 @@
 
 #include "app/colouring/DrawUICtrl.h"
 #include "app/core/GameMgr.h"
-#include "app/data/PlayerMgr.h"
+#include "app/core/Scenes.h"
+#include "app/images/ImageMgr.h"
 #include "app/ui/ObjectMgr.h"
 #include "engine/core/Runtime.h"
 #include "engine/input/Input.h"
-#include "engine/platform/Platform.h"
 #include "engine/ui/Canvas.h"
 
 #include <variant>
@@ -20,6 +20,12 @@ namespace {
 Engine::DateTime Now() { return Engine::Runtime::Get().GetClock().UtcNow(); }
 
 } // namespace
+
+// The library's thumbnails are not needed while a picture is open.
+void DrawSceneCtrl::Awake() {
+    if (ImageMgr* images = ImageMgr::Instance())
+        images->Clear();
+}
 
 void DrawSceneCtrl::Start() {
     if (EventMgr* bus = EventMgr::Instance()) {
@@ -65,26 +71,8 @@ void DrawSceneCtrl::OnApplicationPause(bool paused) {
         pauseTime = Now(); // nothing is saved here: the session saves at its own save points
         return;
     }
-    Engine::Platform::Notifications().ClearDelivered();
-    Engine::Analytics& analytics = Engine::Platform::GetAnalytics();
-    if (analytics.IsInitialized())
-        analytics.ReportAppActivation();
-    else
-        analytics.Initialize([] { Engine::Platform::GetAnalytics().ReportAppActivation(); });
-
-    PlayerMgr* player = PlayerMgr::Instance();
-    if (!player)
+    if (!ReturnFromBackground())
         return;
-    // Share and save clear triggerPause before they leave the app; the gallery's permission
-    // prompt takes the app away and back twice.
-    if (!player->triggerPause) {
-        player->triggerPause = true;
-        return;
-    }
-    if (player->triggerCount > 0) {
-        --player->triggerCount;
-        return;
-    }
     if (Now().SecondsSince(pauseTime) > PauseSeconds && paintUICtrl)
         paintUICtrl->ShowPausePanel();
 }

@@ -29,6 +29,7 @@ public:
     Engine::Ref<Engine::PanZoomCamera> zoomPan;
     Engine::DateTime pauseTime;
 
+    void Awake() override;
     void Start() override;
     void OnDestroy() override;
     void OnApplicationPause(bool paused) override;

@@ -2,7 +2,10 @@
 
 #include "app/data/CatalogueRecords.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
+#include <utility>
 
 namespace Brimora {
 
@@ -19,6 +22,8 @@ std::string Usage() {
            "  --ui-gallery         show every dialog and toast in turn instead of the app\n"
            "  --level ID           open picture ID after boot (leaving it goes to the library)\n"
            "  --autopaint          with --level: colour the picture by itself once it has loaded\n"
+           "  --panel NAME         home, gallery, daily or works: the library's first panel (default: home)\n"
+           "  --category ID        with --panel gallery: the category the gallery opens on\n"
            "  --help               this text\n";
 }
 
@@ -46,6 +51,21 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
             if (!v || !Module::IsSafeId(*v))
                 return fail("--level needs a picture id (letters, digits, '_' and '-')");
             r.options.level = *v;
+        } else if (a == "--panel") {
+            const std::string* v = value();
+            constexpr std::pair<const char*, Module::AlbumType> panels[] = {{"home", Module::AlbumType::Home},
+                                                                           {"gallery", Module::AlbumType::Gallery},
+                                                                           {"daily", Module::AlbumType::Daily},
+                                                                           {"works", Module::AlbumType::Works}};
+            const auto* found = std::find_if(std::begin(panels), std::end(panels), [&](const auto& p) { return v && *v == p.first; });
+            if (found == std::end(panels))
+                return fail("--panel must be home, gallery, daily or works");
+            r.options.panel = found->second;
+        } else if (a == "--category") {
+            const std::string* v = value();
+            if (!v || !Module::IsSafeId(*v))
+                return fail("--category needs a category id (letters, digits, '_' and '-')");
+            r.options.category = *v;
         } else if (a == "--offline") {
             r.options.offline = true;
         } else if (a == "--data-dir" || a == "--assets-dir") {
@@ -84,6 +104,8 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
             return fail("unknown option " + a);
         }
     }
+    if (!r.options.category.empty() && r.options.panel != Module::AlbumType::Gallery)
+        return fail("--category goes with --panel gallery");
     return r;
 }
 

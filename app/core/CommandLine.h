@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/GameTypes.h"
 #include "engine/core/Log.h"
 
 #include <optional>
@@ -22,6 +23,8 @@ struct CommandLineOptions {
     bool uiGallery = false;
     std::string level;      // a picture to open straight after boot
     bool autopaint = false; // colour that picture by itself once it has loaded
+    std::optional<Module::AlbumType> panel; // the library's first panel; none: Home
+    std::string category;                   // the gallery's category, with panel = Gallery
 };
 
 struct CommandLineResult {

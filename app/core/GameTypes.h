@@ -8,4 +8,7 @@ enum class AlbumType { Home = 0, Gallery = 1, Daily = 2, Works = 3 };
 // The tabs of the works panel.
 enum class WorksType { InProgress = 0, Finished = 1, Favorite = 2 };
 
+// Which notice the level dialog shows for a picture.
+enum class NotifyType { Progress = 1, Finish = 2 };
+
 } // namespace Brimora::Module

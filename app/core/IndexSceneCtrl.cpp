@@ -5,6 +5,7 @@
 #include "app/core/LocaleMgr.h"
 #include "app/core/Scenes.h"
 #include "app/data/PlayerMgr.h"
+#include "app/images/ImageMgr.h"
 #include "app/ui/ObjectMgr.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
@@ -28,6 +29,7 @@ void IndexSceneCtrl::Start() {
     LocaleMgr::Instance()->Init();
     GameMgr::Instance()->Init();
     GameMgr::Instance()->uiTrans = canvasTrans;
+    ImageMgr::Instance()->Init();
 
     if (Engine::Platform::Device().IsNetworkReachable())
         PlayerMgr::Instance()->Init();

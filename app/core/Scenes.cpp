@@ -3,6 +3,8 @@
 #include "app/colouring/ColouringScene.h"
 #include "app/core/IndexSceneCtrl.h"
 #include "app/core/LocaleMgr.h"
+#include "app/data/PlayerMgr.h"
+#include "app/library/AlbumSceneCtrl.h"
 #include "app/ui/ObjectMgr.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
@@ -114,8 +116,60 @@ void BuildUiGalleryScene(Engine::Scene& scene) {
     scene.CreateNode("UiGallery")->AddComponent<UiGalleryCtrl>()->layer = canvas;
 }
 
+// The library's layers, bottom to top: backdrop, panels, bottom bar, level list dialogs,
+// pop-ups. Panels fill the space above the bar.
+constexpr int AlbumSortingOrder = 0;
+constexpr int BottomSortingOrder = 5;
+constexpr int LevelSortingOrder = 10;
+constexpr int PopSortingOrder = 20;
+
+Engine::Canvas* AddLayer(Engine::Scene& scene, const char* name, int sortingOrder) {
+    auto node = Engine::Node::Create(name);
+    node->ReplaceTransform<Engine::RectTransform>();
+    auto* canvas = node->AddComponent<Engine::Canvas>();
+    canvas->sortingOrder = sortingOrder;
+    scene.Root().AddChild(std::move(node));
+    return canvas;
+}
+
+Engine::Node* Stretched(Engine::Node& parent, const char* name) {
+    Engine::Node* n = parent.CreateChild(name);
+    auto& r = n->ReplaceTransform<Engine::RectTransform>();
+    r.anchorMin = {0, 0};
+    r.anchorMax = {1, 1};
+    r.sizeDelta = {0, 0};
+    return n;
+}
+
 void BuildLibraryScene(Engine::Scene& scene) {
-    scene.CreateNode("AlbumScene");
+    Module::ObjectMgr* ui = Module::ObjectMgr::Instance();
+    if (ui)
+        ui->Init();
+    auto* ctrl = scene.CreateNode("AlbumScene")->AddComponent<AlbumSceneCtrl>();
+
+    Engine::Canvas* album = AddLayer(scene, "AlbumCanvas", AlbumSortingOrder);
+    Stretched(album->GetNode(), "Backdrop")->AddComponent<Engine::Image>()->color = {0.969f, 0.957f, 0.941f, 1};
+    ctrl->albumCanvas = album;
+    ctrl->panelLayer = Stretched(album->GetNode(), "Panels");
+
+    Engine::Canvas* bottom = AddLayer(scene, "BottomCanvas", BottomSortingOrder);
+    ctrl->bottomCanvas = bottom;
+    if (auto bar = ui ? ui->CreateObject("AlbumSceneBar") : nullptr) {
+        Engine::Node* placed = bottom->GetNode().AddChild(std::move(bar));
+        ctrl->BindBottomBar(*placed);
+    } else {
+        Engine::Log::Error("Scenes", "the \"AlbumSceneBar\" template is missing");
+    }
+    ctrl->levelCanvas = AddLayer(scene, "LevelCanvas", LevelSortingOrder);
+    Engine::Canvas* pop = AddLayer(scene, "PopCanvas", PopSortingOrder);
+    ctrl->popCanvas = pop;
+    if (auto cover = ui ? ui->CreateObject("AlbumSceneCover") : nullptr) {
+        cover->SetActive(false);
+        Engine::Node* placed = pop->GetNode().AddChild(std::move(cover));
+        if (Engine::Node* spinner = placed->Find("Spinner"))
+            Engine::TweenMgr::Get().Rotate(*spinner, -360, 1.1f)->SetLoops(-1);
+        ctrl->loadingPanel = placed;
+    }
     Engine::Log::Info("Scenes", "library scene loaded");
 }
 
@@ -124,6 +178,29 @@ void BuildLibraryScene(Engine::Scene& scene) {
 LaunchRequest& Launch() {
     static LaunchRequest request;
     return request;
+}
+
+bool ReturnFromBackground() {
+    Engine::Platform::Notifications().ClearDelivered();
+    Engine::Analytics& analytics = Engine::Platform::GetAnalytics();
+    if (analytics.IsInitialized())
+        analytics.ReportAppActivation();
+    else
+        analytics.Initialize([] { Engine::Platform::GetAnalytics().ReportAppActivation(); });
+    Module::PlayerMgr* player = Module::PlayerMgr::Instance();
+    if (!player)
+        return false;
+    // Share, save and rating clear triggerPause before they leave the app; the gallery's
+    // permission prompt takes the app away and back twice.
+    if (!player->triggerPause) {
+        player->triggerPause = true;
+        return false;
+    }
+    if (player->triggerCount > 0) {
+        --player->triggerCount;
+        return false;
+    }
+    return true;
 }
 
 void RegisterScenes(Engine::Runtime& runtime) {

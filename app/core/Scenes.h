@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/core/GameTypes.h"
+
+#include <optional>
 #include <string>
 
 namespace Engine {
@@ -22,8 +25,16 @@ struct SceneIndex {
 struct LaunchRequest {
     std::string level;
     bool autopaint = false;
+    std::optional<Module::AlbumType> panel; // the library's first panel instead of Home
+    std::string category;                   // the gallery's category id
 };
 LaunchRequest& Launch();
+
+// What every scene does when the app comes back from the background: delivered reminders
+// go and the analytics SDK hears of the activation. Returns that actions which hand the user
+// to another app announced (PlayerMgr.triggerPause, triggerCount) are absorbed; true for an
+// ordinary return, whose time away counts.
+bool ReturnFromBackground();
 
 // Registers the app's scenes with the runtime.
 void RegisterScenes(Engine::Runtime& runtime);

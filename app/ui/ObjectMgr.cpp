@@ -5,6 +5,7 @@
 #include "app/colouring/PaletteListView.h"
 #include "app/core/DefineUtility.h"
 #include "app/core/Locale.h"
+#include "app/library/LibraryComponents.h"
 #include "app/widgets/AnimatedWidgets.h"
 #include "app/widgets/RectExtension.h"
 #include "app/widgets/ScrollViews.h"
@@ -31,6 +32,7 @@ void ObjectMgr::RegisterComponents() {
     GamePlay::RegisterPaletteComponents();
     GamePlay::RegisterDrawEffectComponents();
     RegisterColouringScreenComponents();
+    Album::RegisterLibraryComponents();
     auto& registry = Engine::ComponentRegistry::Instance();
     registry.Register<UI::UIConfirmDialogCtrl>("UIConfirmDialogCtrl");
     registry.Register<UI::UIWarningDialogCtrl>("UIWarningDialogCtrl");

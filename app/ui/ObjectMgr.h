@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/GameTypes.h"
 #include "app/core/Singleton.h"
 #include "app/ui/MessageDialogs.h"
 #include "engine/assets/Template.h"
@@ -34,6 +35,16 @@ public:
     UI::UIPopBannerCtrl* ShowUpBanner(Engine::Node* parent, float interval, const std::string& txt);
     UI::UIPopBannerCtrl* ShowDownBanner(Engine::Node* parent, float interval, const std::string& txt);
     Engine::Node* ShowCompleteFx(Engine::Node* parent, Engine::Vec3 pos, Engine::Vec3 scale);
+
+    // The library's panels are placed first under the layer (beneath everything else in it);
+    // each returns the panel's root node, or nullptr when its template is missing.
+    Engine::Node* ShowHomePanel(Engine::Node* parent);
+    Engine::Node* ShowGalleryPanel(Engine::Node* parent);
+    Engine::Node* ShowDailyPanel(Engine::Node* parent);
+    Engine::Node* ShowWorksPanel(Engine::Node* parent);
+    Engine::Node* ShowLevelListDialog(Engine::Node* parent, const std::string& cate, const std::string& cateName, bool force);
+    Engine::Node* ShowEnterDialog(Engine::Node* parent, const std::string& level, NotifyType notifyType);
+    Engine::Node* ShowRateDialog(Engine::Node* parent);
 
     static void RegisterComponents();
 

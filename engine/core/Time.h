@@ -19,6 +19,7 @@ struct TimeState {
     float maximumDeltaTime = 1.0f / 3.0f;
     float timeScale = 1;
     uint64_t frameCount = 0;
+    int targetFrameRate = 0; // frames per second the loop paces a window at; 0: its own default
 };
 
 // Static access to the current runtime's frame timing.

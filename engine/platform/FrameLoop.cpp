@@ -7,7 +7,6 @@ namespace Engine {
 
 int RunFrameLoop(Runtime& runtime, const FrameLoopOptions& options) {
     using clock = std::chrono::steady_clock;
-    const auto frameTime = std::chrono::duration<double>(1.0 / options.framesPerSecond);
     auto next = clock::now();
     int frames = 0;
     while (!runtime.QuitRequested() && (options.maxFrames <= 0 || frames < options.maxFrames)) {
@@ -17,6 +16,8 @@ int RunFrameLoop(Runtime& runtime, const FrameLoopOptions& options) {
         ++frames;
         if (!options.manualClock) {
             // Vsync may be off (Xvfb, some drivers): never run faster than the frame rate.
+            const int target = runtime.GetTime().targetFrameRate;
+            const auto frameTime = std::chrono::duration<double>(1.0 / (target > 0 ? target : options.framesPerSecond));
             next += std::chrono::duration_cast<clock::duration>(frameTime);
             auto now = clock::now();
             if (next > now)

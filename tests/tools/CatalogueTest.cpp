@@ -20,9 +20,9 @@ using namespace Brimora::Module;
 
 namespace {
 
-const std::vector<std::string> CategoryIds{"animals", "flowers", "mandala", "ocean"};
+const std::vector<std::string> CategoryIds{"animals", "flowers", "mandala", "ocean", "glass", "garden", "patterns", "dreams"};
 
-// Built once for the whole suite: forty small pictures on two threads.
+// Built once for the whole suite: 128 small pictures on two threads.
 class CatalogueBuild : public testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -68,7 +68,7 @@ Engine::Result<int>* CatalogueBuild::built = nullptr;
 
 TEST_F(CatalogueBuild, ShipsTheRecordsTheAppSeedsFrom) {
     ASSERT_TRUE(*built) << built->ErrorMessage();
-    EXPECT_EQ(**built, 40);
+    EXPECT_EQ(**built, 128);
 
     std::vector<std::string> categories;
     for (const auto& c : Shipped<CategoryConfig>("ka").data)
@@ -80,7 +80,7 @@ TEST_F(CatalogueBuild, ShipsTheRecordsTheAppSeedsFrom) {
     for (const auto& id : CategoryIds) {
         const auto list = Shipped<LevelConfig>(id);
         EXPECT_EQ(list.cid, id);
-        EXPECT_EQ(list.data.size(), 10u) << id;
+        EXPECT_EQ(list.data.size(), 16u) << id;
         for (const auto& level : list.data) {
             EXPECT_TRUE(pictures.insert(level.n).second) << level.n << " is listed twice";
             EXPECT_TRUE(fs::exists(*root / "content/levels" / level.n / (level.n + ".pdf"))) << level.n;
@@ -88,9 +88,10 @@ TEST_F(CatalogueBuild, ShipsTheRecordsTheAppSeedsFrom) {
         }
     }
     EXPECT_GT(late, 0);
-    EXPECT_LT(late, 20) << "most pictures are there from the first day";
+    EXPECT_LT(late, 64) << "most pictures are there from the first day";
     const auto latest = Shipped<LevelConfig>("latest");
     EXPECT_EQ(latest.cid, "latest");
+    EXPECT_GE(latest.data.size(), 24u) << "enough for several rows of the home list";
     for (const auto& level : latest.data)
         EXPECT_TRUE(pictures.contains(level.n)) << level.n;
 
@@ -102,9 +103,10 @@ TEST_F(CatalogueBuild, ShipsTheRecordsTheAppSeedsFrom) {
     EXPECT_EQ(game.nc[1].t, "NOTIFY_TITLE_EVENING");
     EXPECT_EQ(game.nc[1].b, "NOTIFY_BODY_EVENING");
     EXPECT_EQ(Brimora::Utility::Serialize(Shipped<PromoteConfig>("pa")),
-              R"({"data":[{"n":"mandala","t":1},{"n":"animals","t":0}]})");
+              R"({"data":[{"n":"mandala","t":1},{"n":"garden","t":1},{"n":"glass","t":1},{"n":"animals","t":0}]})");
     EXPECT_EQ(Brimora::Utility::Serialize(Shipped<TopConfig>("ta")),
-              R"({"data":[{"n":"top_flowers","t":2,"p":"flowers"},{"n":"top_ocean","t":2,"p":"ocean"}]})");
+              R"({"data":[{"n":"top_flowers","t":2,"p":"flowers"},{"n":"top_ocean","t":2,"p":"ocean"},)"
+              R"({"n":"top_mandala","t":2,"p":"mandala"},{"n":"top_glass","t":2,"p":"glass"}]})");
 }
 
 TEST_F(CatalogueBuild, ServerTreesServeTheSameTextsGzippedAndPlain) {
@@ -142,7 +144,7 @@ TEST_F(CatalogueBuild, EveryPackageIsSoundAndHasAThumbnail) {
         EXPECT_EQ(thumbnail->width, 400);
         EXPECT_EQ(thumbnail->height, 400);
     }
-    EXPECT_EQ(packages, 40);
+    EXPECT_EQ(packages, 128);
 
     std::set<std::string> shipped;
     for (const auto& file : fs::directory_iterator(*root / "assets/Level")) {

@@ -2,6 +2,7 @@
 // white shapes on transparency (tinted by the images that show them), antialiased over one
 // pixel. Run by the build; its output is packed into the UI archive.
 
+#include "tools/art/LibrarySceneArt.h"
 #include "tools/art/Shapes.h"
 #include "tools/art/Sounds.h"
 
@@ -69,5 +70,9 @@ int main(int argc, char** argv) {
         Write(out, art);
     for (const Art& art : ColouringArts())
         Write(out, art);
+    for (const Art& art : LibraryCellArts())
+        Write(out, art);
+    if (!WriteLibrarySceneArt(out))
+        return 1;
     return BrimoraArt::WriteSounds(out) ? 0 : 1;
 }

@@ -73,5 +73,6 @@ inline float Faded(float d, float opacity) { return std::max(d, 0.5f - opacity);
 
 // Lists drawn in other files.
 std::vector<Art> ColouringArts();
+std::vector<Art> LibraryCellArts();
 
 } // namespace BrimoraArt

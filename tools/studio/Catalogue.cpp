@@ -12,6 +12,8 @@
 #include "tools/studio/Progress.h"
 #include "tools/studio/Random.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -28,17 +30,23 @@ namespace {
 struct Category {
     const char* id;
     const char* prefix;
-    Style style;
+    std::array<Style, 2> styles; // taken in turn, so a category is not all one look
+    bool shipped;                // its first picture ships with the app
 };
 
 // The ids the shipped locale tables have texts for.
 constexpr Category Categories[] = {
-    {"animals", "an", Style::Butterfly},
-    {"flowers", "fl", Style::Flowers},
-    {"mandala", "ma", Style::Mandala},
-    {"ocean", "oc", Style::Waves},
+    {"animals", "an", {Style::Butterfly, Style::Butterfly}, true},
+    {"flowers", "fl", {Style::Flowers, Style::Flowers}, true},
+    {"mandala", "ma", {Style::Mandala, Style::Mandala}, true},
+    {"ocean", "oc", {Style::Waves, Style::Waves}, true},
+    {"glass", "gl", {Style::StainedGlass, Style::StainedGlass}, false},
+    {"garden", "ga", {Style::Flowers, Style::Butterfly}, false},
+    {"patterns", "pt", {Style::Mandala, Style::StainedGlass}, false},
+    {"dreams", "dr", {Style::Waves, Style::Mandala}, false},
 };
-constexpr int PicturesPerCategory = 10;
+constexpr int PicturesPerCategory = 16;
+constexpr int LateArrivals = 3;
 
 std::string Text(const auto& record) { return Utility::Serialize(record).value_or("{}"); }
 
@@ -87,8 +95,10 @@ std::vector<CatalogueEntry> SampleEntries() {
             std::snprintf(id, sizeof id, "%s%02d", c.prefix, i);
             // Most pictures are there from the first day; the last three of each category
             // arrive on days 3, 6 and 9 and carry the new-picture tag for a week.
-            const int release = i > PicturesPerCategory - 3 ? 3 * (i - (PicturesPerCategory - 3)) : 0;
-            entries.push_back({id, c.id, c.style, release});
+            const int release = i > PicturesPerCategory - LateArrivals ? 3 * (i - (PicturesPerCategory - LateArrivals)) : 0;
+            // Sizes take turns too: full, three quarters, half of the requested size.
+            constexpr int Quarters[] = {4, 3, 2};
+            entries.push_back({id, c.id, c.styles[size_t(i) % c.styles.size()], release, Quarters[(i - 1) % 3], i == 1 && c.shipped});
         }
     return entries;
 }
@@ -140,14 +150,14 @@ CatalogueRecords SampleRecords(const std::vector<CatalogueEntry>& entries) {
             if (index < members.size())
                 latest.data.push_back({members[index]->id, 0, members[index]->releaseDay});
     };
-    take(PicturesPerCategory - 3);
-    take(0);
-    take(1);
+    take(PicturesPerCategory - LateArrivals);
+    for (size_t i = 0; i < 3; ++i)
+        take(i);
     r.levelLists.push_back(std::move(latest));
 
     r.daily = SampleDailyList(byCategory);
-    r.promotions.data = {{"mandala", 1}, {"animals", 0}};
-    r.topBar.data = {{"top_flowers", 2, "flowers"}, {"top_ocean", 2, "ocean"}};
+    r.promotions.data = {{"mandala", 1}, {"garden", 1}, {"glass", 1}, {"animals", 0}};
+    r.topBar.data = {{"top_flowers", 2, "flowers"}, {"top_ocean", 2, "ocean"}, {"top_mandala", 2, "mandala"}, {"top_glass", 2, "glass"}};
     return r;
 }
 
@@ -194,7 +204,8 @@ Engine::Result<int> BuildCatalogue(const CatalogueRequest& request) {
     auto work = [&] {
         for (size_t i; (i = next++) < entries.size();) {
             const CatalogueEntry& e = entries[i];
-            auto picture = GeneratePicture({e.style, request.size, Random::SeedOf(e.id), 0});
+            const int size = std::max(MinPictureSize, request.size * e.sizeQuarters / 4);
+            auto picture = GeneratePicture({e.style, size, Random::SeedOf(e.id), 0});
             Engine::Result<std::string> written = Engine::Error{};
             std::string thumbError;
             if (picture) {
@@ -204,8 +215,7 @@ Engine::Result<int> BuildCatalogue(const CatalogueRequest& request) {
                 if (written &&
                     !Engine::WriteFileAtomic(dir + "/" + e.id + ".jpg", EncodeThumbnail(ToRgb(picture->lineArt)), &thumbError))
                     written = Engine::Error{thumbError};
-                // The first picture of each category ships with the app.
-                if (written && e.id.ends_with("01")) {
+                if (written && e.shipped) {
                     std::error_code copyError;
                     fs::copy_file(*written, assets / "Level" / GamePlay::LevelPackage::OuterName(e.id),
                                   fs::copy_options::overwrite_existing, copyError);

@@ -16,10 +16,12 @@ struct CatalogueEntry {
     std::string id;
     std::string category;
     Style style;
-    int releaseDay = 0; // LevelData.u
+    int releaseDay = 0;   // LevelData.u
+    int sizeQuarters = 4; // the picture's side in quarters of the requested size
+    bool shipped = false; // also copied into the shipped assets
 };
 
-// The sample content: ten pictures in each of the categories the shipped texts name.
+// The sample content: sixteen pictures in each of the categories the shipped texts name.
 std::vector<CatalogueEntry> SampleEntries();
 
 // The records of the sample catalogue; they do not depend on the day of the build.

@@ -27,3 +27,31 @@ TEST(CommandLineTest, RejectsUnknownOptionsAndBadValues) {
         EXPECT_FALSE(r.error.empty());
     }
 }
+
+TEST(CommandLineTest, PanelAndCategoryChooseWhereTheLibraryOpens) {
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<Module::AlbumType> panel;
+        std::string category;
+    };
+    const Case accepted[] = {
+        {{}, std::nullopt, ""},
+        {{"--panel", "home"}, Module::AlbumType::Home, ""},
+        {{"--panel", "gallery", "--category", "ocean"}, Module::AlbumType::Gallery, "ocean"},
+        {{"--panel", "daily"}, Module::AlbumType::Daily, ""},
+        {{"--panel", "works"}, Module::AlbumType::Works, ""},
+    };
+    for (const Case& c : accepted) {
+        auto r = ParseCommandLine(c.args);
+        ASSERT_EQ(r.action, CommandLineResult::Action::Run) << r.error;
+        EXPECT_EQ(r.options.panel, c.panel);
+        EXPECT_EQ(r.options.category, c.category);
+    }
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"--panel"}, {"--panel", "settings"}, {"--category", "ocean"}, {"--panel", "home", "--category", "ocean"},
+             {"--panel", "gallery", "--category", "../x"}, {"--panel", "gallery", "--category"}}) {
+        auto r = ParseCommandLine(args);
+        EXPECT_EQ(r.action, CommandLineResult::Action::Error) << args.back();
+        EXPECT_FALSE(r.error.empty());
+    }
+}

@@ -1,5 +1,7 @@
 #include "engine/platform/LocalNotifications.h"
 
+#include "engine/core/Time.h"
+
 #include <gtest/gtest.h>
 
 using namespace Engine;
@@ -14,6 +16,20 @@ TEST(DesktopLocalNotificationsTest, ClearDeliveredDropsPassedRemindersAndCancelA
     EXPECT_EQ(notifications.Scheduled()[0].body, "kept");
     notifications.CancelAll();
     EXPECT_TRUE(notifications.Scheduled().empty());
+}
+
+TEST(DesktopLocalNotificationsTest, ADailyReminderThatFiredWaitsForItsNextDay) {
+    DesktopLocalNotifications notifications;
+    // Long past: whole days are skipped, the time of day stays.
+    notifications.Schedule("Daily", "again", DateTime(2001, 1, 1, 9, 30), NotificationRepeat::Daily);
+    notifications.ClearDelivered();
+    ASSERT_EQ(notifications.Scheduled().size(), 1u);
+    const DateTime next = notifications.Scheduled()[0].when;
+    EXPECT_GT(next, Time::LocalNow());
+    EXPECT_LE(next, Time::LocalNow().AddDays(1));
+    EXPECT_EQ(next.Hour(), 9);
+    EXPECT_EQ(next.Minute(), 30);
+    EXPECT_EQ(notifications.Scheduled()[0].repeat, NotificationRepeat::Daily);
 }
 
 TEST(FakeLocalNotificationsTest, RecordsCallOrderAndKeepsWhatIsStillScheduled) {

@@ -1,0 +1,301 @@
+// Loads run as tasks on the manager, so a load outlives the client that asked for it. Files
+// are read and every image is decoded on a worker (FileRequest::RunJob); only the bookkeeping
+// of the pool and the lists happens on the main thread, which is all that touches them.
+
+#include "app/images/ImageMgr.h"
+
+#include "app/core/GameMgr.h"
+#include "app/data/CatalogueRecords.h"
+#include "app/data/IOUtility.h"
+#include "engine/assets/FileRequest.h"
+#include "engine/core/Log.h"
+#include "engine/gfx/ImageCodec.h"
+#include "engine/gfx/Renderer.h"
+#include "engine/net/HttpClient.h"
+#include "engine/platform/AtomicFile.h"
+
+#include <filesystem>
+#include <utility>
+
+namespace Brimora::Module {
+
+using Utility::IOUtility;
+
+namespace {
+
+// A thumbnail is a few hundred pixels a side; anything far larger is not one.
+constexpr int MaxThumbnailSide = 2048;
+constexpr uintmax_t MaxThumbnailBytes = 8u << 20;
+
+enum class Source { Saved, Cache, Server };
+
+// What a worker hands back: whether the source could be read at all, and the image if the
+// bytes were one.
+struct Fetch {
+    bool read = false;
+    bool decoded = false;
+    std::string body;
+    Engine::DecodedImage image;
+};
+
+bool DecodeInto(Fetch& fetch) {
+    auto decoded = Engine::DecodeImage(fetch.body, MaxThumbnailSide);
+    if (!decoded || decoded->width <= 0 || decoded->height <= 0)
+        return false;
+    fetch.image = std::move(*decoded);
+    fetch.decoded = true;
+    return true;
+}
+
+void DestroyTexture(const std::shared_ptr<Engine::Texture>& texture) {
+    if (texture)
+        Engine::Renderer::Current().ReleaseTexture(*texture);
+}
+
+} // namespace
+
+ImageLoadTask::ImageLoadTask(std::string clientId, int kind, Handler callback)
+    : handler(std::move(callback)), id(std::move(clientId)), type(kind), module(ImageMgr::Instance()) {}
+
+// A task that has run before can be waiting again; it leaves the wait list too, or it would
+// start later for a client that no longer shows anything.
+void ImageLoadTask::Cancel() {
+    if (ImageMgr* mgr = module.Get())
+        mgr->RemoveWait(*this);
+    if (isRunning)
+        isCanceled = true;
+}
+
+void ImageLoadTask::Run() {
+    isCanceled = false;
+    isRunning = true;
+}
+
+void ImageMgr::Init() {
+    if (isInited)
+        return;
+    Clear();
+    isInited = true;
+}
+
+void ImageMgr::LoadThumbnail(const std::shared_ptr<ImageLoadTask>& task) {
+    if (!task || task->level.empty())
+        return;
+    if (auto* pooled = texturePool.Find(task->level)) {
+        auto texture = *pooled;
+        Use(task->level);
+        if (task->handler)
+            task->handler(texture);
+        return;
+    }
+    GoTask(task);
+}
+
+void ImageMgr::GoTask(std::shared_ptr<ImageLoadTask> task) {
+    if (!task) {
+        if (waitingTaskList.empty())
+            return;
+        const std::string first = waitingTaskList.begin()->first;
+        task = *waitingTaskList.Find(first);
+        waitingTaskList.Remove(first);
+    }
+    if (static_cast<int>(runningTaskList.size()) < maxLoadTask) {
+        const std::string key = task->id + task->level;
+        if (!runningTaskList.Contains(key)) {
+            runningTaskList.Add(key, task);
+            task->Run();
+            StartTask(task);
+        } else {
+            task->isCanceled = false;
+        }
+        return;
+    }
+    waitingTaskList.Add(task->id, task);
+}
+
+void ImageMgr::EndTask(const std::string& key) {
+    runningTaskList.Remove(key);
+    GoTask(nullptr);
+}
+
+void ImageMgr::RemoveWait(const ImageLoadTask& task) { waitingTaskList.Remove(task.id); }
+
+void ImageMgr::Use(const std::string& id) {
+    if (id.empty())
+        return;
+    if (int* count = curUseHash.Find(id)) {
+        ++*count;
+        return;
+    }
+    curUseHash.Add(id, 1);
+    poolSize = std::max(poolSize, static_cast<int>(curUseHash.size()));
+}
+
+void ImageMgr::UnUse(const std::string& id) {
+    if (id.empty())
+        return;
+    int* count = curUseHash.Find(id);
+    if (!count)
+        return;
+    if (*count > 1)
+        --*count;
+    else
+        curUseHash.Remove(id);
+}
+
+bool ImageMgr::InPool(const std::string& id) const { return texturePool.Contains(id); }
+
+bool ImageMgr::InHash(const std::string& id) const {
+    const int* count = curUseHash.Find(id);
+    return count && *count > 0;
+}
+
+std::shared_ptr<Engine::Texture> ImageMgr::GetTex2D(const std::string& id) const {
+    const auto* found = texturePool.Find(id);
+    return found ? *found : nullptr;
+}
+
+std::shared_ptr<Engine::Texture> ImageMgr::AddTex2D(const std::string& id, std::shared_ptr<Engine::Texture> tex) {
+    if (auto* pooled = texturePool.Find(id)) {
+        if (tex != *pooled)
+            DestroyTexture(tex);
+        return *pooled;
+    }
+    if (static_cast<int>(texturePool.size()) >= poolSize)
+        RemoveEnd();
+    if (static_cast<int>(texturePool.size()) < poolSize)
+        texturePool.Add(id, tex);
+    return tex;
+}
+
+void ImageMgr::RemoveTex2D(const std::string& id) {
+    if (auto* pooled = texturePool.Find(id)) {
+        DestroyTexture(*pooled);
+        texturePool.Remove(id);
+    }
+    curUseHash.Remove(id);
+}
+
+void ImageMgr::RemoveEnd() {
+    for (const std::string& id : texturePool.Keys()) {
+        if (InHash(id))
+            continue;
+        RemoveTex2D(id);
+        if (static_cast<int>(texturePool.size()) < poolSize)
+            return;
+    }
+}
+
+void ImageMgr::Clear() {
+    for (const auto& [id, texture] : texturePool)
+        DestroyTexture(texture);
+    texturePool.Clear();
+    curUseHash.Clear();
+    waitingTaskList.Clear();
+    runningTaskList.Clear();
+}
+
+void ImageMgr::StartTask(const std::shared_ptr<ImageLoadTask>& task) { StartCoroutine(Load(task)); }
+
+Engine::Task<> ImageMgr::Load(std::weak_ptr<ImageLoadTask> weakTask) {
+    std::shared_ptr<Engine::Texture> result;
+    std::string level;
+    std::string clientId;
+    {
+        auto task = weakTask.lock();
+        if (!task)
+            co_return;
+        level = task->level;
+        clientId = task->id;
+        if (task->isCanceled) {
+            EndTask(clientId + level);
+            co_return;
+        }
+    }
+    const std::string key = clientId + level;
+    // A picture id becomes part of a path and a URL; one that could leave its directory
+    // never gets that far.
+    if (!IsSafeId(level)) {
+        Engine::Log::Warning("ImageMgr", "refused the picture id \"" + level + "\"");
+        EndTask(key);
+        co_return;
+    }
+
+    GameMgr* game = GameMgr::Instance();
+    const std::string dataPath = game->GameThumbnailDir() + level + "_t.jpg";
+    const std::string cachePath = game->ThumbnailCacheDir() + level + ".jpg";
+    Source source = Source::Server;
+    if (IOUtility::Exists(dataPath))
+        source = Source::Saved;
+    else if (IOUtility::Exists(cachePath))
+        source = Source::Cache;
+
+    auto fetch = std::make_shared<Fetch>();
+    if (source == Source::Server) {
+        auto request = Engine::HttpClient::Instance().Get(IOUtility::PdfJpgUrl(level));
+        co_await request;
+        if (request->Succeeded()) {
+            if (request->Body().size() > MaxThumbnailBytes) {
+                Engine::Log::Warning("ImageMgr", "the thumbnail of " + level + " is too large: " + std::to_string(request->Body().size()) + " bytes");
+            } else {
+                fetch->read = true;
+                fetch->body = request->Body();
+                auto decode = Engine::FileRequest::RunJob([fetch] { return DecodeInto(*fetch); });
+                co_await decode;
+                decode->Succeeded();
+            }
+        }
+    } else {
+        const std::string path = source == Source::Saved ? dataPath : cachePath;
+        auto read = Engine::FileRequest::RunJob([fetch, path] {
+            std::error_code ec;
+            const auto size = std::filesystem::file_size(path, ec);
+            if (ec || size > MaxThumbnailBytes)
+                return false;
+            auto bytes = Engine::ReadWholeFile(path);
+            if (!bytes)
+                return false;
+            fetch->read = true;
+            fetch->body = std::move(*bytes);
+            return DecodeInto(*fetch);
+        });
+        co_await read;
+        read->Succeeded();
+    }
+
+    if (fetch->read) {
+        auto task = weakTask.lock();
+        std::shared_ptr<Engine::Texture> texture;
+        if (fetch->decoded)
+            texture = Engine::Texture::FromArgb(fetch->image.width, fetch->image.height, std::move(fetch->image.argb));
+        if (!task || task->isCanceled || task->level != level) {
+            DestroyTexture(texture);
+        } else if (texture) {
+            texture->filter = Engine::FilterMode::Bilinear;
+            result = AddTex2D(level, std::move(texture));
+            result->name = level;
+            Use(level);
+            if (source == Source::Server)
+                IOUtility::SaveImage(fetch->body, game->ThumbnailCacheDir(), level + ".jpg");
+        } else if (source != Source::Server) {
+            Engine::Log::Warning("ImageMgr", "dropped an unreadable thumbnail file of " + level);
+            IOUtility::DelFile(source == Source::Saved ? dataPath : cachePath);
+        } else {
+            Engine::Log::Warning("ImageMgr", "the server's thumbnail of " + level + " is not an image");
+        }
+    }
+    fetch.reset();
+    EndTask(key);
+
+    if (!result)
+        co_return;
+    auto task = weakTask.lock();
+    if (task && task->handler) {
+        task->handler(result);
+    } else {
+        // Nobody will balance the count taken for the client that went away.
+        UnUse(level);
+    }
+}
+
+} // namespace Brimora::Module

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "app/core/Singleton.h"
+#include "engine/core/OrderedMap.h"
+#include "engine/core/Task.h"
+#include "engine/gfx/Texture.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace Brimora::Module {
+
+class ImageMgr;
+
+// One per thumbnail client, reused for every picture that client shows. The client writes
+// `level` before each LoadThumbnail; the handler receives a texture already counted once
+// with Use(level) on the client's behalf.
+class ImageLoadTask {
+public:
+    using Handler = std::function<void(const std::shared_ptr<Engine::Texture>&)>;
+
+    ImageLoadTask(std::string id, int type, Handler handler);
+
+    bool isCanceled = false;
+    bool isRunning = false;
+    Handler handler;
+    std::string level;
+    std::string id;
+    int type = 1;
+    Engine::Ref<ImageMgr> module;
+
+    // Never started: leaves the wait list. Started before: its load delivers nothing.
+    void Cancel();
+    void Run();
+};
+
+// The shared thumbnail loader: own work thumbnail, else the cache, else the server; at most
+// maxLoadTask loads in flight; a pool of decoded textures that never evicts what is on screen.
+// Clients never destroy a texture for which InPool(texture->Name()) is true.
+class ImageMgr final : public Singleton<ImageMgr> {
+public:
+    const std::string identify = "ImageMgr";
+    int maxLoadTask = 10;
+    Engine::OrderedMap<std::string, std::shared_ptr<ImageLoadTask>> waitingTaskList;
+    Engine::OrderedMap<std::string, std::shared_ptr<ImageLoadTask>> runningTaskList;
+    Engine::OrderedMap<std::string, int> curUseHash;
+    Engine::OrderedMap<std::string, std::shared_ptr<Engine::Texture>> texturePool;
+    int poolSize = 10;
+    bool isInited = false;
+
+    void Init();
+    void LoadThumbnail(const std::shared_ptr<ImageLoadTask>& task);
+    void Use(const std::string& id);
+    void UnUse(const std::string& id);
+    bool InPool(const std::string& id) const;
+    bool InHash(const std::string& id) const;
+    std::shared_ptr<Engine::Texture> GetTex2D(const std::string& id) const;
+    std::shared_ptr<Engine::Texture> AddTex2D(const std::string& id, std::shared_ptr<Engine::Texture> tex);
+    void RemoveTex2D(const std::string& id);
+    void Clear();
+
+    void StartTask(const std::shared_ptr<ImageLoadTask>& task);
+
+private:
+    friend class ImageLoadTask;
+    void GoTask(std::shared_ptr<ImageLoadTask> task);
+    void EndTask(const std::string& key);
+    void RemoveWait(const ImageLoadTask& task);
+    void RemoveEnd();
+    Engine::Task<> Load(std::weak_ptr<ImageLoadTask> task);
+};
+
+} // namespace Brimora::Module

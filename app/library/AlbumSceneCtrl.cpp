@@ -1,0 +1,333 @@
+#include "app/library/AlbumSceneCtrl.h"
+
+#include "app/core/DefineUtility.h"
+#include "app/core/GameMgr.h"
+#include "app/core/LocaleMgr.h"
+#include "app/core/Scenes.h"
+#include "app/data/PlayerMgr.h"
+#include "app/ui/ObjectMgr.h"
+#include "app/widgets/TriggerWidgets.h"
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/input/Input.h"
+#include "engine/platform/Platform.h"
+#include "engine/tween/TweenMgr.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+
+#include <array>
+#include <utility>
+#include <variant>
+
+namespace Brimora {
+
+using namespace Module;
+using Utility::DefineUtility;
+
+namespace {
+
+Engine::DateTime UtcNow() { return Engine::Runtime::Get().GetClock().UtcNow(); }
+Engine::DateTime LocalNow() { return Engine::Runtime::Get().GetClock().LocalNow(); }
+
+void Post(const char* message) {
+    if (EventMgr* bus = EventMgr::Instance())
+        bus->PostMessage(message);
+}
+
+// The handlers in the order they are registered.
+struct Handler {
+    const char* message;
+    void (AlbumSceneCtrl::*method)(const Engine::Object*, const EventArgs&);
+};
+constexpr std::array<Handler, 5> Handlers{{
+    {Msg::EnterLevel, &AlbumSceneCtrl::EnterLevelHandler},
+    {Msg::FloatMessage, &AlbumSceneCtrl::FloatMessageHandler},
+    {Msg::FloatDownMessage, &AlbumSceneCtrl::FloatDownMessageHandler},
+    {Msg::WarningDialog, &AlbumSceneCtrl::WarningDialogHandler},
+    {Msg::SwitchLibraryPanel, &AlbumSceneCtrl::SwitchLibraryPanelHandler},
+}};
+
+// The gallery opens on the category asked for on the command line, when the catalogue has it.
+void ApplyLaunchCategory(const std::string& category) {
+    PlayerMgr* player = PlayerMgr::Instance();
+    GameMgr* game = GameMgr::Instance();
+    if (category.empty() || !player || !game || !player->categoryConfig)
+        return;
+    const auto& list = player->categoryConfig->data;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].n == category) {
+            game->curCategory = int(i);
+            return;
+        }
+    Engine::Log::Warning("AlbumSceneCtrl", "no category \"" + category + "\" in the catalogue");
+}
+
+} // namespace
+
+void AlbumSceneCtrl::Start() {
+    if (EventMgr* bus = EventMgr::Instance()) {
+        for (const Handler& h : Handlers)
+            bus->AddMessageHandler(h.message, EventHandler::Of(this, h.method));
+        handlersAdded = true;
+    }
+    Engine::Input::Instance().multiTouchEnabled = false;
+
+    GameMgr* game = GameMgr::Instance();
+    if (!game)
+        return;
+    game->uiTrans = popCanvas ? &popCanvas->GetNode() : nullptr;
+    game->galleryTrans = levelCanvas ? &levelCanvas->GetNode() : nullptr;
+    // A tablet's wide screen would blow the bar and the dialogs up if they followed its width.
+    const float match = game->isPad ? 1.0f : 0.0f;
+    for (const auto& canvas : {bottomCanvas, popCanvas})
+        if (canvas)
+            canvas->matchWidthOrHeight = match;
+
+    for (const auto& canvas : {albumCanvas, bottomCanvas})
+        if (canvas)
+            canvas->UpdateLayout();
+    FitPanelLayer(); // before a panel measures itself
+
+    if (game->curScene == 0) {
+        albumType = AlbumType::Home;
+        Login();
+    } else if (game->curScene == 2) {
+        albumType = game->curAlbumType;
+        QuitDraw();
+    }
+    game->curScene = 1;
+    PlayerMgr* player = PlayerMgr::Instance();
+    CheckDailyNotify(player && player->CheckDailyDate());
+    SwitchPanel();
+}
+
+void AlbumSceneCtrl::BindBottomBar(Engine::Node& bar) {
+    const std::pair<const char*, void (AlbumSceneCtrl::*)()> buttons[] = {
+        {"HomeBtn", &AlbumSceneCtrl::OnHomeBtn},
+        {"GalleryBtn", &AlbumSceneCtrl::OnGalleryBtn},
+        {"DailyBtn", &AlbumSceneCtrl::OnDailyBtn},
+        {"WorksBtn", &AlbumSceneCtrl::OnWorksBtn}};
+    Engine::Ref<UI::ImageTrigger>* triggers[] = {&homeTrigger, &galleryTrigger, &dailyTrigger, &worksTrigger};
+    for (size_t i = 0; i < std::size(buttons); ++i) {
+        Engine::Node* node = bar.Find(buttons[i].first);
+        auto* button = node ? node->GetComponent<Engine::Button>() : nullptr;
+        if (!button) {
+            Engine::Log::Error("AlbumSceneCtrl", std::string("the bottom bar has no ") + buttons[i].first);
+            continue;
+        }
+        button->AddListener([self = Engine::Ref<AlbumSceneCtrl>(this), method = buttons[i].second] {
+            if (AlbumSceneCtrl* ctrl = self.Get())
+                (ctrl->*method)();
+        });
+        *triggers[i] = node->GetComponent<UI::ImageTrigger>();
+    }
+    dailyNotify = bar.Find("DailyBtn/Badge");
+}
+
+// The bar follows the screen's height on tablets and the panels its width: the panel layer's
+// bottom edge is kept on the bar's top edge in the album layer's own units.
+void AlbumSceneCtrl::LateUpdate() { FitPanelLayer(); }
+
+void AlbumSceneCtrl::FitPanelLayer() {
+    auto* rect = panelLayer ? Engine::RectTransform::Of(*panelLayer) : nullptr;
+    if (!rect || !albumCanvas || !bottomCanvas || albumCanvas->ScaleFactor() <= 0)
+        return;
+    const float bottom = BarHeight * bottomCanvas->ScaleFactor() / albumCanvas->ScaleFactor();
+    if (rect->OffsetMin().y != bottom)
+        rect->SetOffsetMin({0, bottom});
+}
+
+void AlbumSceneCtrl::OnDestroy() {
+    Engine::Runtime* rt = Engine::Runtime::Current();
+    if (!rt || rt->IsShuttingDown())
+        return; // the bus may already be gone; asking for it would make a new one
+    if (handlersAdded)
+        if (EventMgr* bus = EventMgr::Instance())
+            for (const Handler& h : Handlers)
+                bus->RemoveEventHandler(h.message, EventHandler::Of(this, h.method));
+    Engine::TweenMgr::Get().KillAll();
+}
+
+void AlbumSceneCtrl::Login() {
+    Engine::Runtime::Get().MutableTime().targetFrameRate = TargetFrameRate;
+    GameMgr* game = GameMgr::Instance();
+    game->loadDrawError = 0;
+    // A panel asked for on the command line (or by a reminder) replaces Home on the first entry.
+    LaunchRequest& launch = Launch();
+    if (launch.panel) {
+        albumType = *std::exchange(launch.panel, std::nullopt);
+        ApplyLaunchCategory(std::exchange(launch.category, {}));
+    }
+    if (PlayerMgr* player = PlayerMgr::Instance()) {
+        const int openCount = player->OpenCount();
+        if (openCount == 2 && !Engine::Platform::Prefs().HasKey(DefineUtility::RateCountKey))
+            if (ObjectMgr* ui = ObjectMgr::Instance())
+                ui->ShowRateDialog(PopLayer());
+        player->OpenCount(openCount + 1);
+    }
+    if (Engine::Platform::Notifications().IsInitialized())
+        ScheduleNotification();
+    pauseTime = UtcNow();
+}
+
+void AlbumSceneCtrl::QuitDraw() {
+    GameMgr* game = GameMgr::Instance();
+    ObjectMgr* ui = ObjectMgr::Instance();
+    if (game->loadDrawError == -1) {
+        if (ui)
+            ui->ShowUpBanner(PopLayer(), 2, StringExtension::ToLocale("POPUP_LOAD_FAILED"));
+        game->loadDrawError = 0;
+        return;
+    }
+    if (loadingPanel) {
+        loadingPanel->SetActive(true);
+        StartCoroutine(HideLoadingPanel());
+    }
+    PlayerMgr* player = PlayerMgr::Instance();
+    if (player && player->NeedShowRate() && ui)
+        ui->ShowRateDialog(PopLayer());
+}
+
+Engine::Task<> AlbumSceneCtrl::HideLoadingPanel() {
+    co_await Engine::Seconds{LoadingCoverSeconds};
+    if (loadingPanel)
+        loadingPanel->SetActive(false);
+}
+
+void AlbumSceneCtrl::SwitchPanel() {
+    GameMgr* game = GameMgr::Instance();
+    ObjectMgr* ui = ObjectMgr::Instance();
+    if (!game || !ui)
+        return;
+    game->curAlbumType = albumType;
+    if (albumType == AlbumType::Daily)
+        CheckDailyNotify(false);
+    const std::pair<AlbumType, const Engine::Ref<UI::ImageTrigger>*> triggers[] = {
+        {AlbumType::Home, &homeTrigger}, {AlbumType::Gallery, &galleryTrigger}, {AlbumType::Daily, &dailyTrigger}, {AlbumType::Works, &worksTrigger}};
+    for (const auto& [type, trigger] : triggers)
+        if (UI::ImageTrigger* t = trigger->Get())
+            type == albumType ? t->On() : t->Off();
+
+    Engine::Node* layer = panelLayer ? panelLayer.Get() : albumCanvas ? &albumCanvas->GetNode() : nullptr;
+    // The other three panels are told to go, in this order, before the new one is shown.
+    struct PanelEntry {
+        AlbumType type;
+        std::array<const char*, 3> closes;
+        Engine::Node* (ObjectMgr::*show)(Engine::Node*);
+    };
+    static constexpr PanelEntry Panels[] = {
+        {AlbumType::Home, {Msg::CloseGalleryPanel, Msg::CloseWorksPanel, Msg::CloseDailyPanel}, &ObjectMgr::ShowHomePanel},
+        {AlbumType::Gallery, {Msg::CloseWorksPanel, Msg::CloseDailyPanel, Msg::CloseHomePanel}, &ObjectMgr::ShowGalleryPanel},
+        {AlbumType::Daily, {Msg::CloseGalleryPanel, Msg::CloseWorksPanel, Msg::CloseHomePanel}, &ObjectMgr::ShowDailyPanel},
+        {AlbumType::Works, {Msg::CloseGalleryPanel, Msg::CloseDailyPanel, Msg::CloseHomePanel}, &ObjectMgr::ShowWorksPanel},
+    };
+    for (const PanelEntry& entry : Panels)
+        if (entry.type == albumType) {
+            for (const char* close : entry.closes)
+                Post(close);
+            (ui->*entry.show)(layer);
+        }
+}
+
+void AlbumSceneCtrl::OnPanelBtn(AlbumType type) {
+    if (albumType == type) {
+        Post(Msg::ResetScroll);
+        return;
+    }
+    albumType = type;
+    SwitchPanel();
+}
+
+void AlbumSceneCtrl::OnHomeBtn() { OnPanelBtn(AlbumType::Home); }
+void AlbumSceneCtrl::OnGalleryBtn() { OnPanelBtn(AlbumType::Gallery); }
+void AlbumSceneCtrl::OnDailyBtn() { OnPanelBtn(AlbumType::Daily); }
+void AlbumSceneCtrl::OnWorksBtn() { OnPanelBtn(AlbumType::Works); }
+
+void AlbumSceneCtrl::EnterDraw(const std::string& level, int /*code*/) {
+    if (level.empty())
+        return;
+    GameMgr::Instance()->curLevel = level;
+    Engine::Runtime::Get().LoadScene(SceneIndex::Colouring);
+}
+
+void AlbumSceneCtrl::CheckDailyNotify(bool show) {
+    if (dailyNotify)
+        dailyNotify->SetActive(show);
+    if (!show)
+        if (PlayerMgr* player = PlayerMgr::Instance())
+            player->UpdateDailyTime();
+}
+
+void AlbumSceneCtrl::ScheduleNotification() {
+    Engine::LocalNotifications& notifications = Engine::Platform::Notifications();
+    notifications.CancelAll();
+    notifications.ClearDelivered();
+    PlayerMgr* player = PlayerMgr::Instance();
+    const std::vector<NotifyContent>* list = player ? player->GetNotify() : nullptr;
+    if (!list)
+        return;
+    for (const NotifyContent& n : *list) {
+        if (n.h < 0 || n.h > 23 || n.m < 0 || n.m > 59) {
+            Engine::Log::Warning("AlbumSceneCtrl", "skipped a reminder at " + std::to_string(n.h) + ":" + std::to_string(n.m));
+            continue;
+        }
+        const Engine::DateTime now = LocalNow();
+        Engine::DateTime first(now.Year(), now.Month(), now.Day(), n.h, n.m, 0);
+        // Only the hour is compared: a reminder later within the current hour waits a day.
+        if (now.Hour() >= n.h)
+            first = first.AddDays(1);
+        notifications.Schedule(StringExtension::ToLocale(n.t), StringExtension::ToLocale(n.b), first,
+                               Engine::NotificationRepeat::Daily);
+    }
+}
+
+void AlbumSceneCtrl::OnApplicationPause(bool paused) {
+    PlayerMgr* player = PlayerMgr::Instance();
+    if (paused) {
+        if (player && player->triggerPause && player->triggerCount <= 0)
+            pauseTime = UtcNow();
+        return;
+    }
+    if (!ReturnFromBackground())
+        return;
+    if (UtcNow().SecondsSince(pauseTime) > DefineUtility::RestartInterval) {
+        Engine::Log::Info("AlbumSceneCtrl", "back after more than four hours: starting afresh");
+        Engine::Runtime::Get().LoadScene(SceneIndex::Boot);
+    }
+}
+
+Engine::Node* AlbumSceneCtrl::PopLayer() const { return popCanvas ? &popCanvas->GetNode() : nullptr; }
+
+void AlbumSceneCtrl::EnterLevelHandler(const Engine::Object*, const EventArgs& e) {
+    const auto* args = dynamic_cast<const TwoEventArgs*>(&e);
+    const auto* level = args ? std::get_if<std::string>(&args->arg1) : nullptr;
+    if (level)
+        EnterDraw(*level);
+}
+
+void AlbumSceneCtrl::FloatMessageHandler(const Engine::Object*, const EventArgs& e) {
+    const auto* args = dynamic_cast<const TwoEventArgs*>(&e);
+    const auto* text = args ? std::get_if<std::string>(&args->arg1) : nullptr;
+    const auto* seconds = args ? std::get_if<float>(&args->arg2) : nullptr;
+    ObjectMgr* ui = ObjectMgr::Instance();
+    if (text && seconds && ui)
+        ui->ShowUpBanner(PopLayer(), *seconds, *text);
+}
+
+void AlbumSceneCtrl::FloatDownMessageHandler(const Engine::Object*, const EventArgs&) {
+    if (ObjectMgr* ui = ObjectMgr::Instance())
+        ui->ShowDownBanner(PopLayer(), 1.5f, StringExtension::ToLocale("NEW_PIC_LOADED"));
+}
+
+void AlbumSceneCtrl::WarningDialogHandler(const Engine::Object*, const EventArgs& e) {
+    const auto* args = dynamic_cast<const OneEventArgs*>(&e);
+    const auto* text = args ? std::get_if<std::string>(&args->arg) : nullptr;
+    ObjectMgr* ui = ObjectMgr::Instance();
+    if (text && ui)
+        ui->ShowWarningDialog(PopLayer(), *text, false);
+}
+
+void AlbumSceneCtrl::SwitchLibraryPanelHandler(const Engine::Object*, const EventArgs&) { OnGalleryBtn(); }
+
+} // namespace Brimora

@@ -1,0 +1,59 @@
+#include "app/library/detail/LibraryParts.h"
+
+#include "app/core/GameMgr.h"
+#include "app/ui/ObjectMgr.h"
+#include "engine/core/Log.h"
+#include "engine/ui/RecycledScroller.h"
+
+namespace Brimora::Album::detail {
+
+Engine::Component* OwnedTemplate::Root(const char* typeName) {
+    if (root || missing)
+        return root;
+    Module::ObjectMgr* objects = Module::ObjectMgr::Instance();
+    node = objects ? objects->CreateObject(name) : nullptr;
+    // The list asks for every row; one line in the log is enough.
+    missing = !node;
+    if (node) {
+        root = node->GetComponent<Engine::RecycledCellView>();
+        if (!root) {
+            Engine::Log::Error("OwnedTemplate", "template \"" + name + "\" has no cell view (" + typeName + ")");
+            missing = true;
+            node.reset();
+        }
+    }
+    return root;
+}
+
+void Subscriptions::Add(const char* message, Module::EventHandler handler) {
+    if (Module::EventMgr* bus = Module::EventMgr::Instance()) {
+        bus->AddMessageHandler(message, handler);
+        handlers.emplace_back(message, std::move(handler));
+    }
+}
+
+void Subscriptions::RemoveAll() {
+    if (Module::EventMgr* bus = Module::EventMgr::Instance())
+        for (const auto& [message, handler] : handlers)
+            bus->RemoveEventHandler(message, handler);
+    handlers.clear();
+}
+
+void ReopenLevelList() {
+    Module::GameMgr* game = Module::GameMgr::Instance();
+    Module::ObjectMgr* objects = Module::ObjectMgr::Instance();
+    if (game && objects && !game->curPop.empty())
+        objects->ShowLevelListDialog(game->galleryTrans.Get(), game->curPop, game->curPopName, true);
+}
+
+const std::string* CategoryArg(const Module::EventArgs& e) {
+    auto* one = dynamic_cast<const Module::OneEventArgs*>(&e);
+    return one ? std::get_if<std::string>(&one->arg) : nullptr;
+}
+
+void MoveOutOfSight(Engine::Component& cell) {
+    Engine::Transform& t = cell.GetTransform();
+    t.SetLocalPosition(t.LocalPosition() + Engine::Vec3{10000, 10000, 0});
+}
+
+} // namespace Brimora::Album::detail

@@ -1,0 +1,392 @@
+#include "support/AppFixture.h"
+#include "support/HttpTestServer.h"
+
+#include "app/colouring/DrawSceneCtrl.h"
+#include "app/core/GameMgr.h"
+#include "app/data/PlayerMgr.h"
+#include "app/images/ImageMgr.h"
+#include "engine/gfx/ImageCodec.h"
+#include "engine/platform/AtomicFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Brimora::Module::ImageLoadTask;
+using Brimora::Module::ImageMgr;
+using Engine::Color32;
+
+// One thumbnail client: counts deliveries and keeps the last texture.
+struct Client {
+    explicit Client(const std::string& id)
+        : task(std::make_shared<ImageLoadTask>(id, 1, [this](const std::shared_ptr<Engine::Texture>& t) {
+              ++calls;
+              last = t;
+          })) {}
+    void Ask(const std::string& level) {
+        task->level = level;
+        ImageMgr::Instance()->LoadThumbnail(task);
+    }
+    std::shared_ptr<ImageLoadTask> task;
+    int calls = 0;
+    std::shared_ptr<Engine::Texture> last;
+};
+
+// A 4x4 image of one colour, as PNG or JPEG bytes.
+std::string Image(Color32 c, bool jpeg = false) {
+    std::vector<uint8_t> rgba;
+    for (int i = 0; i < 16; ++i)
+        rgba.insert(rgba.end(), {c.r, c.g, c.b, 255});
+    return jpeg ? Engine::EncodeJpeg(rgba.data(), 4, 4, Engine::PixelLayout::RGBA, Engine::RowOrder::TopDown, 95)
+                : Engine::EncodePng(rgba.data(), 4, 4, Engine::PixelLayout::RGBA, Engine::RowOrder::TopDown);
+}
+
+constexpr Color32 Saved{200, 0, 0, 255};
+constexpr Color32 Cached{0, 200, 0, 255};
+constexpr Color32 Served{0, 0, 200, 255};
+
+class ImageMgrTest : public TestSupport::AppFixture {
+protected:
+    ImageMgrTest() {
+        Brimora::Module::GameMgr::Instance();
+        mgr = ImageMgr::Instance();
+        mgr->Init();
+    }
+
+    std::string SavedPath(const std::string& id) const { return Game()->GameThumbnailDir() + id + "_t.jpg"; }
+    std::string CachePath(const std::string& id) const { return Game()->ThumbnailCacheDir() + id + ".jpg"; }
+    std::string ServerPath(const std::string& id) const { return ServerDir() + "/levels/" + id + "/" + id + ".jpg"; }
+    static Brimora::Module::GameMgr* Game() { return Brimora::Module::GameMgr::Instance(); }
+
+    void Put(const std::string& path, const std::string& bytes) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        Write(path, bytes);
+    }
+    bool Idle() const { return mgr->runningTaskList.empty() && mgr->waitingTaskList.empty(); }
+    bool Settle() { return RunUntil([&] { return Idle(); }); }
+
+    static Color32 ColourOf(const std::shared_ptr<Engine::Texture>& t) { return t ? t->GetPixel32(1, 1) : Color32{}; }
+    static bool Near(Color32 a, Color32 b) { return std::abs(a.r - b.r) < 12 && std::abs(a.g - b.g) < 12 && std::abs(a.b - b.b) < 12; }
+
+    ImageMgr* mgr = nullptr;
+};
+
+TEST_F(ImageMgrTest, EmptyIdAsksNothingAndAPooledPictureArrivesAtOnce) {
+    Client c("1");
+    c.Ask("");
+    EXPECT_TRUE(Idle());
+    EXPECT_EQ(c.calls, 0);
+
+    auto tex = Engine::Texture::Create(2, 2);
+    mgr->AddTex2D("p1", tex);
+    c.Ask("p1");
+    EXPECT_EQ(c.calls, 1); // inside LoadThumbnail, no frame needed
+    EXPECT_EQ(c.last, tex);
+    EXPECT_EQ(*mgr->curUseHash.Find("p1"), 1);
+    c.Ask("p1");
+    EXPECT_EQ(*mgr->curUseHash.Find("p1"), 2);
+}
+
+TEST_F(ImageMgrTest, ElevenClientsShareTenSlotsAndTheEleventhStartsWhenOneEnds) {
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 11; ++i) {
+        Put(ServerPath("s" + std::to_string(i)), Image(Served));
+        clients.push_back(std::make_unique<Client>(std::to_string(100 + i)));
+    }
+    for (int i = 0; i < 11; ++i)
+        clients[i]->Ask("s" + std::to_string(i));
+    EXPECT_EQ(mgr->runningTaskList.size(), 10u);
+    ASSERT_EQ(mgr->waitingTaskList.size(), 1u);
+    EXPECT_TRUE(mgr->waitingTaskList.Contains("110"));
+
+    bool everOver = false;
+    ASSERT_TRUE(RunUntil([&] {
+        everOver |= mgr->runningTaskList.size() > 10;
+        return mgr->waitingTaskList.empty();
+    }));
+    EXPECT_TRUE(mgr->runningTaskList.Contains("110s10") || clients[10]->calls == 1);
+    ASSERT_TRUE(Settle());
+    EXPECT_FALSE(everOver);
+    for (const auto& c : clients)
+        EXPECT_EQ(c->calls, 1);
+}
+
+TEST_F(ImageMgrTest, ACancelledTaskCallsNothing) {
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 11; ++i) {
+        Put(ServerPath("s" + std::to_string(i)), Image(Served));
+        clients.push_back(std::make_unique<Client>(std::to_string(100 + i)));
+        clients.back()->Ask("s" + std::to_string(i));
+    }
+    // The eleventh never started: it leaves the wait list. The first is in flight: its
+    // load ends without a call and its texture goes nowhere.
+    clients[10]->task->Cancel();
+    EXPECT_TRUE(mgr->waitingTaskList.empty());
+    clients[0]->task->Cancel();
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(clients[10]->calls, 0);
+    EXPECT_EQ(clients[0]->calls, 0);
+    EXPECT_FALSE(mgr->InPool("s0"));
+    EXPECT_FALSE(mgr->InHash("s0"));
+    EXPECT_FALSE(std::filesystem::exists(CachePath("s0")));
+    EXPECT_EQ(clients[1]->calls, 1);
+}
+
+TEST_F(ImageMgrTest, ACancelledTaskThatRanBeforeLeavesTheWaitListToo) {
+    Put(ServerPath("a"), Image(Served));
+    Put(ServerPath("b"), Image(Served));
+    Client c("50");
+    c.Ask("a");
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(c.calls, 1);
+    std::vector<std::unique_ptr<Client>> others;
+    for (int i = 0; i < 10; ++i) {
+        Put(ServerPath("s" + std::to_string(i)), Image(Served));
+        others.push_back(std::make_unique<Client>(std::to_string(i)));
+        others.back()->Ask("s" + std::to_string(i));
+    }
+    c.Ask("b");
+    ASSERT_TRUE(mgr->waitingTaskList.Contains("50"));
+    c.task->Cancel();
+    EXPECT_TRUE(mgr->waitingTaskList.empty());
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(c.calls, 1);
+    EXPECT_FALSE(mgr->InPool("b"));
+}
+
+TEST_F(ImageMgrTest, AskingAgainForTheSamePictureUndoesACancelWithoutASecondLoad) {
+    Put(ServerPath("a"), Image(Served));
+    Client c("7");
+    c.Ask("a");
+    c.task->Cancel();
+    c.Ask("a");
+    EXPECT_EQ(mgr->runningTaskList.size(), 1u);
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(c.calls, 1);
+    EXPECT_EQ(*mgr->curUseHash.Find("a"), 1);
+}
+
+TEST_F(ImageMgrTest, AClientThatMovesOnGetsOnlyTheLatestPicture) {
+    Put(ServerPath("a"), Image(Saved));
+    Put(ServerPath("b"), Image(Served));
+    Client c("7");
+    c.Ask("a");
+    c.Ask("b");
+    EXPECT_EQ(mgr->runningTaskList.size(), 2u); // different keys: both load
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(c.calls, 1);
+    EXPECT_TRUE(Near(ColourOf(c.last), Served));
+    EXPECT_EQ(c.last->name, "b");
+    EXPECT_FALSE(mgr->InPool("a"));
+    EXPECT_FALSE(std::filesystem::exists(CachePath("a")));
+}
+
+TEST_F(ImageMgrTest, SourcesAreTriedSavedThenCacheThenServer) {
+    struct Case {
+        bool saved, cache, server;
+        Color32 expected;
+    };
+    const Case cases[] = {{true, true, true, Saved}, {false, true, true, Cached}, {false, false, true, Served}, {true, false, false, Saved}};
+    int n = 0;
+    for (const Case& k : cases) {
+        const std::string id = "c" + std::to_string(n++);
+        if (k.saved)
+            Put(SavedPath(id), Image(Saved)); // saved thumbnails hold PNG under a .jpg name
+        if (k.cache)
+            Put(CachePath(id), Image(Cached, true));
+        if (k.server)
+            Put(ServerPath(id), Image(Served, true));
+        Client c(std::to_string(n));
+        c.Ask(id);
+        ASSERT_TRUE(Settle());
+        ASSERT_EQ(c.calls, 1) << id;
+        EXPECT_TRUE(Near(ColourOf(c.last), k.expected)) << id;
+        EXPECT_EQ(c.last->name, id);
+        EXPECT_TRUE(mgr->InPool(id));
+        EXPECT_EQ(c.last->filter, Engine::FilterMode::Bilinear);
+    }
+}
+
+TEST_F(ImageMgrTest, AServerThumbnailIsCachedByteForByteAndReadFromTheCacheNextTime) {
+    std::string error;
+    auto server = TestSupport::HttpTestServer::Start(ServerDir(), error);
+    ASSERT_TRUE(server) << error;
+    Brimora::Utility::DefineUtility::SetSettings(Settings(server->Url("")));
+    const std::string bytes = Image(Served, true);
+    Put(ServerPath("h1"), bytes);
+
+    Client c("3");
+    c.Ask("h1");
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(c.calls, 1);
+    EXPECT_EQ(Engine::ReadWholeFile(CachePath("h1")), bytes);
+
+    // The server goes away; after Clear the cache serves the picture.
+    server.reset();
+    mgr->Clear();
+    c.last.reset();
+    c.Ask("h1");
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(c.calls, 2);
+    EXPECT_TRUE(Near(ColourOf(c.last), Served));
+}
+
+TEST_F(ImageMgrTest, AnUnreadableLocalFileIsDroppedSoTheNextAskMovesOn) {
+    Put(SavedPath("f"), "not an image at all");
+    Put(CachePath("f"), Image(Cached));
+    Client c("4");
+    c.Ask("f");
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(c.calls, 0);
+    EXPECT_FALSE(std::filesystem::exists(SavedPath("f")));
+    c.Ask("f");
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(c.calls, 1);
+    EXPECT_TRUE(Near(ColourOf(c.last), Cached));
+}
+
+TEST_F(ImageMgrTest, BadServersAndBadIdsCacheNothingAndCallNothing) {
+    std::string error;
+    auto server = TestSupport::HttpTestServer::Start(ServerDir(), error);
+    ASSERT_TRUE(server) << error;
+    Put(ServerPath("junk"), "<html>not found</html>");
+    Put(ServerPath("gone"), Image(Served));
+    Put(ServerPath("gone") + ".how", "404");
+    struct Case {
+        std::string server;
+        std::string id;
+    };
+    const Case cases[] = {
+        {server->Url(""), "junk"},     // answers 200 with a body that is no image
+        {server->Url(""), "gone"},     // answers 404
+        {server->Url(""), "missing"},  // no such file
+        {"http://127.0.0.1:1", "down"}, // nobody listens
+        {server->Url(""), "../../x"},  // an id that would leave its folder
+    };
+    int n = 0;
+    for (const Case& k : cases) {
+        Brimora::Utility::DefineUtility::SetSettings(Settings(k.server));
+        Client c(std::to_string(++n));
+        c.Ask(k.id);
+        ASSERT_TRUE(Settle()) << k.id;
+        EXPECT_EQ(c.calls, 0) << k.id;
+        EXPECT_FALSE(mgr->InPool(k.id));
+        EXPECT_FALSE(mgr->InHash(k.id));
+    }
+    EXPECT_FALSE(std::filesystem::exists(Game()->ThumbnailCacheDir()) && !std::filesystem::is_empty(Game()->ThumbnailCacheDir()));
+}
+
+TEST_F(ImageMgrTest, UseGrowsThePoolToWhatIsOnScreen) {
+    for (int i = 0; i < 10; ++i) {
+        mgr->AddTex2D("p" + std::to_string(i), Engine::Texture::Create(1, 1));
+        mgr->Use("p" + std::to_string(i));
+    }
+    EXPECT_EQ(mgr->poolSize, 10);
+    auto extra = Engine::Texture::Create(1, 1);
+    EXPECT_EQ(mgr->AddTex2D("p10", extra), extra); // everything is on screen: not pooled
+    EXPECT_FALSE(mgr->InPool("p10"));
+    EXPECT_EQ(mgr->texturePool.size(), 10u);
+    mgr->Use("p10");
+    EXPECT_EQ(mgr->poolSize, 11);
+    mgr->Use("p10");
+    EXPECT_EQ(mgr->poolSize, 11);
+    mgr->Clear();
+    EXPECT_EQ(mgr->poolSize, 11); // never shrinks
+    mgr->UnUse("nothing"); // no count: nothing happens
+    mgr->UnUse("");
+    EXPECT_TRUE(mgr->curUseHash.empty());
+}
+
+TEST_F(ImageMgrTest, EvictionTakesTheFirstIdOffScreenAndTheNewcomerTakesItsSlot) {
+    for (int i = 0; i < 10; ++i) {
+        const std::string id = "p" + std::to_string(i);
+        mgr->AddTex2D(id, Engine::Texture::Create(1, 1));
+        if (i != 3 && i != 7)
+            mgr->Use(id);
+    }
+    mgr->AddTex2D("b", Engine::Texture::Create(1, 1));
+    EXPECT_FALSE(mgr->InPool("p3"));
+    EXPECT_TRUE(mgr->InPool("p7"));
+    mgr->UnUse("p0");
+    mgr->AddTex2D("c", Engine::Texture::Create(1, 1)); // p0 now comes before p7
+    EXPECT_FALSE(mgr->InPool("p0"));
+    EXPECT_TRUE(mgr->InPool("p7"));
+    const std::vector<std::string> order{"c", "p1", "p2", "b", "p4", "p5", "p6", "p7", "p8", "p9"};
+    EXPECT_EQ(mgr->texturePool.Keys(), order);
+
+    // A second texture for a pooled id gives way to the pooled one.
+    auto pooled = mgr->GetTex2D("b");
+    EXPECT_EQ(mgr->AddTex2D("b", Engine::Texture::Create(1, 1)), pooled);
+}
+
+TEST_F(ImageMgrTest, RemovingAPictureOnScreenForgetsItsTextureAndCount) {
+    mgr->AddTex2D("r", Engine::Texture::Create(1, 1));
+    mgr->Use("r");
+    mgr->Use("r");
+    mgr->RemoveTex2D("r");
+    EXPECT_FALSE(mgr->InPool("r"));
+    EXPECT_FALSE(mgr->InHash("r"));
+    mgr->UnUse("r");
+    EXPECT_FALSE(mgr->curUseHash.Contains("r"));
+}
+
+TEST_F(ImageMgrTest, DeletingAPicturesProgressDropsItsThumbnail) {
+    auto& player = LoadPlayer();
+    mgr->AddTex2D("j01", Engine::Texture::Create(1, 1));
+    mgr->Use("j01");
+    player.DeleteArchive("j01", false);
+    EXPECT_FALSE(mgr->InPool("j01"));
+    EXPECT_FALSE(mgr->InHash("j01"));
+}
+
+TEST_F(ImageMgrTest, OpeningThePictureScreenEmptiesThePool) {
+    mgr->AddTex2D("j01", Engine::Texture::Create(1, 1));
+    mgr->Use("j01");
+    ActiveScene().CreateNode("DrawScene")->AddComponent<Brimora::DrawSceneCtrl>();
+    EXPECT_TRUE(mgr->texturePool.empty());
+    EXPECT_TRUE(mgr->curUseHash.empty());
+}
+
+TEST_F(ImageMgrTest, ALoadOutlivesItsClient) {
+    Put(ServerPath("o1"), Image(Served));
+    Put(ServerPath("o2"), Image(Served));
+    int calls = 0;
+    {
+        // Gone without a word: the load still finishes and pools its texture, and the count
+        // taken for the client is given back.
+        auto task = std::make_shared<ImageLoadTask>("9", 1, [&](const auto&) { ++calls; });
+        task->level = "o1";
+        mgr->LoadThumbnail(task);
+    }
+    {
+        // Gone after cancelling, as a destroyed cell does.
+        auto task = std::make_shared<ImageLoadTask>("10", 1, [&](const auto&) { ++calls; });
+        task->level = "o2";
+        mgr->LoadThumbnail(task);
+        task->Cancel();
+    }
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(mgr->InPool("o1"));
+    EXPECT_FALSE(mgr->InHash("o1"));
+    EXPECT_FALSE(mgr->InPool("o2"));
+}
+
+TEST_F(ImageMgrTest, ClearLetsLoadsInFlightFinishIntoTheEmptiedPool) {
+    Put(ServerPath("k"), Image(Served));
+    Client c("5");
+    c.Ask("k");
+    mgr->Clear();
+    EXPECT_TRUE(Idle());
+    ASSERT_TRUE(RunUntil([&] { return c.calls == 1; }));
+    EXPECT_TRUE(mgr->InPool("k"));
+    EXPECT_TRUE(Idle());
+}
+
+} // namespace

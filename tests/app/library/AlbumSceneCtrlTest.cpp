@@ -1,0 +1,261 @@
+#include "support/AppFixture.h"
+
+#include "app/core/AppHost.h"
+#include "app/core/GameMgr.h"
+#include "app/core/LocaleMgr.h"
+#include "app/core/Scenes.h"
+#include "app/data/PlayerMgr.h"
+#include "app/library/AlbumSceneCtrl.h"
+#include "app/ui/ObjectMgr.h"
+#include "app/widgets/TriggerWidgets.h"
+#include "engine/core/Log.h"
+#include "engine/gfx/Screen.h"
+#include "engine/input/Input.h"
+#include "engine/platform/Platform.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/EventSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Brimora;
+using Module::AlbumType;
+
+class AlbumSceneCtrlTest : public TestSupport::AppFixture {
+protected:
+    AlbumSceneCtrlTest() {
+        for (const char* archive : {"/pure.assetbundle", "/roke.assetbundle"})
+            std::filesystem::copy_file(FindAssetsDir("") + archive, AssetsDir() + archive);
+        Engine::Screen::Set(1080, 1920, 420);
+        Engine::EventSystem::Instance();
+        Module::ObjectMgr::Instance()->Init();
+        Module::LocaleMgr::Instance()->Init();
+        player = &LoadPlayer();
+        player->triggerPause = true; // as PlayerMgr.Init leaves it
+        RegisterScenes(*runtime);
+    }
+
+    // Enters the library as the boot scene (curScene 0) or a picture (2) would leave it.
+    AlbumSceneCtrl& Enter(int fromScene) {
+        Module::GameMgr::Instance()->curScene = fromScene;
+        runtime->LoadScene(SceneIndex::Library);
+        Frames(2); // loaded at the end of the first, started in the second
+        auto found = runtime->FindObjectsOfType<AlbumSceneCtrl>();
+        EXPECT_EQ(found.size(), 1u);
+        return *found.front();
+    }
+
+    static Engine::Node& Panels(AlbumSceneCtrl& ctrl) { return *ctrl.panelLayer; }
+    static bool Selected(const Engine::Ref<UI::ImageTrigger>& trigger) { return trigger && trigger->selectImage->ActiveSelf(); }
+    void Tap(AlbumSceneCtrl& ctrl, const char* button) {
+        ctrl.bottomCanvas->GetNode().Find(std::string("AlbumSceneBar/") + button)->GetComponent<Engine::Button>()->Click();
+        Frames(1);
+    }
+    int Count(const std::string& message) {
+        auto counter = std::make_shared<int>(0);
+        Module::EventMgr::Instance()->AddMessageHandler(
+            message, Module::EventHandler::Bind(counter.get(), 0, [counter](const Engine::Object*, const Module::EventArgs&) { ++*counter; }));
+        counters.push_back(counter);
+        return int(counters.size()) - 1;
+    }
+
+    Module::PlayerMgr* player = nullptr;
+    std::vector<std::shared_ptr<int>> counters;
+};
+
+TEST_F(AlbumSceneCtrlTest, AFreshStartOpensHomeAndPublishesTheLayers) {
+    AlbumSceneCtrl& ctrl = Enter(0);
+    Module::GameMgr* game = Module::GameMgr::Instance();
+    EXPECT_EQ(ctrl.albumType, AlbumType::Home);
+    EXPECT_EQ(game->curAlbumType, AlbumType::Home);
+    EXPECT_EQ(game->curScene, 1);
+    EXPECT_EQ(game->uiTrans.Get(), &ctrl.popCanvas->GetNode());
+    EXPECT_EQ(game->galleryTrans.Get(), &ctrl.levelCanvas->GetNode());
+    ASSERT_EQ(Panels(ctrl).Children().size(), 1u);
+    EXPECT_EQ(Panels(ctrl).Children().front()->Name(), "HomePanel");
+    EXPECT_TRUE(Selected(ctrl.homeTrigger));
+    EXPECT_FALSE(Selected(ctrl.galleryTrigger));
+    EXPECT_EQ(runtime->GetTime().targetFrameRate, AlbumSceneCtrl::TargetFrameRate);
+    EXPECT_FALSE(Engine::Input::Instance().multiTouchEnabled);
+    // The panels stand on the bar, not under it.
+    EXPECT_FLOAT_EQ(Engine::RectTransform::Of(Panels(ctrl))->OffsetMin().y, AlbumSceneCtrl::BarHeight);
+}
+
+TEST_F(AlbumSceneCtrlTest, EachButtonShowsItsPanelAndOnlyOneAtATime) {
+    AlbumSceneCtrl& ctrl = Enter(0);
+    struct Step {
+        const char* button;
+        AlbumType type;
+        const char* panel;
+        const Engine::Ref<UI::ImageTrigger>* trigger;
+    };
+    const Step steps[] = {{"DailyBtn", AlbumType::Daily, "DailyPanel", &ctrl.dailyTrigger},
+                          {"WorksBtn", AlbumType::Works, "WorksPanel", &ctrl.worksTrigger},
+                          {"GalleryBtn", AlbumType::Gallery, "GalleryPanel", &ctrl.galleryTrigger},
+                          {"DailyBtn", AlbumType::Daily, "DailyPanel", &ctrl.dailyTrigger},
+                          {"HomeBtn", AlbumType::Home, "HomePanel", &ctrl.homeTrigger}};
+    for (const Step& s : steps) {
+        Tap(ctrl, s.button);
+        EXPECT_EQ(ctrl.albumType, s.type) << s.button;
+        EXPECT_EQ(Module::GameMgr::Instance()->curAlbumType, s.type) << s.button;
+        ASSERT_EQ(Panels(ctrl).Children().size(), 1u) << s.button;
+        EXPECT_EQ(Panels(ctrl).Children().front()->Name(), s.panel);
+        for (const auto* t : {&ctrl.homeTrigger, &ctrl.galleryTrigger, &ctrl.dailyTrigger, &ctrl.worksTrigger})
+            EXPECT_EQ(Selected(*t), t == s.trigger) << s.button;
+    }
+}
+
+TEST_F(AlbumSceneCtrlTest, TheShownPanelsButtonScrollsItToTheTopWithoutMakingItAgain) {
+    AlbumSceneCtrl& ctrl = Enter(0);
+    Tap(ctrl, "WorksBtn");
+    Engine::Ref<Engine::Node> works = Panels(ctrl).Children().front().get();
+    const int resets = Count(Module::Msg::ResetScroll);
+    Tap(ctrl, "WorksBtn");
+    EXPECT_EQ(*counters[size_t(resets)], 1);
+    EXPECT_TRUE(works);
+    EXPECT_EQ(Panels(ctrl).Children().size(), 1u);
+
+    // The home panel's more row asks for the gallery.
+    Module::EventMgr::Instance()->PostMessage(Module::Msg::SwitchLibraryPanel);
+    EXPECT_EQ(ctrl.albumType, AlbumType::Gallery);
+}
+
+TEST_F(AlbumSceneCtrlTest, TheRateDialogComesOnTheSecondStartUnlessTheUserWasAskedBefore) {
+    struct Case {
+        int openCount;
+        bool rateKey;
+        bool shown;
+    };
+    for (const Case c : {Case{1, false, false}, Case{2, false, true}, Case{2, true, false}, Case{3, false, false}}) {
+        player->OpenCount(c.openCount);
+        if (c.rateKey)
+            prefs->SetInt(Utility::DefineUtility::RateCountKey, 0);
+        Engine::LogCapture log;
+        Enter(0);
+        EXPECT_EQ(log.Contains("RateDialog"), c.shown) << c.openCount << " " << c.rateKey;
+        EXPECT_EQ(player->OpenCount(), c.openCount + 1);
+        prefs->DeleteKey(Utility::DefineUtility::RateCountKey);
+    }
+}
+
+TEST_F(AlbumSceneCtrlTest, RemindersAreScheduledDailyFromTheNextOccurrenceOfTheirHour) {
+    // The fixture's clock reads 10:00 local time.
+    player->gameConfig = Module::GameConfig{{{9, 0, "NOTIFY_TITLE_MORNING", "NOTIFY_BODY_MORNING"},
+                                             {10, 30, "NOTIFY_TITLE_EVENING", "NOTIFY_BODY_EVENING"},
+                                             {20, 30, "NOTIFY_TITLE_EVENING", "NOTIFY_BODY_EVENING"},
+                                             {25, 0, "NOTIFY_TITLE_EVENING", "NOTIFY_BODY_EVENING"}}};
+    auto& fake = static_cast<Engine::FakeLocalNotifications&>(Engine::Platform::Notifications());
+    fake.Schedule("stale", "from an earlier run", Engine::DateTime(2024, 3, 3, 8, 0));
+    fake.calls.clear();
+    Enter(0);
+    ASSERT_GE(fake.calls.size(), 2u);
+    EXPECT_EQ(fake.calls[0], "CancelAll");
+    EXPECT_EQ(fake.calls[1], "ClearDelivered");
+    const Engine::DateTime today = clock.LocalNow().Date();
+    const std::vector<Engine::DateTime> expected{today.AddDays(1).AddSeconds(9 * 3600), today.AddDays(1).AddSeconds(10.5 * 3600),
+                                                 today.AddSeconds(20.5 * 3600)};
+    ASSERT_EQ(fake.scheduled.size(), expected.size()) << "the reminder at hour 25 is refused";
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(fake.scheduled[i].when, expected[i]) << i;
+        EXPECT_EQ(fake.scheduled[i].repeat, Engine::NotificationRepeat::Daily);
+    }
+    EXPECT_EQ(fake.scheduled[0].title, Module::StringExtension::ToLocale("NOTIFY_TITLE_MORNING"));
+    EXPECT_EQ(fake.scheduled[0].body, Module::StringExtension::ToLocale("NOTIFY_BODY_MORNING"));
+}
+
+TEST_F(AlbumSceneCtrlTest, ReturningFromAPictureCoversTheScreenBriefly) {
+    Module::GameMgr::Instance()->curAlbumType = AlbumType::Works;
+    AlbumSceneCtrl& ctrl = Enter(2);
+    EXPECT_EQ(ctrl.albumType, AlbumType::Works) << "the panel the picture was entered from";
+    EXPECT_TRUE(ctrl.loadingPanel->ActiveSelf());
+    Frames(int(AlbumSceneCtrl::LoadingCoverSeconds * 60) - 4);
+    EXPECT_TRUE(ctrl.loadingPanel->ActiveSelf());
+    Frames(6);
+    EXPECT_FALSE(ctrl.loadingPanel->ActiveSelf());
+}
+
+TEST_F(AlbumSceneCtrlTest, BackFromAPictureTheRateDialogFollowsTheFinishedCount) {
+    struct Case {
+        int finished;
+        bool shown;
+    };
+    for (const Case c : {Case{1, false}, Case{2, true}}) {
+        player->statArchive->fc = c.finished;
+        Engine::LogCapture log;
+        Enter(2);
+        EXPECT_EQ(log.Contains("RateDialog"), c.shown) << c.finished;
+    }
+}
+
+TEST_F(AlbumSceneCtrlTest, APictureThatFailedToLoadLeadsBackToAToastOnly) {
+    Module::GameMgr::Instance()->loadDrawError = -1;
+    player->statArchive->fc = 5; // would ask for a rating on an ordinary return
+    Engine::LogCapture log;
+    AlbumSceneCtrl& ctrl = Enter(2);
+    EXPECT_EQ(Module::GameMgr::Instance()->loadDrawError, 0);
+    EXPECT_FALSE(ctrl.loadingPanel->ActiveSelf());
+    EXPECT_TRUE(ctrl.popCanvas->GetNode().Find("UpBanner"));
+    EXPECT_FALSE(log.Contains("RateDialog"));
+}
+
+TEST_F(AlbumSceneCtrlTest, TheAppStartsAfreshOnlyAfterMoreThanFourHoursAway) {
+    struct Case {
+        double away;
+        bool triggerPause;
+        bool restarts;
+    };
+    for (const Case c : {Case{14400, true, false}, Case{90000, false, false}, Case{14401, true, true}}) {
+        Enter(0);
+        player->triggerPause = c.triggerPause;
+        player->triggerCount = 0;
+        runtime->SetApplicationPaused(true);
+        clock.Advance(c.away);
+        runtime->SetApplicationPaused(false);
+        Frames(1);
+        EXPECT_EQ(ActiveScene().Index(), c.restarts ? SceneIndex::Boot : SceneIndex::Library) << c.away;
+        EXPECT_TRUE(player->triggerPause) << "a return from sharing re-arms the rule";
+    }
+}
+
+TEST_F(AlbumSceneCtrlTest, EnteringAPictureLeavesForTheColouringScene) {
+    AlbumSceneCtrl& ctrl = Enter(0);
+    ctrl.EnterDraw("");
+    EXPECT_FALSE(runtime->HasPendingSceneLoad());
+    Module::EventMgr::Instance()->PostMessage(Module::Msg::EnterLevel, nullptr, Module::TwoEventArgs{std::string("an01"), 1});
+    EXPECT_EQ(Module::GameMgr::Instance()->curLevel, "an01");
+    EXPECT_TRUE(runtime->HasPendingSceneLoad());
+}
+
+TEST_F(AlbumSceneCtrlTest, TheDailyBadgeShowsUntilDailyIsOpenedThatDay) {
+    player->statArchive->ldt = clock.LocalNow().AddDays(-1);
+    AlbumSceneCtrl& ctrl = Enter(0);
+    EXPECT_TRUE(ctrl.dailyNotify->ActiveSelf());
+    Tap(ctrl, "DailyBtn");
+    EXPECT_FALSE(ctrl.dailyNotify->ActiveSelf());
+    Tap(ctrl, "HomeBtn");
+    AlbumSceneCtrl& again = Enter(2);
+    EXPECT_FALSE(again.dailyNotify->ActiveSelf()) << "hidden for the rest of the day";
+}
+
+TEST_F(AlbumSceneCtrlTest, ALaunchRequestOpensThePanelAndCategoryAskedFor) {
+    player->categoryConfig = Module::CategoryConfig{{{"animals"}, {"ocean"}}};
+    Launch().panel = AlbumType::Daily;
+    AlbumSceneCtrl& ctrl = Enter(0);
+    EXPECT_EQ(ctrl.albumType, AlbumType::Daily);
+    EXPECT_FALSE(Launch().panel) << "used once";
+
+    Launch().panel = AlbumType::Gallery;
+    Launch().category = "ocean";
+    Enter(0);
+    EXPECT_EQ(Module::GameMgr::Instance()->curCategory, 1);
+    EXPECT_EQ(Module::GameMgr::Instance()->curAlbumType, AlbumType::Gallery);
+}
+
+} // namespace
