@@ -286,8 +286,7 @@ void GalleryPageView::Awake() {
 }
 
 void GalleryPageView::Start() {
-    Bind();
-    if (!loaded) {
+    if (Bind() && !loaded) {
         loaded = true;
         hScroller->ReloadData(0);
     }
