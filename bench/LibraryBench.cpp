@@ -2,7 +2,8 @@
 // at 60 Hz of wall time so that thumbnail loads and decodes get the time they would get:
 //
 // - a gallery page of 400 pictures flung from top to bottom at full speed (24,000 units a
-//   second, a screen and a half per frame), per-frame CPU time (median, worst), heap
+//   second, a screen and a half per frame), the main thread's CPU time per frame (median,
+//   worst; the worst frame's wall time beside it), heap
 //   allocations on the main thread per frame once warm, and the most thumbnail loads seen in
 //   flight; the same gallery at rest is the baseline;
 // - the return from the colouring scene to a gallery page restored at its row with its level
@@ -43,6 +44,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <thread>
 #include <unistd.h>
@@ -85,8 +87,16 @@ constexpr int Categories = 8;
 constexpr float FlingSpeed = 24000;
 constexpr auto FramePeriod = std::chrono::microseconds(16667);
 
+// The main thread's CPU time: what a frame costs, whatever else the machine runs.
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 struct FrameStats {
-    std::vector<double> ms;
+    std::vector<double> ms;   // CPU
+    double wallWorst = 0;     // wall time of the slowest frame, preemption included
     long long allocations = 0;
     long long quietAllocations = 0; // on frames that started and finished no thumbnail load
     int quietFrames = 0;
@@ -101,6 +111,7 @@ struct FrameStats {
     void Report(benchmark::State& state) {
         state.counters["median ms"] = Median();
         state.counters["worst ms"] = Worst();
+        state.counters["wall worst ms"] = wallWorst;
         state.counters["frames"] = double(ms.size());
         state.counters["allocs/frame"] = ms.empty() ? 0 : double(allocations) / double(ms.size());
         state.counters["allocs/quiet frame"] = quietFrames ? double(quietAllocations) / quietFrames : 0;
@@ -203,13 +214,15 @@ struct LibraryWorld {
         const size_t runningBefore = ImageMgr::Instance()->runningTaskList.size();
         const long long before = mallocCalls;
         const auto start = Clock::now();
+        const double cpuStart = ThreadCpuMs();
         countAllocations = true;
         runtime->Step();
         countAllocations = false;
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        const double ms = ThreadCpuMs() - cpuStart;
         if (stats) {
             const long long n = mallocCalls - before;
             stats->ms.push_back(ms);
+            stats->wallWorst = std::max(stats->wallWorst, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
             stats->allocations += n;
             const size_t running = ImageMgr::Instance()->runningTaskList.size();
             stats->mostInFlight = std::max({stats->mostInFlight, running, Engine::HttpClient::Instance().InFlight()});

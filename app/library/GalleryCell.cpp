@@ -69,6 +69,12 @@ std::unique_ptr<Engine::Component> GalleryCell::Clone() const {
 
 void GalleryCell::Show(const LevelData& level, const std::string& cate) {
     BindWidgets();
+    // A list's refresh binds a shown cell again without recycling it: the use counted for
+    // the texture it shows is given back here, or every refresh would pin one more.
+    if (loaded && HasPicture())
+        if (ImageMgr* images = ImageMgr::Instance())
+            images->UnUse(levelData->n);
+    loaded = false;
     levelData = level;
     category = cate;
     PlayerMgr* player = PlayerMgr::Instance();

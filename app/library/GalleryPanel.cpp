@@ -89,22 +89,14 @@ void NavListView::Awake() {
 void NavListView::Start() { Bind(); }
 
 bool NavListView::Bind() {
-    if (!hScroller)
-        hScroller = GetNode().GetComponent<Engine::RecycledScroller>();
-    Engine::RecycledScroller* scroller = hScroller.Get();
-    if (!scroller) {
-        Engine::Log::Error("NavListView", "no RecycledScroller on " + GetNode().Name());
-        return false;
-    }
-    if (scroller->DataSource() != this) {
-        scroller->SetDataSource(this);
-        scroller->cellViewWillRecycle = [](Engine::RecycledCellView& cell) {
+    const detail::Bound bound = detail::BindScroller(*this, hScroller, *this, "NavListView");
+    if (bound == detail::Bound::Now)
+        hScroller->cellViewWillRecycle = [](Engine::RecycledCellView& cell) {
             if (auto* tab = dynamic_cast<NavCellView*>(&cell))
                 tab->data = {};
             detail::MoveOutOfSight(cell);
         };
-    }
-    return true;
+    return bound != detail::Bound::Missing;
 }
 
 void NavListView::Init() {
@@ -195,21 +187,16 @@ void GalleryListView::Start() {
 void GalleryListView::OnDestroy() { subscriptions.RemoveAll(); }
 
 bool GalleryListView::Bind() {
-    Engine::RecycledScroller* list = scroller.Get();
-    if (!list) {
-        Engine::Log::Error("GalleryListView", "no RecycledScroller on " + GetNode().Name());
-        return false;
-    }
-    if (list->DataSource() != this) {
-        list->SetDataSource(this);
-        list->cellViewWillRecycle = [](Engine::RecycledCellView& cell) { detail::PictureGrid::RecycleRow(cell); };
+    const detail::Bound bound = detail::BindScroller(*this, scroller, *this, "GalleryListView");
+    if (bound == detail::Bound::Now) {
+        scroller->cellViewWillRecycle = [](Engine::RecycledCellView& cell) { detail::PictureGrid::RecycleRow(cell); };
         Engine::Ref<GalleryListView> self(this);
-        list->scrolled = [self](Engine::RecycledScroller&, float normalized, float position) {
+        scroller->scrolled = [self](Engine::RecycledScroller&, float normalized, float position) {
             if (GalleryListView* page = self.Get())
                 page->OnScrolled(normalized, position);
         };
     }
-    return true;
+    return bound != detail::Bound::Missing;
 }
 
 float GalleryListView::SavedOffset() const {
@@ -299,25 +286,17 @@ void GalleryPageView::Awake() {
 }
 
 void GalleryPageView::Start() {
-    Bind();
-    if (!loaded) {
+    if (Bind() && !loaded) {
         loaded = true;
         hScroller->ReloadData(0);
     }
 }
 
 bool GalleryPageView::Bind() {
-    if (!hScroller)
-        hScroller = GetNode().GetComponent<Engine::RecycledScroller>();
-    Engine::RecycledScroller* scroller = hScroller.Get();
-    if (!scroller) {
-        Engine::Log::Error("GalleryPageView", "no RecycledScroller on " + GetNode().Name());
-        return false;
-    }
-    if (scroller->DataSource() == this)
-        return true;
-    scroller->SetDataSource(this);
-    scroller->cellViewWillRecycle = [](Engine::RecycledCellView& cell) {
+    const detail::Bound bound = detail::BindScroller(*this, hScroller, *this, "GalleryPageView");
+    if (bound != detail::Bound::Now)
+        return bound == detail::Bound::Already;
+    hScroller->cellViewWillRecycle = [](Engine::RecycledCellView& cell) {
         if (auto* pageView = dynamic_cast<GalleryListView*>(&cell))
             pageView->RecyclePageView();
     };

@@ -394,14 +394,10 @@ void HomeListView::Awake() {
 }
 
 bool HomeListView::Bind() {
+    const detail::Bound bound = detail::BindScroller(*this, vScroller, *this, "HomeListView");
+    if (bound != detail::Bound::Now)
+        return bound == detail::Bound::Already;
     Engine::RecycledScroller* list = vScroller.Get();
-    if (!list) {
-        Engine::Log::Error("HomeListView", "no RecycledScroller on " + GetNode().Name());
-        return false;
-    }
-    if (list->DataSource() == this)
-        return true;
-    list->SetDataSource(this);
     list->cellViewWillRecycle = [](Engine::RecycledCellView& cell) {
         if (auto* prom = dynamic_cast<PromListView*>(&cell))
             prom->Recycle();

@@ -18,16 +18,10 @@ void LevelDialogListView::Awake() {
 }
 
 bool LevelDialogListView::Bind() {
-    Engine::RecycledScroller* list = vScroller.Get();
-    if (!list) {
-        Engine::Log::Error("LevelDialogListView", "no RecycledScroller on " + GetNode().Name());
-        return false;
-    }
-    if (list->DataSource() != this) {
-        list->SetDataSource(this);
-        list->cellViewWillRecycle = [](Engine::RecycledCellView& cell) { detail::PictureGrid::RecycleRow(cell); };
-    }
-    return true;
+    const detail::Bound bound = detail::BindScroller(*this, vScroller, *this, "LevelDialogListView");
+    if (bound == detail::Bound::Now)
+        vScroller->cellViewWillRecycle = [](Engine::RecycledCellView& cell) { detail::PictureGrid::RecycleRow(cell); };
+    return bound != detail::Bound::Missing;
 }
 
 void LevelDialogListView::SetData(const std::string& cate) {

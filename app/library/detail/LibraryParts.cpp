@@ -39,6 +39,21 @@ void Subscriptions::RemoveAll() {
     handlers.clear();
 }
 
+Bound BindScroller(Engine::Component& owner, Engine::Ref<Engine::RecycledScroller>& field,
+                   Engine::IRecycledScrollerDataSource& source, const char* ownerName) {
+    if (!field)
+        field = owner.GetNode().GetComponent<Engine::RecycledScroller>();
+    Engine::RecycledScroller* scroller = field.Get();
+    if (!scroller) {
+        Engine::Log::Error(ownerName, "no RecycledScroller on " + owner.GetNode().Name());
+        return Bound::Missing;
+    }
+    if (scroller->DataSource() == &source)
+        return Bound::Already;
+    scroller->SetDataSource(&source);
+    return Bound::Now;
+}
+
 void ReopenLevelList() {
     Module::GameMgr* game = Module::GameMgr::Instance();
     Module::ObjectMgr* objects = Module::ObjectMgr::Instance();

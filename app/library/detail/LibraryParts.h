@@ -6,6 +6,7 @@
 #include "app/core/EventMgr.h"
 #include "engine/core/Component.h"
 #include "engine/core/Node.h"
+#include "engine/ui/RecycledScroller.h"
 
 #include <memory>
 #include <string>
@@ -45,6 +46,12 @@ public:
 private:
     std::vector<std::pair<const char*, Module::EventHandler>> handlers;
 };
+
+// Makes `source` the data source of the recycled list in `field` (the one on the owner's
+// node when empty). Now: it just became the source, so its callbacks are to be installed.
+enum class Bound { Missing, Already, Now };
+Bound BindScroller(Engine::Component& owner, Engine::Ref<Engine::RecycledScroller>& field,
+                   Engine::IRecycledScrollerDataSource& source, const char* ownerName);
 
 // A panel made while a level list dialog was open (GameMgr.curPop) shows it again at once,
 // without its opening animation.

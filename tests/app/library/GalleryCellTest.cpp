@@ -169,6 +169,22 @@ TEST_F(GalleryCellTest, RecyclingGivesTheUseBackAndCancelsALoadInFlight) {
     EXPECT_FALSE(ImageMgr::Instance()->InHash("p0x3"));
 }
 
+TEST_F(GalleryCellTest, RefreshingAShownRowCountsItsPicturesOnce) {
+    ServeThumbnail("p0x1");
+    GalleryCellView2& row = Row();
+    const LevelData a{"p0x1", 0, 0};
+    row.SetData(&a, nullptr, "cat0");
+    Settle();
+    for (int i = 0; i < 3; ++i) {
+        row.RefreshCellView();
+        Settle();
+    }
+    EXPECT_TRUE(ShowsThumbnail(*row.leftCell()));
+    EXPECT_EQ(*ImageMgr::Instance()->curUseHash.Find("p0x1"), 1);
+    row.Recycle();
+    EXPECT_FALSE(ImageMgr::Instance()->InHash("p0x1")) << "so the texture can be evicted again";
+}
+
 TEST_F(GalleryCellTest, TheHeartTogglesAndSavesTheFavourite) {
     ServeThumbnail("p0x1");
     GalleryCellView2& row = Row();
