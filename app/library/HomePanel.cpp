@@ -153,6 +153,8 @@ void TopBarCellView::BindWidgets() {
     button = Engine::BindWidget<Engine::Button>(GetNode(), "Card");
     thumbnail = Engine::BindWidget<Engine::Image>(GetNode(), "Card/Image");
     title = Engine::BindWidget<Engine::Text>(GetNode(), "Card/Title");
+    if (Engine::Image* image = thumbnail.Get())
+        placeholderColor = image->color;
 }
 
 void TopBarCellView::Awake() { BindWidgets(); }
@@ -168,8 +170,11 @@ void TopBarCellView::SetData(const Module::TopConfigEntity& entry) {
     BindWidgets();
     data = entry;
     Module::ObjectMgr* objects = Module::ObjectMgr::Instance();
-    if (Engine::Image* image = thumbnail.Get())
+    if (Engine::Image* image = thumbnail.Get()) {
         image->sprite = objects ? objects->GetTexture(entry.n) : nullptr;
+        // The template's tint stands in for a missing banner; a banner shows in its own colours.
+        image->color = image->sprite ? Engine::Color{1, 1, 1, 1} : placeholderColor;
+    }
     if (Engine::Text* t = title.Get())
         t->SetText(entry.t == OpensCategory ? StringExtension::ToLocale(entry.p) : std::string());
     if (!GetNode().ActiveSelf())
@@ -177,8 +182,10 @@ void TopBarCellView::SetData(const Module::TopConfigEntity& entry) {
 }
 
 void TopBarCellView::Recycle() {
-    if (Engine::Image* image = thumbnail.Get())
+    if (Engine::Image* image = thumbnail.Get()) {
         image->sprite = nullptr;
+        image->color = placeholderColor;
+    }
     data.reset();
 }
 

@@ -70,6 +70,7 @@ public:
 
 private:
     void BindWidgets();
+    Engine::Color placeholderColor{1, 1, 1, 1};
     bool bound = false;
 };
 

@@ -45,14 +45,6 @@ inline float Arc(float x, float y, float cx, float cy, float r, float w, float a
     return std::min(std::hypot(x - e0x, y - e0y), std::hypot(x - e1x, y - e1y)) - w;
 }
 
-inline float Heart(float x, float y, float cx, float cy, float s) {
-    // Two lobes and a point, in a unit box scaled by s, y up.
-    float u = (x - cx) / s, v = (y - cy) / s;
-    float lobes = std::min(Circle(u, v, -0.25f, 0.15f, 0.3f), Circle(u, v, 0.25f, 0.15f, 0.3f));
-    float tri = std::max({v - 0.2f, -(u * 0.93f) - (v * 0.8f) - 0.6f + 0.04f, (u * 0.93f) - (v * 0.8f) - 0.6f + 0.04f});
-    return std::min(lobes, tri) * s;
-}
-
 // A simple polygon (any winding), exact distance.
 inline float Polygon(float x, float y, const std::vector<std::pair<float, float>>& p) {
     float d = 1e9f, s = 1;
@@ -66,6 +58,25 @@ inline float Polygon(float x, float y, const std::vector<std::pair<float, float>
             s = -s;
     }
     return s * d;
+}
+
+inline float Heart(float x, float y, float cx, float cy, float s) {
+    // Two lobes and a point, in a unit box scaled by s, y up, mirrored about u = 0. The
+    // distance is to the outline itself (the lobes' outer arcs and the point's sides), so a
+    // band |d| < w draws a clean outline with no seams inside and no spurs outside.
+    float u = std::abs(x - cx) / s, v = (y - cy) / s;
+    constexpr float Lx = 0.25f, Ly = 0.15f, R = 0.3f;
+    constexpr float Jx = 0.53f, Jy = 0.05f; // where a side meets its lobe
+    constexpr float Nx = 0.0f, Ny = 0.3162f; // the notch between the lobes
+    float angle = std::atan2(v - Ly, u - Lx);
+    float arc = angle >= std::atan2(Jy - Ly, Jx - Lx) && angle <= std::atan2(Ny - Ly, Nx - Lx)
+                    ? std::abs(std::hypot(u - Lx, v - Ly) - R)
+                    : std::min(std::hypot(u - Jx, v - Jy), std::hypot(u - Nx, v - Ny));
+    float ex = Jx, ey = Jy + 0.7f, wx = u, wy = v + 0.7f;
+    float h = std::clamp((wx * ex + wy * ey) / (ex * ex + ey * ey), 0.0f, 1.0f);
+    float side = std::hypot(wx - ex * h, wy - ey * h);
+    bool inside = Circle(u, v, Lx, Ly, R) < 0 || Polygon(u, v, {{0, Jy}, {Jx, Jy}, {0, -0.7f}}) < 0;
+    return (inside ? -1.0f : 1.0f) * std::min(arc, side) * s;
 }
 
 // The shape at no more than `opacity` coverage: a faded copy for frame animations.
