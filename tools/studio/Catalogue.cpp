@@ -187,14 +187,8 @@ Engine::Result<int> BuildCatalogue(const CatalogueRequest& request) {
             const CatalogueEntry& e = entries[i];
             auto picture = GeneratePicture({e.style, request.size, Random::SeedOf(e.id), 0});
             Engine::Result<std::string> written = Engine::Error{};
-            std::string thumbError;
             if (picture) {
-                const PictureFiles files = EncodePicture(*picture);
-                const std::string dir = (content / "levels" / e.id).string();
-                written = WritePackage(dir, e.id, files, request.settings);
-                if (written &&
-                    !Engine::WriteFileAtomic(dir + "/" + e.id + ".jpg", EncodeThumbnail(ToRgb(picture->lineArt)), &thumbError))
-                    written = Engine::Error{thumbError};
+                written = WritePackageAndThumbnail((content / "levels" / e.id).string(), e.id, *picture, request.settings);
                 // The first picture of each category ships with the app.
                 if (written && e.id.ends_with("01")) {
                     std::error_code copyError;
