@@ -92,7 +92,8 @@ std::string LintUsage() {
     return std::string("usage: brimora-studio lint PACKAGE.pdf [--settings FILE]\n"
                        "Opens the package with the deployment passwords and checks every rule the app relies on.\n"
                        "Prints each problem with its zone and a pixel (x, y from the top); the exit status is 0\n"
-                       "only for a sound package.\n") +
+                       "only for a sound package. Zones too small to tap at the closest zoom on a phone (7 mm at\n"
+                       "420 dpi) and numbers that do not fit their zone are warnings.\n") +
            SettingsHelp;
 }
 
@@ -437,22 +438,28 @@ int Lint(const std::vector<std::string>& args, const std::string& exe) {
         return Failure(settings.ErrorMessage());
 
     const std::string& path = o.positional.front();
-    const auto violations = LintPackage(path, *settings);
+    const auto found = LintPackage(path, *settings, PaintabilityCheck::Warn);
     // A broken zone map can break a rule at every zone; a screenful per rule is enough.
     constexpr int PerRule = 20;
     std::map<std::string, int> shown;
-    for (const Violation& v : violations)
+    size_t errors = 0;
+    for (const Violation& v : found) {
+        errors += !v.warning;
         if (++shown[v.rule] <= PerRule)
             std::printf("%s: %s\n", path.c_str(), Describe(v).c_str());
+    }
     for (const auto& [rule, count] : shown)
         if (count > PerRule)
             std::printf("%s: %s: %d more like this\n", path.c_str(), rule.c_str(), count - PerRule);
-    if (!violations.empty()) {
-        std::fprintf(stderr, "brimora-studio: %s has %zu problem%s\n", path.c_str(), violations.size(),
-                     violations.size() == 1 ? "" : "s");
+    if (errors > 0) {
+        std::fprintf(stderr, "brimora-studio: %s has %zu problem%s\n", path.c_str(), errors, errors == 1 ? "" : "s");
         return ExitFailed;
     }
-    std::printf("%s: sound\n", path.c_str());
+    const size_t warnings = found.size();
+    if (warnings > 0)
+        std::printf("%s: sound, with %zu paintability warning%s\n", path.c_str(), warnings, warnings == 1 ? "" : "s");
+    else
+        std::printf("%s: sound\n", path.c_str());
     return ExitOk;
 }
 

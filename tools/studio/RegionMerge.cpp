@@ -227,6 +227,12 @@ void MergeRegions(RegionMap& map, const std::vector<Lab>& palette, const RegionR
     }
     resolve();
     Compact(map, rootOf);
+    // A merge can bring two regions of one colour together (a line between two parts of the
+    // same paper); they become one, so no outline is drawn through a single colour.
+    Raster<uint8_t> labels(w, h);
+    for (size_t i = 0; i < labels.Count(); ++i)
+        labels.pixels[i] = uint8_t(map.colour[map.ids.pixels[i] - 1]);
+    map = ConnectedRegions(labels);
 }
 
 } // namespace Brimora::Studio
