@@ -144,6 +144,7 @@ std::vector<int> BarOrder(const std::vector<Lab>& palette, const std::vector<int
 struct ZoneCheck {
     std::vector<uint8_t> forcedRegions; // by region id - 1
     std::vector<uint8_t> dropZone;      // by uid - 1
+    std::vector<uint8_t> isMain;        // by uid - 1: the largest zone of its region
     bool regionsFail = false;
 };
 
@@ -157,6 +158,9 @@ ZoneCheck CheckZones(const ZoneLayout& layout, int regionCount, const std::vecto
         if (m < 0 || layout.areaOf[z] > layout.areaOf[size_t(m)])
             m = int(z);
     }
+    check.isMain.assign(layout.regionOf.size(), 0);
+    for (size_t z = 0; z < layout.regionOf.size(); ++z)
+        check.isMain[z] = mainZone[layout.regionOf[z] - 1] == int(z);
     for (size_t z = 0; z < layout.regionOf.size(); ++z) {
         if (circles[z].diameter >= need)
             continue;
@@ -168,6 +172,74 @@ ZoneCheck CheckZones(const ZoneLayout& layout, int regionCount, const std::vecto
         check.dropZone[z] = 1;
     }
     return check;
+}
+
+// A piece cut off from its region by lines (a bulge past a neck thinner than a line) goes
+// to the neighbouring region it borders most, with the line pixels around it, so that it is
+// coloured with that region instead of becoming a blot of ink. Returns whether any moved.
+bool GiveBulgesAway(RegionMap& regions, const ZoneLayout& layout, const std::vector<InscribedCircle>& circles,
+                    const std::vector<uint8_t>& isMain, double need, int reach) {
+    const int w = regions.ids.width, h = regions.ids.height;
+    const size_t zoneCount = layout.regionOf.size();
+    std::vector<uint8_t> bulge(zoneCount + 1, 0);
+    bool any = false;
+    for (size_t z = 0; z < zoneCount; ++z)
+        if (circles[z].diameter < need && !isMain[z]) {
+            bulge[z + 1] = 1;
+            any = true;
+        }
+    if (!any)
+        return false;
+    // Each bulge's pixels, grown `reach` steps through the line pixels of its own region.
+    Raster<uint16_t> owner(w, h);
+    std::vector<std::pair<int, int>> frontier, next;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (const uint16_t uid = layout.zones.At(x, y); uid && bulge[uid]) {
+                owner.At(x, y) = uid;
+                frontier.push_back({x, y});
+            }
+    std::vector<std::pair<int, int>> members = frontier;
+    for (int step = 0; step < reach; ++step) {
+        next.clear();
+        for (auto [x, y] : frontier) {
+            const uint16_t uid = owner.At(x, y);
+            const uint32_t region = layout.regionOf[uid - 1];
+            const int nx[4] = {x - 1, x + 1, x, x}, ny[4] = {y, y, y - 1, y + 1};
+            for (int k = 0; k < 4; ++k)
+                if (owner.Contains(nx[k], ny[k]) && !owner.At(nx[k], ny[k]) && layout.zones.At(nx[k], ny[k]) == 0 &&
+                    regions.ids.At(nx[k], ny[k]) == region) {
+                    owner.At(nx[k], ny[k]) = uid;
+                    next.push_back({nx[k], ny[k]});
+                }
+        }
+        members.insert(members.end(), next.begin(), next.end());
+        frontier.swap(next);
+    }
+    std::vector<std::map<uint32_t, int>> border(zoneCount + 1);
+    for (auto [x, y] : members) {
+        const uint16_t uid = owner.At(x, y);
+        const uint32_t region = layout.regionOf[uid - 1];
+        const int nx[4] = {x - 1, x + 1, x, x}, ny[4] = {y, y, y - 1, y + 1};
+        for (int k = 0; k < 4; ++k)
+            if (regions.ids.Contains(nx[k], ny[k]) && regions.ids.At(nx[k], ny[k]) != region)
+                ++border[uid][regions.ids.At(nx[k], ny[k])];
+    }
+    std::vector<uint32_t> target(zoneCount + 1, 0);
+    bool moved = false;
+    for (size_t uid = 1; uid <= zoneCount; ++uid) {
+        int best = 0;
+        for (const auto& [region, count] : border[uid])
+            if (count > best) {
+                best = count;
+                target[uid] = region;
+            }
+        moved |= target[uid] != 0;
+    }
+    for (auto [x, y] : members)
+        if (const uint32_t t = target[owner.At(x, y)])
+            regions.ids.At(x, y) = t;
+    return moved;
 }
 
 void DropZones(ZoneLayout& layout, const std::vector<uint8_t>& drop) {
@@ -315,6 +387,7 @@ Engine::Result<Conversion> ConvertImage(const SourceImage& source, const Convert
     rule.carve = std::floor(half + 1e-6);
     rule.minDiameter = std::ceil(stats.minDiameter) + 1;
     rule.minArea = std::numbers::pi / 4 * rule.minDiameter * rule.minDiameter;
+    rule.minCoreShare = 0.4;
     MergeRegions(regions, palette.lab, rule, {});
     finish("merge");
 
@@ -324,9 +397,13 @@ Engine::Result<Conversion> ConvertImage(const SourceImage& source, const Convert
         layout = LayOutZones(regions.ids, stats.lineWidth, 2);
         circles = InscribedCircles(layout.zones, int(layout.regionOf.size()));
         ZoneCheck check = CheckZones(layout, regions.Count(), circles, stats.minTouchPixels);
-        if (check.regionsFail && attempt < 4) {
-            MergeRegions(regions, palette.lab, rule, check.forcedRegions);
-            continue;
+        if (attempt < 4) {
+            const bool moved = GiveBulgesAway(regions, layout, circles, check.isMain, stats.minTouchPixels,
+                                              int(std::ceil(half)) + 1);
+            if (check.regionsFail)
+                MergeRegions(regions, palette.lab, rule, check.forcedRegions);
+            if (moved || check.regionsFail)
+                continue;
         }
         if (std::find(check.dropZone.begin(), check.dropZone.end(), 1) != check.dropZone.end()) {
             DropZones(layout, check.dropZone);

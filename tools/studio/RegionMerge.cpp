@@ -82,7 +82,7 @@ RegionMap ConnectedRegions(const Raster<uint8_t>& labels) {
     return map;
 }
 
-std::vector<double> RegionDiameters(const RegionMap& map, double carve) {
+std::vector<RegionShape> RegionShapes(const RegionMap& map, double carve, double diameter) {
     const int w = map.ids.width, h = map.ids.height;
     cv::Mat inside(h, w, CV_8U);
     for (int y = 0; y < h; ++y) {
@@ -96,18 +96,36 @@ std::vector<double> RegionDiameters(const RegionMap& map, double carve) {
     }
     cv::Mat distance;
     cv::distanceTransform(inside, distance, cv::DIST_L2, cv::DIST_MASK_PRECISE, CV_32F);
-    std::vector<float> best(map.colour.size(), 0.0f);
+    // The core: centres of circles of `diameter` that fit once lines are drawn. The pixels
+    // such circles cover are what a player can fill comfortably.
+    const float radius = float(diameter / 2);
+    cv::Mat notCore(h, w, CV_8U);
     for (int y = 0; y < h; ++y) {
-        const float* row = distance.ptr<float>(y);
+        const float* d = distance.ptr<float>(y);
+        uint8_t* c = notCore.ptr<uint8_t>(y);
+        for (int x = 0; x < w; ++x)
+            c[x] = d[x] - float(carve) - 0.5f >= radius ? 0 : 255;
+    }
+    cv::Mat toCore;
+    cv::distanceTransform(notCore, toCore, cv::DIST_L2, cv::DIST_MASK_PRECISE, CV_32F);
+    std::vector<float> best(map.colour.size(), 0.0f);
+    std::vector<double> area(map.colour.size(), 0), covered(map.colour.size(), 0);
+    for (int y = 0; y < h; ++y) {
+        const float* d = distance.ptr<float>(y);
+        const float* c = toCore.ptr<float>(y);
         for (int x = 0; x < w; ++x) {
-            float& b = best[map.ids.At(x, y) - 1];
-            b = std::max(b, row[x]);
+            const size_t i = map.ids.At(x, y) - 1;
+            best[i] = std::max(best[i], d[x]);
+            area[i] += 1;
+            covered[i] += c[x] <= radius;
         }
     }
-    std::vector<double> diameters(best.size());
-    for (size_t i = 0; i < best.size(); ++i)
-        diameters[i] = std::max(0.0, 2.0 * (double(best[i]) - carve - 0.5));
-    return diameters;
+    std::vector<RegionShape> shapes(best.size());
+    for (size_t i = 0; i < best.size(); ++i) {
+        shapes[i].diameter = std::max(0.0, 2.0 * (double(best[i]) - carve - 0.5));
+        shapes[i].coreShare = area[i] > 0 ? covered[i] / area[i] : 0;
+    }
+    return shapes;
 }
 
 void MergeRegions(RegionMap& map, const std::vector<Lab>& palette, const RegionRule& rule, const std::vector<uint8_t>& forced) {
@@ -212,10 +230,10 @@ void MergeRegions(RegionMap& map, const std::vector<Lab>& palette, const RegionR
         RegionMap merged{map.ids, map.colour};
         for (uint32_t& id : merged.ids.pixels)
             id = rootOf[id - 1] + 1;
-        const std::vector<double> diameters = RegionDiameters(merged, rule.carve);
+        const std::vector<RegionShape> shapes = RegionShapes(merged, rule.carve, rule.minDiameter);
         bool any = false;
         for (uint32_t i = 0; i < n; ++i)
-            if (rootOf[i] == i && diameters[i] < rule.minDiameter) {
+            if (rootOf[i] == i && (shapes[i].diameter < rule.minDiameter || shapes[i].coreShare < rule.minCoreShare)) {
                 failing[i] = 1;
                 any = true;
             } else {
