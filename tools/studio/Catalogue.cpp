@@ -6,11 +6,11 @@
 #include "engine/assets/Zip.h"
 #include "engine/net/Gzip.h"
 #include "engine/platform/AtomicFile.h"
+#include "tools/studio/ConvertedCategory.h"
 #include "tools/studio/Package.h"
 #include "tools/studio/Picture.h"
 #include "tools/studio/PictureFiles.h"
 #include "tools/studio/Progress.h"
-#include "tools/studio/Random.h"
 
 #include <atomic>
 #include <cstdio>
@@ -74,8 +74,9 @@ std::vector<CatalogueEntry> SampleEntries() {
             // Most pictures are there from the first day; the last three of each category
             // arrive on days 3, 6 and 9 and carry the new-picture tag for a week.
             const int release = i > PicturesPerCategory - 3 ? 3 * (i - (PicturesPerCategory - 3)) : 0;
-            entries.push_back({id, c.id, c.style, release});
+            entries.push_back({id, c.id, c.style, release, {}});
         }
+    AddConvertedEntries(entries);
     return entries;
 }
 
@@ -130,6 +131,7 @@ CatalogueRecords SampleRecords(const std::vector<CatalogueEntry>& entries, const
     take(0);
     take(1);
     r.levelLists.push_back(std::move(latest));
+    AddConvertedCategory(r, entries);
 
     r.daily.sd = DayMonthYear(today.Date().AddDays(-DailyStartsDaysAgo));
     for (int day = 0; day < DailyDays; ++day) {
@@ -185,7 +187,7 @@ Engine::Result<int> BuildCatalogue(const CatalogueRequest& request) {
     auto work = [&] {
         for (size_t i; (i = next++) < entries.size();) {
             const CatalogueEntry& e = entries[i];
-            auto picture = GeneratePicture({e.style, request.size, Random::SeedOf(e.id), 0});
+            auto picture = CataloguePicture(e, request.size);
             Engine::Result<std::string> written = Engine::Error{};
             if (picture) {
                 written = WritePackageAndThumbnail((content / "levels" / e.id).string(), e.id, *picture, request.settings);

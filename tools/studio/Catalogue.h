@@ -17,9 +17,11 @@ struct CatalogueEntry {
     std::string category;
     Style style;
     int releaseDay = 0; // LevelData.u
+    std::string svg;    // when set, the picture is converted from this instead of drawn in `style`
 };
 
-// The sample content: ten pictures in each of the categories the shipped texts name.
+// The sample content: ten pictures in each of the categories the shipped texts name, then
+// the converted pictures (ConvertedCategory.h).
 std::vector<CatalogueEntry> SampleEntries();
 
 // The records of the sample catalogue; the daily list starts 30 days before `today`.
