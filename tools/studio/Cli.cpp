@@ -178,6 +178,16 @@ public:
         }
         return n;
     }
+    // Parses the option, when given, into target; a value parse rejects is a usage error.
+    template <class T, class Parse>
+    void Parsed(const std::string& name, Parse parse, const std::string& failure, T& target) {
+        if (const std::string* v = Get(name)) {
+            if (auto parsed = parse(*v))
+                target = *parsed;
+            else
+                Fail(failure);
+        }
+    }
     void Fail(std::string message) {
         if (!error)
             error = Usage{std::move(message)};
@@ -336,12 +346,7 @@ int Convert(const std::vector<std::string>& args, const std::string& exe) {
     request.size = o.Number<int>("--size", MinPictureSize, MaxPictureSize, "48 to 8192").value_or(2048);
     request.colours = o.Number<int>("--colours", MinPaletteSize, MaxPaletteSize, "8 to 40").value_or(0);
     request.seed = o.Number<uint64_t>("--seed", 0, UINT64_MAX, "a whole number, 0 to 18446744073709551615").value_or(1);
-    if (const std::string* detail = o.Get("--detail")) {
-        if (auto parsed = ParseDetail(*detail))
-            request.detail = *parsed;
-        else
-            o.Fail("--detail must be low, medium or high");
-    }
+    o.Parsed("--detail", ParseDetail, "--detail must be low, medium or high", request.detail);
     if (o.error)
         return UsageError(o.error->message, ConvertUsage());
     const std::string& input = o.positional.front();
@@ -474,12 +479,7 @@ int Catalogue(const std::vector<std::string>& args, const std::string& exe) {
     request.size = o.Number<int>("--size", MinPictureSize, MaxPictureSize, "48 to 8192").value_or(1024);
     request.jobs = o.Number<int>("--jobs", 1, 256, "1 to 256").value_or(0);
     request.today = Engine::SystemClock().LocalNow().Date();
-    if (const std::string* today = o.Get("--today")) {
-        if (auto parsed = ParseDayMonthYear(*today))
-            request.today = *parsed;
-        else
-            o.Fail("--today must be a date written dd/MM/yyyy");
-    }
+    o.Parsed("--today", ParseDayMonthYear, "--today must be a date written dd/MM/yyyy", request.today);
     if (o.error)
         return UsageError(o.error->message, CatalogueUsage());
     auto settings = LoadSettings(o, exe);

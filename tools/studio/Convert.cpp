@@ -325,12 +325,8 @@ std::optional<Detail> ParseDetail(std::string_view name) {
 
 Engine::Result<Conversion> ConvertImage(const SourceImage& source, const ConvertRequest& request,
                                         const std::function<void()>& step) {
-    if (request.size < MinPictureSize || request.size > MaxPictureSize)
-        return Engine::Error{"the size must be " + std::to_string(MinPictureSize) + " to " + std::to_string(MaxPictureSize) +
-                             " pixels"};
-    if (request.colours != 0 && (request.colours < MinPaletteSize || request.colours > MaxPaletteSize))
-        return Engine::Error{"a palette has " + std::to_string(MinPaletteSize) + " to " + std::to_string(MaxPaletteSize) +
-                             " colours"};
+    if (auto error = SizeAndPaletteError(request.size, request.colours))
+        return Engine::Error{*error};
     const int sw = source.pixels.width, sh = source.pixels.height;
     if (sw <= 0 || sh <= 0)
         return Engine::Error{"the image has no pixels"};

@@ -335,13 +335,17 @@ Engine::Result<Picture> BuildPicture(const RegionSketch& sketch, const PaletteSc
     return picture;
 }
 
+std::optional<std::string> SizeAndPaletteError(int size, int paletteSize) {
+    if (size < MinPictureSize || size > MaxPictureSize)
+        return "the size must be " + std::to_string(MinPictureSize) + " to " + std::to_string(MaxPictureSize) + " pixels";
+    if (paletteSize != 0 && (paletteSize < MinPaletteSize || paletteSize > MaxPaletteSize))
+        return "a palette has " + std::to_string(MinPaletteSize) + " to " + std::to_string(MaxPaletteSize) + " colours";
+    return std::nullopt;
+}
+
 Engine::Result<Picture> GeneratePicture(const PictureRequest& request) {
-    if (request.size < MinPictureSize || request.size > MaxPictureSize)
-        return Engine::Error{"the size must be " + std::to_string(MinPictureSize) + " to " + std::to_string(MaxPictureSize) +
-                             " pixels"};
-    if (request.paletteSize != 0 && (request.paletteSize < MinPaletteSize || request.paletteSize > MaxPaletteSize))
-        return Engine::Error{"a palette has " + std::to_string(MinPaletteSize) + " to " + std::to_string(MaxPaletteSize) +
-                             " colours"};
+    if (auto error = SizeAndPaletteError(request.size, request.paletteSize))
+        return Engine::Error{*error};
     Random random(request.seed);
     const int paletteSize = request.paletteSize ? request.paletteSize : DefaultPaletteSize(request.style, request.size, random);
     const RegionSketch sketch = DrawSketch(request.style, request.size, random);

@@ -9,6 +9,8 @@
 #include "tools/studio/ZoneMap.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <set>
 #include <vector>
 
@@ -56,6 +58,10 @@ void PaintZones(const ZoneLayout& layout, const std::vector<Rgb>& colourOfZone, 
 // outline pixel goes to the nearest zone (breadth first), and zones whose shares touch
 // are neighbours. Indexed by uid.
 std::vector<std::set<int>> ZoneNeighbours(const ZoneRaster& zones, int zoneCount);
+
+// Why a picture of this size and palette cannot be made (paletteSize 0: chosen later), or
+// nothing.
+std::optional<std::string> SizeAndPaletteError(int size, int paletteSize);
 
 // The same request always gives the same picture.
 Engine::Result<Picture> GeneratePicture(const PictureRequest& request);

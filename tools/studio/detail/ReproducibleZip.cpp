@@ -85,6 +85,18 @@ struct Written {
     uint16_t method = 0, flags = 0;
 };
 
+// The fields local and central headers share, from the flags to the name's length.
+void PutShared(std::string& out, const Written& w, size_t nameLength) {
+    Put16(out, w.flags);
+    Put16(out, w.method);
+    Put16(out, DosTime);
+    Put16(out, DosDate);
+    Put32(out, w.crc);
+    Put32(out, w.compressed);
+    Put32(out, w.size);
+    Put16(out, uint32_t(nameLength));
+}
+
 } // namespace
 
 std::optional<std::string> ReproducibleZip(const std::vector<ZipEntry>& entries, const std::string& password) {
@@ -129,14 +141,7 @@ std::optional<std::string> ReproducibleZip(const std::vector<ZipEntry>& entries,
         w.compressed = uint32_t(body.size());
         Put32(out, 0x04034B50);
         Put16(out, 20);
-        Put16(out, w.flags);
-        Put16(out, w.method);
-        Put16(out, DosTime);
-        Put16(out, DosDate);
-        Put32(out, w.crc);
-        Put32(out, w.compressed);
-        Put32(out, w.size);
-        Put16(out, uint32_t(e.name.size()));
+        PutShared(out, w, e.name.size());
         Put16(out, 0);
         out += e.name;
         out += body;
@@ -150,14 +155,7 @@ std::optional<std::string> ReproducibleZip(const std::vector<ZipEntry>& entries,
         Put32(out, 0x02014B50);
         Put16(out, 3 << 8 | 20); // made on Unix, so the mode below counts
         Put16(out, 20);
-        Put16(out, w.flags);
-        Put16(out, w.method);
-        Put16(out, DosTime);
-        Put16(out, DosDate);
-        Put32(out, w.crc);
-        Put32(out, w.compressed);
-        Put32(out, w.size);
-        Put16(out, uint32_t(e.name.size()));
+        PutShared(out, w, e.name.size());
         Put16(out, 0);
         Put16(out, 0);
         Put16(out, 0);
