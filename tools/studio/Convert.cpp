@@ -66,9 +66,8 @@ struct PaletteChoice {
 // Clip art keeps its flat colours exactly (when there are more than asked for, each
 // cluster of them is represented by its most used member); a photo gets a k-means palette
 // of the smoothed image, as large as it needs up to the limit.
-PaletteChoice ChoosePalette(const Raster<Rgb>& original, const Raster<Rgb>& smoothed, int requested, Random& random) {
+PaletteChoice ChoosePalette(const FlatColours& flat, const Raster<Rgb>& smoothed, int requested, Random& random) {
     PaletteChoice choice;
-    const FlatColours flat = FindFlatColours(original);
     if (flat.coverage >= FlatCoverage) {
         choice.flat = true;
         std::vector<WeightedColour> kept;
@@ -352,7 +351,8 @@ Engine::Result<Conversion> ConvertImage(const SourceImage& source, const Convert
     finish("scale");
 
     Random random(request.seed);
-    const bool flatCandidate = FindFlatColours(source.pixels).coverage >= FlatCoverage;
+    const FlatColours flat = FindFlatColours(source.pixels);
+    const bool flatCandidate = flat.coverage >= FlatCoverage;
     Raster<Rgb> smoothed;
     if (!flatCandidate) {
         // Edge-preserving smoothing: texture and noise go, the edges between things stay.
@@ -362,7 +362,7 @@ Engine::Result<Conversion> ConvertImage(const SourceImage& source, const Convert
         cv::bilateralFilter(AsMat(out.input), dst, 2 * int(std::ceil(sigmaSpace)) + 1, 40, sigmaSpace);
     }
     const Raster<Rgb>& work = flatCandidate ? out.input : smoothed;
-    const PaletteChoice palette = ChoosePalette(source.pixels, work, request.colours, random);
+    const PaletteChoice palette = ChoosePalette(flat, work, request.colours, random);
     stats.flatColours = palette.flat;
     if (palette.lab.empty())
         return Engine::Error{"no colours found in the image"};

@@ -86,7 +86,7 @@ void AddConvertedCategory(CatalogueRecords& records, const std::vector<Catalogue
 Engine::Result<Picture> CataloguePicture(const CatalogueEntry& entry, int size) {
     if (entry.svg.empty())
         return GeneratePicture({entry.style, size, Random::SeedOf(entry.id), 0});
-    // The catalogue already runs a picture per core.
+    // The catalogue already makes a picture per core; OpenCV's own threads would only crowd them.
     cv::setNumThreads(1);
     auto source = DecodeSource(entry.svg, size);
     if (!source)

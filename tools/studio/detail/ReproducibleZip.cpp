@@ -113,7 +113,9 @@ std::optional<std::string> ReproducibleZip(const std::vector<ZipEntry>& entries,
         std::string body;
         if (!directory) {
             w.crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(e.data.data()), uInt(e.data.size())));
-            auto deflated = Deflate(e.data);
+            // PNG and JPEG data are compressed already; deflating them again only costs time.
+            const bool packed = e.data.starts_with("\x89PNG") || e.data.starts_with("\xFF\xD8");
+            auto deflated = packed ? std::nullopt : Deflate(e.data);
             if (deflated && deflated->size() < e.data.size()) {
                 body = std::move(*deflated);
                 w.method = 8;
