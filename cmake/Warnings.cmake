@@ -1,7 +1,6 @@
 # Warnings for our own targets only; libraries' headers are included as system headers.
 add_library(brimora_warnings INTERFACE)
-# clang has no -Wshadow=local.
-target_compile_options(brimora_warnings INTERFACE -Wall -Wextra -Wpedantic $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local> -Wnon-virtual-dtor)
+target_compile_options(brimora_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor)
 if(BRIMORA_WERROR)
   target_compile_options(brimora_warnings INTERFACE -Werror)
 endif()

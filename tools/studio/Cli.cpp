@@ -354,26 +354,32 @@ int Convert(const std::vector<std::string>& args, const std::string& exe) {
     if (!settings)
         return Failure(settings.ErrorMessage());
 
-    Progress progress("converting", ConvertSteps + 2);
+    // The bar's line ends before any message is printed.
+    std::optional<Progress> progress(std::in_place, "converting", ConvertSteps + 2);
+    auto refuse = [&](const std::string& why) {
+        progress.reset();
+        return RefusedInput(input, why);
+    };
     const auto started = std::chrono::steady_clock::now();
     auto bytes = ReadSource(input);
     if (!bytes)
-        return RefusedInput(input, bytes.ErrorMessage());
+        return refuse(bytes.ErrorMessage());
     auto source = DecodeSource(*bytes, request.size);
     if (!source)
-        return RefusedInput(input, source.ErrorMessage());
+        return refuse(source.ErrorMessage());
     const double decodeMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-    progress.Step();
-    auto conversion = ConvertImage(*source, request, [&] { progress.Step(); });
+    progress->Step();
+    auto conversion = ConvertImage(*source, request, [&] { progress->Step(); });
     if (!conversion)
-        return RefusedInput(input, conversion.ErrorMessage());
+        return refuse(conversion.ErrorMessage());
 
     const auto packing = std::chrono::steady_clock::now();
     auto written = WritePackageAndThumbnail(out, id, conversion->picture, *settings);
+    const double packageMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - packing).count();
+    progress->Step();
+    progress.reset();
     if (!written)
         return Failure(written.ErrorMessage());
-    const double packageMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - packing).count();
-    progress.Step();
     std::string error;
     if (const std::string* preview = o.Get("--preview"))
         if (!Engine::WriteFileAtomic(*preview, EncodePreview(*conversion), &error))
