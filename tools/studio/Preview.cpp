@@ -64,9 +64,15 @@ void DrawNumbers(Raster<Rgb>& panel, const Picture& picture, double scale) {
                     const double u = (x + 0.5 - cx - q.min.x) / (q.max.x - q.min.x);
                     const double v = (cy - (y + 0.5) - q.min.y) / (q.max.y - q.min.y);
                     const double tu = q.uvMin.x + (q.uvMax.x - q.uvMin.x) * u, tv = q.uvMin.y + (q.uvMax.y - q.uvMin.y) * v;
-                    const int px = std::clamp(int(tu * page->Width()), 0, page->Width() - 1);
-                    const int py = std::clamp(int(tv * page->Height()), 0, page->Height() - 1);
-                    const double a = page->GetPixel32(px, py).a / 255.0;
+                    // Bilinear: a large number drawn from the atlas's small glyphs stays smooth.
+                    const double fx = tu * page->Width() - 0.5, fy = tv * page->Height() - 0.5;
+                    const int ix = int(std::floor(fx)), iy = int(std::floor(fy));
+                    const double ax = fx - ix, ay = fy - iy;
+                    auto alpha = [&](int sx, int sy) {
+                        return page->GetPixel32(std::clamp(sx, 0, page->Width() - 1), std::clamp(sy, 0, page->Height() - 1)).a / 255.0;
+                    };
+                    const double a = (alpha(ix, iy) * (1 - ax) + alpha(ix + 1, iy) * ax) * (1 - ay) +
+                                     (alpha(ix, iy + 1) * (1 - ax) + alpha(ix + 1, iy + 1) * ax) * ay;
                     const double t = std::clamp((a - (0.5 - smoothing)) / (2 * smoothing), 0.0, 1.0);
                     const double cover = t * t * (3 - 2 * t);
                     if (cover > 0)

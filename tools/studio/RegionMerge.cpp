@@ -44,6 +44,47 @@ void Compact(RegionMap& map, const std::vector<uint32_t>& rootOf) {
     map.colour = std::move(colour);
 }
 
+// Every pixel of a dissolving region (flags by id - 1) goes to the nearest region that
+// stays, breadth first from their shared edges: a stroke between two areas is shared out
+// between them, and the line between them ends up along its middle.
+void Dissolve(Raster<uint32_t>& ids, const std::vector<uint8_t>& dissolving) {
+    const int w = ids.width, h = ids.height;
+    std::vector<uint8_t> open(ids.Count());
+    for (size_t i = 0; i < ids.Count(); ++i)
+        open[i] = dissolving[ids.pixels[i] - 1];
+    std::vector<size_t> queue;
+    auto neighbours = [&](size_t i, auto&& visit) {
+        const int x = int(i % size_t(w)), y = int(i / size_t(w));
+        if (x > 0)
+            visit(i - 1);
+        if (x + 1 < w)
+            visit(i + 1);
+        if (y > 0)
+            visit(i - size_t(w));
+        if (y + 1 < h)
+            visit(i + size_t(w));
+    };
+    for (size_t i = 0; i < ids.Count(); ++i)
+        if (!open[i]) {
+            bool edge = false;
+            neighbours(i, [&](size_t j) { edge |= open[j] != 0; });
+            if (edge)
+                queue.push_back(i);
+        }
+    for (size_t head = 0; head < queue.size(); ++head) {
+        const size_t i = queue[head];
+        neighbours(i, [&](size_t j) {
+            if (open[j]) {
+                open[j] = 0;
+                ids.pixels[j] = ids.pixels[i];
+                queue.push_back(j);
+            }
+        });
+    }
+}
+
+void Merge(RegionMap& map, const std::vector<Lab>& palette, const RegionRule& rule, const std::vector<uint8_t>& forced, int depth);
+
 } // namespace
 
 RegionMap ConnectedRegions(const Raster<uint8_t>& labels) {
@@ -129,6 +170,12 @@ std::vector<RegionShape> RegionShapes(const RegionMap& map, double carve, double
 }
 
 void MergeRegions(RegionMap& map, const std::vector<Lab>& palette, const RegionRule& rule, const std::vector<uint8_t>& forced) {
+    Merge(map, palette, rule, forced, 0);
+}
+
+namespace {
+
+void Merge(RegionMap& map, const std::vector<Lab>& palette, const RegionRule& rule, const std::vector<uint8_t>& forced, int depth) {
     const int w = map.ids.width, h = map.ids.height;
     const size_t n = map.colour.size();
     if (n < 2)
@@ -223,6 +270,7 @@ void MergeRegions(RegionMap& map, const std::vector<Lab>& palette, const RegionR
             rootOf[i] = sets.Find(i);
     };
     mergeFailing();
+    bool dissolved = false;
     // Thin regions: measured on the merged map, merged, measured again. A merge only
     // removes edges, so a region that passed keeps passing and this ends.
     for (int round = 0; round < 16 && alive > 1; ++round) {
@@ -232,13 +280,24 @@ void MergeRegions(RegionMap& map, const std::vector<Lab>& palette, const RegionR
             id = rootOf[id - 1] + 1;
         const std::vector<RegionShape> shapes = RegionShapes(merged, rule.carve, rule.minDiameter);
         bool any = false;
-        for (uint32_t i = 0; i < n; ++i)
-            if (rootOf[i] == i && (shapes[i].diameter < rule.minDiameter || shapes[i].coreShare < rule.minCoreShare)) {
-                failing[i] = 1;
-                any = true;
-            } else {
-                failing[i] = 0;
-            }
+        std::vector<uint8_t> strokes(n, 0);
+        bool anyStroke = false;
+        // Strokes: mostly thin and long (an outline, perhaps with a wide corner). Merged whole
+        // into one neighbour they would hang around it, so they are shared out instead.
+        const double longArea = 4 * rule.minArea;
+        for (uint32_t i = 0; i < n; ++i) {
+            const bool root = rootOf[i] == i;
+            strokes[i] = root && shapes[i].coreShare < rule.minCoreShare && area[i] > longArea;
+            failing[i] = root && !strokes[i] && shapes[i].diameter < rule.minDiameter;
+            any |= failing[i] != 0;
+            anyStroke |= strokes[i] != 0;
+        }
+        if (anyStroke && depth < 4 && alive > 1) {
+            Dissolve(merged.ids, strokes);
+            map.ids = std::move(merged.ids);
+            dissolved = true;
+            break;
+        }
         if (!any)
             break;
         mergeFailing();
@@ -251,6 +310,11 @@ void MergeRegions(RegionMap& map, const std::vector<Lab>& palette, const RegionR
     for (size_t i = 0; i < labels.Count(); ++i)
         labels.pixels[i] = uint8_t(map.colour[map.ids.pixels[i] - 1]);
     map = ConnectedRegions(labels);
+    // Dissolving changed which pixels the regions hold: measure them afresh.
+    if (dissolved)
+        Merge(map, palette, rule, {}, depth + 1);
 }
+
+} // namespace
 
 } // namespace Brimora::Studio
