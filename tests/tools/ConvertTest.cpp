@@ -117,6 +117,10 @@ TEST(Convert, PhotosAndClipArtPassTheRuleAtEveryDetail) {
         EXPECT_TRUE(s.stats.flatColours);
         ExpectPaintable(s, "clip art");
         EXPECT_EQ(s.picture.zones.width, 400);
+        // The drawing's dark strokes are outlines, not zones to colour beside the new lines.
+        for (const auto& colour : s.picture.mark.sketches)
+            EXPECT_FALSE(colour.r == 0x22 && colour.g == 0x22 && colour.b == 0x22)
+                << "the stroke colour has " << colour.zones.size() << " zones";
     }
 }
 
