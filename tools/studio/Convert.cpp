@@ -139,7 +139,8 @@ std::vector<int> BarOrder(const std::vector<Lab>& palette, const std::vector<int
 }
 
 // Zones that break the touch rule: a region's main piece makes its region merge again; a
-// piece cut off by a line (a bulge past a neck thinner than the line) becomes line.
+// piece cut off by a line (a bulge past a neck thinner than the line) goes to a neighbour
+// (GiveBulgesAway), or becomes line when it is still there after a few rounds.
 struct ZoneCheck {
     std::vector<uint8_t> forcedRegions; // by region id - 1
     std::vector<uint8_t> dropZone;      // by uid - 1
@@ -269,7 +270,7 @@ struct DeltaE {
 DeltaE Difference(const Raster<Rgb>& input, const ZoneRaster& zones, const std::vector<Lab>& zoneLab) {
     constexpr int Buckets = 4000; // 0.05 wide, ΔE × 100 up to 200
     const int h = input.height;
-    std::vector<std::vector<uint32_t>> rows{size_t(h)};
+    std::vector<std::vector<uint32_t>> rows(static_cast<size_t>(h));
     std::vector<double> rowSums(size_t(h), 0.0);
     cv::parallel_for_(cv::Range(0, h), [&](const cv::Range& range) {
         for (int y = range.start; y < range.end; ++y) {
