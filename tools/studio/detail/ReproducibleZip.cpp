@@ -38,7 +38,8 @@ public:
             Update(uint8_t(c));
     }
     uint8_t Encrypt(uint8_t plain) {
-        const uint16_t t = uint16_t(keys[2] | 2);
+        // In 32 bits: a 16-bit product overflows int once promoted.
+        const uint32_t t = (keys[2] | 2) & 0xFFFFu;
         const uint8_t out = plain ^ uint8_t((t * (t ^ 1)) >> 8);
         Update(plain);
         return out;
