@@ -276,11 +276,18 @@ DeltaE Difference(const Raster<Rgb>& input, const ZoneRaster& zones, const std::
         for (int y = range.start; y < range.end; ++y) {
             std::vector<uint32_t> histogram(Buckets, 0);
             double sum = 0;
+            // Neighbouring pixels mostly share a colour; its OKLab value is kept.
+            Rgb last{0, 0, 0};
+            Lab lastLab = FromRgb(last);
             for (int x = 0; x < input.width; ++x) {
                 const uint16_t uid = zones.At(x, y);
                 if (uid == 0)
                     continue;
-                const double d = Distance(FromRgb(input.At(x, y)), zoneLab[size_t(uid - 1)]) * 100;
+                if (const Rgb c = input.At(x, y); !(c == last)) {
+                    last = c;
+                    lastLab = FromRgb(c);
+                }
+                const double d = Distance(lastLab, zoneLab[size_t(uid - 1)]) * 100;
                 sum += d;
                 ++histogram[size_t(std::min(Buckets - 1, int(d / 0.05)))];
             }
