@@ -392,6 +392,7 @@ Engine::Result<Conversion> ConvertImage(const SourceImage& source, const Convert
     rule.minDiameter = std::ceil(stats.minDiameter) + 1;
     rule.minArea = std::numbers::pi / 4 * rule.minDiameter * rule.minDiameter;
     rule.minCoreShare = 0.4;
+    rule.shareOutStrokes = palette.flat;
     MergeRegions(regions, palette.lab, rule, {});
     finish("merge");
 

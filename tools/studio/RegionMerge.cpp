@@ -287,8 +287,9 @@ void Merge(RegionMap& map, const std::vector<Lab>& palette, const RegionRule& ru
         const double longArea = 4 * rule.minArea;
         for (uint32_t i = 0; i < n; ++i) {
             const bool root = rootOf[i] == i;
-            strokes[i] = root && shapes[i].coreShare < rule.minCoreShare && area[i] > longArea;
-            failing[i] = root && !strokes[i] && shapes[i].diameter < rule.minDiameter;
+            const bool thin = shapes[i].coreShare < rule.minCoreShare;
+            strokes[i] = root && rule.shareOutStrokes && thin && area[i] > longArea;
+            failing[i] = root && !strokes[i] && (shapes[i].diameter < rule.minDiameter || thin);
             any |= failing[i] != 0;
             anyStroke |= strokes[i] != 0;
         }

@@ -27,6 +27,9 @@ struct RegionRule {
     double minDiameter = 0;
     double carve = 0;
     double minCoreShare = 0;
+    // Long thin regions are shared out between the regions beside them (a drawing's
+    // strokes); otherwise they merge whole like any other (a photo's thin details).
+    bool shareOutStrokes = false;
 };
 
 // Merges every region that breaks the rule (and every region marked in `forced`, by id - 1)
