@@ -58,9 +58,36 @@ case "$mode" in
     expect_status 1 lint "$work/packages/renamed.pdf"; grep -q "does not hold renamed.dat" "$work/out" || fail "missing file"
     expect_status 1 lint "$work/packages/absent.pdf"
     ;;
+  convert)
+    python3 "$here/tools/convert_inputs.py" "$work/in" 256 || fail "cannot write the inputs"
+    for input in house.svg fish.svg sunset.svg landscape.png shapes.png transparent.png gradient.png; do
+      id=${input%.*}
+      expect_status 0 convert "$work/in/$input" --id "$id" --size 384 --out "$work/conv" --report "$work/conv/$id.json" \
+        --preview "$work/conv/$id.png"
+      expect_status 0 lint "$work/conv/$id.pdf"
+      grep -q "sound" "$work/out" || fail "lint did not call $input sound"
+      ! grep -q "warning" "$work/out" || { cat "$work/out"; fail "$input breaks the paintability rule"; }
+      python3 -c "import json,sys; r=json.load(open(sys.argv[1])); assert r['zones'] > 0 and r['touchTargetPixels'] > 7 and 'merge' in r['stepsMs']" \
+        "$work/conv/$id.json" || fail "the report of $input is incomplete"
+      [ "$(head -c 4 "$work/conv/$id.png" | od -An -tx1 | tr -d ' ')" = "89504e47" ] || fail "the preview of $input is not a PNG"
+    done
+    expect_status 0 convert "$work/in/gradient.png" --id limited --colours 8 --detail low --out "$work/conv" --report "$work/conv/limited.json"
+    python3 -c "import json,sys; assert json.load(open(sys.argv[1]))['colours'] <= 8" "$work/conv/limited.json" || fail "--colours 8 is not kept"
+    # The same input and options give the same bytes.
+    expect_status 0 convert "$work/in/landscape.png" --id landscape --size 384 --seed 4 --out "$work/again1"
+    expect_status 0 convert "$work/in/landscape.png" --id landscape --size 384 --seed 4 --out "$work/again2"
+    cmp -s "$work/again1/landscape.pdf" "$work/again2/landscape.pdf" || fail "two conversions of one input differ"
+    # Refused input: status 2, one line saying why, and nothing written.
+    for bad in huge.png truncated.png text.png external.svg external-use.svg; do
+      expect_status 2 convert "$work/in/$bad" --id bad --out "$work/refused"
+      [ "$(wc -l <"$work/out")" -eq 1 ] || { cat "$work/out"; fail "$bad is not refused in one line"; }
+    done
+    expect_status 2 convert "$work/in/none.png" --id bad --out "$work/refused"
+    [ ! -e "$work/refused/bad.pdf" ] || fail "a refused input left a package"
+    ;;
   command_line)
     expect_status 0 --help
-    for command in generate pack lint catalogue; do
+    for command in generate convert pack lint catalogue; do
       expect_status 0 "$command" --help
       grep -q -- "--settings" "$work/out" || fail "$command --help does not list its options"
     done
@@ -75,6 +102,11 @@ case "$mode" in
     expect_status 2 generate --id a --size 64 --seed 1 --out "$work/x" --palette 41
     expect_status 2 generate --id ../a --size 64 --seed 1 --out "$work/x"
     expect_status 2 generate --id a --size 64 --seed 1 --out "$work/x" --colour red
+    expect_status 2 convert --id a --out "$work/x"
+    expect_status 2 convert in.png --out "$work/x"
+    expect_status 2 convert in.png --id a --out "$work/x" --detail extreme
+    expect_status 2 convert in.png --id a --out "$work/x" --colours 7
+    expect_status 2 convert in.png --id a --out "$work/x" --size 9000
     expect_status 2 pack --id a --color c --zone z --grey g --out "$work/x"
     expect_status 2 lint
     expect_status 2 lint a.pdf b.pdf

@@ -68,7 +68,7 @@ DrawCtrl* BuildPictureBoard(Engine::Scene& scene) {
     camera->backgroundColor = {0.969f, 0.953f, 0.933f, 1};
     cameraNode->GetTransform().SetLocalPosition({0, -300, -100});
     auto* zoomPan = cameraNode->AddComponent<Engine::PanZoomCamera>();
-    zoomPan->minOrthographicSize = 60;
+    zoomPan->minOrthographicSize = ClosestOrthographicSize;
     zoomPan->maxOrthographicSize = DefineUtility::CameraDisFar;
 
     // The board is a world canvas whose frame is the picture's: origin at its centre, one
@@ -91,9 +91,9 @@ DrawCtrl* BuildPictureBoard(Engine::Scene& scene) {
     ctrl->numCntr3 = Container(board, "Nums3");
 
     Engine::Node* tmplNode = board.CreateChild("NumTmpl");
-    CentredRect(*tmplNode, {250, 150});
+    CentredRect(*tmplNode, {NumLabelDiameter, 150});
     auto* num = tmplNode->AddComponent<Engine::Text>();
-    num->fontSize = 110;
+    num->fontSize = NumLabelFontSize;
     num->color = {0.30f, 0.28f, 0.33f, 1};
     num->horizontal = Engine::HorizontalAlign::Center;
     num->vertical = Engine::VerticalAlign::Middle;

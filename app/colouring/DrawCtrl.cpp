@@ -5,6 +5,7 @@
 
 #include "app/colouring/DrawCtrl.h"
 
+#include "app/colouring/ColouringScene.h"
 #include "app/colouring/DrawSceneCtrl.h"
 #include "app/colouring/DrawUICtrl.h"
 #include "app/colouring/PaletteListView.h"
@@ -337,7 +338,7 @@ void DrawCtrl::InitNums() {
         Engine::Node* label = parent->AddChild(std::move(clone));
         label->GetComponent<Engine::Text>()->SetText(std::to_string(zone.sketchId));
         auto& t = label->GetTransform();
-        float scale = float(zone.diameter) / 250.0f;
+        float scale = float(zone.diameter) / NumLabelDiameter;
         t.localScale = {scale, scale, 1};
         t.SetLocalPosition({float(zone.centerX - texWidth / 2), float(texHeight / 2 - zone.centerY), 1});
         label->SetActive(true);

@@ -20,9 +20,9 @@ using namespace Brimora::Module;
 
 namespace {
 
-const std::vector<std::string> CategoryIds{"animals", "flowers", "mandala", "ocean", "glass", "garden", "patterns", "dreams"};
+const std::vector<std::string> CategoryIds{"animals", "flowers", "mandala", "ocean", "glass", "garden", "patterns", "dreams", "clipart"};
 
-// Built once for the whole suite: 128 small pictures on two threads.
+// Built once for the whole suite: 134 small pictures on two threads.
 class CatalogueBuild : public testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -68,7 +68,7 @@ Engine::Result<int>* CatalogueBuild::built = nullptr;
 
 TEST_F(CatalogueBuild, ShipsTheRecordsTheAppSeedsFrom) {
     ASSERT_TRUE(*built) << built->ErrorMessage();
-    EXPECT_EQ(**built, 128);
+    EXPECT_EQ(**built, 134);
 
     std::vector<std::string> categories;
     for (const auto& c : Shipped<CategoryConfig>("ka").data)
@@ -80,7 +80,7 @@ TEST_F(CatalogueBuild, ShipsTheRecordsTheAppSeedsFrom) {
     for (const auto& id : CategoryIds) {
         const auto list = Shipped<LevelConfig>(id);
         EXPECT_EQ(list.cid, id);
-        EXPECT_EQ(list.data.size(), 16u) << id;
+        EXPECT_EQ(list.data.size(), id == "clipart" ? 6u : 16u) << id;
         for (const auto& level : list.data) {
             EXPECT_TRUE(pictures.insert(level.n).second) << level.n << " is listed twice";
             EXPECT_TRUE(fs::exists(*root / "content/levels" / level.n / (level.n + ".pdf"))) << level.n;
@@ -144,7 +144,7 @@ TEST_F(CatalogueBuild, EveryPackageIsSoundAndHasAThumbnail) {
         EXPECT_EQ(thumbnail->width, 400);
         EXPECT_EQ(thumbnail->height, 400);
     }
-    EXPECT_EQ(packages, 128);
+    EXPECT_EQ(packages, 134);
 
     std::set<std::string> shipped;
     for (const auto& file : fs::directory_iterator(*root / "assets/Level")) {
@@ -152,7 +152,7 @@ TEST_F(CatalogueBuild, EveryPackageIsSoundAndHasAThumbnail) {
         shipped.insert(id);
         EXPECT_EQ(Read("assets/Level/" + id + ".pdf"), Read("content/levels/" + id + "/" + id + ".pdf")) << id;
     }
-    EXPECT_EQ(shipped, (std::set<std::string>{"an01", "fl01", "ma01", "oc01"}));
+    EXPECT_EQ(shipped, (std::set<std::string>{"an01", "ca01", "fl01", "ma01", "oc01"}));
 }
 
 TEST(CatalogueDates, DayMonthYearIsExact) {

@@ -168,3 +168,29 @@ TEST(Lint, OpensPackagesOnlyWithTheDeploymentPasswords) {
     EXPECT_EQ(LintPackage((dir / "none.pdf").string(), settings).at(0).rule, "package");
     fs::remove_all(dir);
 }
+
+TEST(Lint, WarnsAboutZonesTooSmallToTapAndNumbersOutsideTheirZone) {
+    // 60 × 40: zone 1 a 28 × 38 block, zone 2 a 28 × 4 strip, zone 3 a 28 × 33 block under it.
+    Fixture f;
+    f.zoneMap = Raster<Rgb>(60, 40);
+    f.lineArt = Raster<Rgb>(60, 40, Rgb{255, 255, 255});
+    f.colour = Raster<Rgb>(60, 40, Rgb{200, 100, 50});
+    f.Paint(1, 1, 28, 38, 1);
+    f.Paint(31, 1, 58, 4, 2);
+    f.Paint(31, 6, 58, 38, 3);
+    f.mark.zones = {{14, 19, 26, 1, 1}, {44, 2, 4, 2, 2}, {44, 22, 26, 1, 3}};
+    f.mark.sketches = {{255, 0, 0, 1, {1, 3}}, {0, 0, 255, 2, {2}}};
+    EXPECT_TRUE(LintFiles(f.Files()).empty()) << "warnings only when asked for";
+    auto found = LintFiles(f.Files(), PaintabilityCheck::Warn);
+    ASSERT_EQ(found.size(), 1u) << All(found);
+    EXPECT_TRUE(found[0].warning);
+    EXPECT_EQ(found[0].rule, "small-target");
+    EXPECT_EQ(found[0].zone, 2);
+
+    // A label point near the edge with a diameter the zone cannot hold.
+    f.mark.zones[0] = {3, 19, 26, 1, 1};
+    found = LintFiles(f.Files(), PaintabilityCheck::Warn);
+    ASSERT_EQ(found.size(), 2u) << All(found);
+    EXPECT_EQ(found[0].rule, "label-outside");
+    EXPECT_EQ(found[0].zone, 1);
+}

@@ -6,11 +6,11 @@
 #include "engine/assets/Zip.h"
 #include "engine/net/Gzip.h"
 #include "engine/platform/AtomicFile.h"
+#include "tools/studio/ConvertedCategory.h"
 #include "tools/studio/Package.h"
 #include "tools/studio/Picture.h"
 #include "tools/studio/PictureFiles.h"
 #include "tools/studio/Progress.h"
-#include "tools/studio/Random.h"
 
 #include <algorithm>
 #include <array>
@@ -98,8 +98,9 @@ std::vector<CatalogueEntry> SampleEntries() {
             const int release = i > PicturesPerCategory - LateArrivals ? 3 * (i - (PicturesPerCategory - LateArrivals)) : 0;
             // Sizes take turns too: full, three quarters, half of the requested size.
             constexpr int Quarters[] = {4, 3, 2};
-            entries.push_back({id, c.id, c.styles[size_t(i) % c.styles.size()], release, Quarters[(i - 1) % 3], i == 1 && c.shipped});
+            entries.push_back({id, c.id, c.styles[size_t(i) % c.styles.size()], release, Quarters[(i - 1) % 3], i == 1 && c.shipped, {}});
         }
+    AddConvertedEntries(entries);
     return entries;
 }
 
@@ -154,6 +155,7 @@ CatalogueRecords SampleRecords(const std::vector<CatalogueEntry>& entries) {
     for (size_t i = 0; i < 3; ++i)
         take(i);
     r.levelLists.push_back(std::move(latest));
+    AddConvertedCategory(r, entries);
 
     r.daily = SampleDailyList(byCategory);
     r.promotions.data = {{"mandala", 1}, {"garden", 1}, {"glass", 1}, {"animals", 0}};
@@ -204,17 +206,10 @@ Engine::Result<int> BuildCatalogue(const CatalogueRequest& request) {
     auto work = [&] {
         for (size_t i; (i = next++) < entries.size();) {
             const CatalogueEntry& e = entries[i];
-            const int size = std::max(MinPictureSize, request.size * e.sizeQuarters / 4);
-            auto picture = GeneratePicture({e.style, size, Random::SeedOf(e.id), 0});
+            auto picture = CataloguePicture(e, std::max(MinPictureSize, request.size * e.sizeQuarters / 4));
             Engine::Result<std::string> written = Engine::Error{};
-            std::string thumbError;
             if (picture) {
-                const PictureFiles files = EncodePicture(*picture);
-                const std::string dir = (content / "levels" / e.id).string();
-                written = WritePackage(dir, e.id, files, request.settings);
-                if (written &&
-                    !Engine::WriteFileAtomic(dir + "/" + e.id + ".jpg", EncodeThumbnail(ToRgb(picture->lineArt)), &thumbError))
-                    written = Engine::Error{thumbError};
+                written = WritePackageAndThumbnail((content / "levels" / e.id).string(), e.id, *picture, request.settings);
                 if (written && e.shipped) {
                     std::error_code copyError;
                     fs::copy_file(*written, assets / "Level" / GamePlay::LevelPackage::OuterName(e.id),

@@ -19,9 +19,11 @@ struct CatalogueEntry {
     int releaseDay = 0;   // LevelData.u
     int sizeQuarters = 4; // the picture's side in quarters of the requested size
     bool shipped = false; // also copied into the shipped assets
+    std::string svg;      // when set, the picture is converted from this instead of drawn in `style`
 };
 
-// The sample content: sixteen pictures in each of the categories the shipped texts name.
+// The sample content: sixteen pictures in each of the categories the shipped texts name, then
+// the converted pictures (ConvertedCategory.h).
 std::vector<CatalogueEntry> SampleEntries();
 
 // The records of the sample catalogue; they do not depend on the day of the build.

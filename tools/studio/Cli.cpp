@@ -6,16 +6,22 @@
 #include "engine/gfx/ImageCodec.h"
 #include "engine/platform/AtomicFile.h"
 #include "tools/studio/Catalogue.h"
+#include "tools/studio/Convert.h"
 #include "tools/studio/Lint.h"
+#include "tools/studio/Paintability.h"
 #include "tools/studio/Package.h"
 #include "tools/studio/Picture.h"
 #include "tools/studio/PictureFiles.h"
+#include "tools/studio/Preview.h"
+#include "tools/studio/Progress.h"
+#include "tools/studio/SourceImage.h"
 
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 
@@ -29,6 +35,7 @@ namespace {
 const char* const MainUsage = "usage: brimora-studio COMMAND [options]\n"
                               "Brimora's content tool: picture packages, the sample catalogue and a package linter.\n"
                               "  generate    draw a colouring page from a seed and package it\n"
+                              "  convert     turn a PNG, JPEG or SVG picture into a colouring page and package it\n"
                               "  pack        package existing picture files\n"
                               "  lint        check a package against the rules the app relies on\n"
                               "  catalogue   build the sample catalogue, the shipped pictures and the server tree\n"
@@ -51,6 +58,22 @@ std::string GenerateUsage() {
            SettingsHelp;
 }
 
+std::string ConvertUsage() {
+    return std::string("usage: brimora-studio convert INPUT --id ID --out DIR [options]\n"
+                       "Turns a picture (PNG, JPEG or SVG; transparent areas count as white paper) into a colouring\n"
+                       "page and writes its package DIR/ID.pdf and its server thumbnail DIR/ID.jpg. The same input\n"
+                       "and options always give the same bytes.\n"
+                       "  --id ID           picture id: letters, digits, \"_\" and \"-\"\n"
+                       "  --out DIR         where to write; created when missing\n"
+                       "  --size N          long side of the picture in pixels, 48 to 8192 (default: 2048)\n"
+                       "  --colours K       palette size, 8 to 40 (default: chosen from the image)\n"
+                       "  --detail LEVEL    low, medium (default) or high: how small a region may be\n"
+                       "  --seed S          seed of the palette's k-means, 0 to 18446744073709551615 (default: 1)\n"
+                       "  --preview FILE    write a PNG: input, line art with numbers, coloured, regions by size\n"
+                       "  --report FILE     write a JSON report: zones, palette, colour difference, timings\n") +
+           SettingsHelp;
+}
+
 std::string PackUsage() {
     return std::string("usage: brimora-studio pack --id ID --color F --zone F --grey F --mark F --out DIR [--settings FILE]\n"
                        "Packages existing picture files as DIR/ID.pdf and writes the thumbnail DIR/ID.jpg from the\n"
@@ -68,7 +91,8 @@ std::string LintUsage() {
     return std::string("usage: brimora-studio lint PACKAGE.pdf [--settings FILE]\n"
                        "Opens the package with the deployment passwords and checks every rule the app relies on.\n"
                        "Prints each problem with its zone and a pixel (x, y from the top); the exit status is 0\n"
-                       "only for a sound package.\n") +
+                       "only for a sound package. Zones too small to tap at the closest zoom on a phone (7 mm at\n"
+                       "420 dpi) and numbers that do not fit their zone are warnings.\n") +
            SettingsHelp;
 }
 
@@ -151,6 +175,16 @@ public:
             return std::nullopt;
         }
         return n;
+    }
+    // Parses the option, when given, into target; a value parse rejects is a usage error.
+    template <class T, class Parse>
+    void Parsed(const std::string& name, Parse parse, const std::string& failure, T& target) {
+        if (const std::string* v = Get(name)) {
+            if (auto parsed = parse(*v))
+                target = *parsed;
+            else
+                Fail(failure);
+        }
     }
     void Fail(std::string message) {
         if (!error)
@@ -235,15 +269,13 @@ int Generate(const std::vector<std::string>& args, const std::string& exe) {
         return Failure(picture.ErrorMessage());
     if (request.paletteSize && int(picture->mark.sketches.size()) < request.paletteSize)
         std::fprintf(stderr, "brimora-studio: the picture has room for %zu colours only\n", picture->mark.sketches.size());
-    const PictureFiles files = EncodePicture(*picture);
-    auto written = WritePackage(out, id, files, *settings);
+    auto written = WritePackageAndThumbnail(out, id, *picture, *settings);
     if (!written)
         return Failure(written.ErrorMessage());
     std::string error;
-    if (!Engine::WriteFileAtomic(out + "/" + id + ".jpg", EncodeThumbnail(ToRgb(picture->lineArt)), &error))
-        return Failure(error);
     if (o.Flag("--keep-files")) {
         using GamePlay::LevelPackage;
+        const PictureFiles files = EncodePicture(*picture);
         const std::string dir = out + "/" + id + "/";
         const bool ok = Engine::WriteFileAtomic(dir + LevelPackage::ColorName(id), files.colour, &error) &&
                         Engine::WriteFileAtomic(dir + LevelPackage::ZoneName(id), files.zoneMap, &error) &&
@@ -253,6 +285,107 @@ int Generate(const std::vector<std::string>& args, const std::string& exe) {
             return Failure(error);
     }
     std::printf("wrote %s (%s)\n", written->c_str(), Summary(*picture).c_str());
+    return ExitOk;
+}
+
+// Input that cannot be converted is a usage error: the caller has to pass another file.
+int RefusedInput(const std::string& input, const std::string& why) {
+    std::fprintf(stderr, "brimora-studio: %s: %s\n", input.c_str(), why.c_str());
+    return ExitUsage;
+}
+
+std::string ReportJson(const Conversion& c, const std::string& id, double decodeMs, double packageMs) {
+    using Json = nlohmann::ordered_json;
+    const ConvertStats& s = c.stats;
+    Json palette = Json::array();
+    for (const auto& p : c.picture.mark.sketches)
+        palette.push_back({{"id", p.id}, {"r", p.r}, {"g", p.g}, {"b", p.b}, {"zones", p.zones.size()}});
+    Json steps = Json::object();
+    steps["decode"] = std::lround(decodeMs * 10) / 10.0;
+    double total = decodeMs + packageMs;
+    for (const auto& [name, ms] : s.stepMs) {
+        steps[name] = std::lround(ms * 10) / 10.0;
+        total += ms;
+    }
+    steps["package"] = std::lround(packageMs * 10) / 10.0;
+    Json report = {
+        {"id", id},
+        {"width", c.picture.zones.width},
+        {"height", c.picture.zones.height},
+        {"flatColours", s.flatColours},
+        {"zones", c.picture.mark.zones.size()},
+        {"colours", c.picture.mark.sketches.size()},
+        {"palette", palette},
+        {"touchTargetMm", TouchTargetMm},
+        {"touchTargetPixels", std::lround(s.minTouchPixels * 100) / 100.0},
+        {"detailDiameterPixels", std::lround(s.minDiameter * 10) / 10.0},
+        {"lineWidthPixels", std::lround(s.lineWidth * 100) / 100.0},
+        {"smallestZone", {{"uid", s.smallestZone}, {"diameter", s.smallestDiameter}, {"area", s.smallestArea}}},
+        {"deltaE", {{"mean", std::lround(s.meanDeltaE * 100) / 100.0}, {"p95", std::lround(s.p95DeltaE * 100) / 100.0}}},
+        {"threads", s.threads},
+        {"stepsMs", steps},
+        {"totalMs", std::lround(total * 10) / 10.0},
+    };
+    return report.dump(2) + "\n";
+}
+
+int Convert(const std::vector<std::string>& args, const std::string& exe) {
+    Options o(args, {"--id", "--out", "--size", "--colours", "--detail", "--seed", "--preview", "--report", "--settings"}, {}, 1);
+    if (o.help) {
+        std::fputs(ConvertUsage().c_str(), stdout);
+        return ExitOk;
+    }
+    if (!o.error && o.positional.empty())
+        o.Fail("missing the picture to convert");
+    const std::string id = o.Need("--id");
+    ValidId(o, id);
+    const std::string out = o.Need("--out");
+    ConvertRequest request;
+    request.size = o.Number<int>("--size", MinPictureSize, MaxPictureSize, "48 to 8192").value_or(2048);
+    request.colours = o.Number<int>("--colours", MinPaletteSize, MaxPaletteSize, "8 to 40").value_or(0);
+    request.seed = o.Number<uint64_t>("--seed", 0, UINT64_MAX, "a whole number, 0 to 18446744073709551615").value_or(1);
+    o.Parsed("--detail", ParseDetail, "--detail must be low, medium or high", request.detail);
+    if (o.error)
+        return UsageError(o.error->message, ConvertUsage());
+    const std::string& input = o.positional.front();
+    auto settings = LoadSettings(o, exe);
+    if (!settings)
+        return Failure(settings.ErrorMessage());
+
+    // The bar's line ends before any message is printed.
+    std::optional<Progress> progress(std::in_place, "converting", ConvertSteps + 2);
+    auto refuse = [&](const std::string& why) {
+        progress.reset();
+        return RefusedInput(input, why);
+    };
+    const auto started = std::chrono::steady_clock::now();
+    auto bytes = ReadSource(input);
+    if (!bytes)
+        return refuse(bytes.ErrorMessage());
+    auto source = DecodeSource(*bytes, request.size);
+    if (!source)
+        return refuse(source.ErrorMessage());
+    const double decodeMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    progress->Step();
+    auto conversion = ConvertImage(*source, request, [&] { progress->Step(); });
+    if (!conversion)
+        return refuse(conversion.ErrorMessage());
+
+    const auto packing = std::chrono::steady_clock::now();
+    auto written = WritePackageAndThumbnail(out, id, conversion->picture, *settings);
+    const double packageMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - packing).count();
+    progress->Step();
+    progress.reset();
+    if (!written)
+        return Failure(written.ErrorMessage());
+    std::string error;
+    if (const std::string* preview = o.Get("--preview"))
+        if (!Engine::WriteFileAtomic(*preview, EncodePreview(*conversion), &error))
+            return Failure(error);
+    if (const std::string* report = o.Get("--report"))
+        if (!Engine::WriteFileAtomic(*report, ReportJson(*conversion, id, decodeMs, packageMs), &error))
+            return Failure(error);
+    std::printf("wrote %s (%s)\n", written->c_str(), Summary(conversion->picture).c_str());
     return ExitOk;
 }
 
@@ -314,22 +447,28 @@ int Lint(const std::vector<std::string>& args, const std::string& exe) {
         return Failure(settings.ErrorMessage());
 
     const std::string& path = o.positional.front();
-    const auto violations = LintPackage(path, *settings);
+    const auto found = LintPackage(path, *settings, PaintabilityCheck::Warn);
     // A broken zone map can break a rule at every zone; a screenful per rule is enough.
     constexpr int PerRule = 20;
     std::map<std::string, int> shown;
-    for (const Violation& v : violations)
+    size_t errors = 0;
+    for (const Violation& v : found) {
+        errors += !v.warning;
         if (++shown[v.rule] <= PerRule)
             std::printf("%s: %s\n", path.c_str(), Describe(v).c_str());
+    }
     for (const auto& [rule, count] : shown)
         if (count > PerRule)
             std::printf("%s: %s: %d more like this\n", path.c_str(), rule.c_str(), count - PerRule);
-    if (!violations.empty()) {
-        std::fprintf(stderr, "brimora-studio: %s has %zu problem%s\n", path.c_str(), violations.size(),
-                     violations.size() == 1 ? "" : "s");
+    if (errors > 0) {
+        std::fprintf(stderr, "brimora-studio: %s has %zu problem%s\n", path.c_str(), errors, errors == 1 ? "" : "s");
         return ExitFailed;
     }
-    std::printf("%s: sound\n", path.c_str());
+    const size_t warnings = found.size();
+    if (warnings > 0)
+        std::printf("%s: sound, with %zu paintability warning%s\n", path.c_str(), warnings, warnings == 1 ? "" : "s");
+    else
+        std::printf("%s: sound\n", path.c_str());
     return ExitOk;
 }
 
@@ -372,6 +511,8 @@ int RunStudio(const std::vector<std::string>& args, const std::string& executabl
     }
     if (command == "generate")
         return Generate(rest, executablePath);
+    if (command == "convert")
+        return Convert(rest, executablePath);
     if (command == "pack")
         return Pack(rest, executablePath);
     if (command == "lint")

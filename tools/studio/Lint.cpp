@@ -2,9 +2,11 @@
 
 #include "app/picture/DrawMarkData.h"
 #include "engine/gfx/ImageCodec.h"
+#include "tools/studio/Paintability.h"
 #include "tools/studio/Raster.h"
 #include "tools/studio/ZoneMap.h"
 
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <utility>
@@ -229,10 +231,10 @@ std::string Describe(const Violation& v) {
         where = "zone " + std::to_string(*v.zone);
     if (v.at)
         where += (where.empty() ? "at (" : " at (") + std::to_string(v.at->x) + ", " + std::to_string(v.at->y) + ")";
-    return v.rule + ": " + (where.empty() ? "" : where + ": ") + v.message;
+    return (v.warning ? "warning: " : "") + v.rule + ": " + (where.empty() ? "" : where + ": ") + v.message;
 }
 
-std::vector<Violation> LintFiles(const OpenedPackage& files) {
+std::vector<Violation> LintFiles(const OpenedPackage& files, PaintabilityCheck paintability) {
     Linter lint;
     if (!files.error.empty()) {
         lint.Add("package", files.error);
@@ -260,11 +262,32 @@ std::vector<Violation> LintFiles(const OpenedPackage& files) {
         zones = lint.Zones(*zoneMap, ids);
     if (mark)
         lint.Mark(*mark, zoneMap ? &ids : nullptr, zoneMap ? &zones : nullptr);
+    // Measured only on a zone map and mark data that agree; otherwise the errors say more.
+    if (paintability == PaintabilityCheck::Warn && zoneMap && mark && lint.found.empty()) {
+        char need[64];
+        std::snprintf(need, sizeof need, "%.1f (%g mm at %g dpi)", MinTouchPixels(), TouchTargetMm, PhoneDpi);
+        for (const PaintabilityIssue& issue : CheckPaintability(ids, *mark)) {
+            Violation v;
+            v.zone = issue.uid;
+            v.at = Violation::Pixel{issue.x, issue.y};
+            v.warning = true;
+            if (issue.kind == PaintabilityIssue::Kind::SmallTarget) {
+                v.rule = "small-target";
+                v.message = "the widest circle inside the zone is " + std::to_string(int(issue.targetPixels)) +
+                            " pixels; at the closest zoom a phone needs " + need;
+            } else {
+                v.rule = "label-outside";
+                v.message = "the zone's number, sized by its diameter, does not fit inside the zone around its label point";
+            }
+            lint.found.push_back(std::move(v));
+        }
+    }
     return lint.found;
 }
 
-std::vector<Violation> LintPackage(const std::string& path, const Utility::DeploymentSettings& settings) {
-    return LintFiles(OpenPackage(path, settings));
+std::vector<Violation> LintPackage(const std::string& path, const Utility::DeploymentSettings& settings,
+                                   PaintabilityCheck paintability) {
+    return LintFiles(OpenPackage(path, settings), paintability);
 }
 
 } // namespace Brimora::Studio

@@ -20,6 +20,7 @@ struct Violation {
     std::optional<int> zone; // uid, when the rule is about one zone
     std::optional<Pixel> at; // a pixel that shows it
     std::string message;
+    bool warning = false; // the package works, but plays badly
 };
 
 std::string Describe(const Violation& v);
@@ -29,7 +30,12 @@ std::string Describe(const Violation& v);
 // no larger than the app accepts, every zone is one 4-connected region of one colour with
 // at least two pixels (a single pixel can never be filled), mark data and zone map agree,
 // and every zone is in exactly one palette. An empty list means a sound package.
-std::vector<Violation> LintPackage(const std::string& path, const Utility::DeploymentSettings& settings);
-std::vector<Violation> LintFiles(const OpenedPackage& files);
+// With Paintability::Warn, a sound zone map also gets a warning for every zone that breaks
+// the paintability rule (Paintability.h): too small to tap at the closest zoom on a phone,
+// or a number that does not fit inside it.
+enum class PaintabilityCheck { Skip, Warn };
+std::vector<Violation> LintPackage(const std::string& path, const Utility::DeploymentSettings& settings,
+                                   PaintabilityCheck paintability = PaintabilityCheck::Skip);
+std::vector<Violation> LintFiles(const OpenedPackage& files, PaintabilityCheck paintability = PaintabilityCheck::Skip);
 
 } // namespace Brimora::Studio

@@ -3,10 +3,12 @@
 #include "app/picture/LevelPackage.h"
 #include "engine/assets/Zip.h"
 #include "engine/platform/AtomicFile.h"
+#include "tools/studio/detail/ReproducibleZip.h"
 #include "tools/studio/detail/TempDir.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <unistd.h>
 
 namespace Brimora::Studio {
 
@@ -15,28 +17,55 @@ using GamePlay::LevelPackage;
 
 Engine::Result<std::string> WritePackage(const std::string& dir, const std::string& id, const PictureFiles& files,
                                          const Utility::DeploymentSettings& settings) {
-    detail::TempDir temp;
-    if (!temp.Ok())
-        return Engine::Error{"cannot create a temporary directory"};
     const std::string folder = id + "/";
-    const std::string inner = temp.File(LevelPackage::InnerName(id));
-    if (!Engine::Zip::Write(inner,
-                            {{folder, {}},
-                             {folder + LevelPackage::ColorName(id), files.colour},
-                             {folder + LevelPackage::ZoneName(id), files.zoneMap},
-                             {folder + LevelPackage::GreyName(id), files.lineArt},
-                             {folder + LevelPackage::MarkName(id), files.mark}},
-                            settings.InnerPw))
+    const auto inner = detail::ReproducibleZip({{folder, {}},
+                                                {folder + LevelPackage::ColorName(id), files.colour},
+                                                {folder + LevelPackage::ZoneName(id), files.zoneMap},
+                                                {folder + LevelPackage::GreyName(id), files.lineArt},
+                                                {folder + LevelPackage::MarkName(id), files.mark}},
+                                               settings.InnerPw);
+    if (!inner)
         return Engine::Error{"cannot write the inner package of " + id};
-    auto innerBytes = Engine::ReadWholeFile(inner);
-    if (!innerBytes)
-        return Engine::Error{"cannot read back the inner package of " + id};
+    const auto outer = detail::ReproducibleZip({{LevelPackage::InnerName(id), *inner}}, settings.OutterPw);
+    if (!outer)
+        return Engine::Error{"cannot write the package of " + id};
     std::error_code ec;
     fs::create_directories(dir, ec);
-    const std::string outer = (fs::path(dir) / LevelPackage::OuterName(id)).string();
-    if (!Engine::Zip::Write(outer, {{LevelPackage::InnerName(id), *innerBytes}}, settings.OutterPw))
-        return Engine::Error{"cannot write " + outer};
-    return outer;
+    const std::string path = (fs::path(dir) / LevelPackage::OuterName(id)).string();
+    std::string error;
+    if (!Engine::WriteFileAtomic(path, *outer, &error))
+        return Engine::Error{"cannot write " + path + ": " + error};
+    return path;
+}
+
+Engine::Result<std::string> WritePackageAndThumbnail(const std::string& dir, const std::string& id, const Picture& picture,
+                                                     const Utility::DeploymentSettings& settings) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    // Beside the targets, so the moves into place are renames on one file system.
+    const fs::path temp = fs::path(dir) / (".partial-" + id + "-" + std::to_string(::getpid()));
+    fs::remove_all(temp, ec);
+    struct Cleanup {
+        fs::path path;
+        ~Cleanup() {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    } cleanup{temp};
+    auto written = WritePackage(temp.string(), id, EncodePicture(picture), settings);
+    if (!written)
+        return written;
+    std::string error;
+    const std::string thumbnail = id + ".jpg";
+    if (!Engine::WriteFileAtomic((temp / thumbnail).string(), EncodeThumbnail(ToRgb(picture.lineArt)), &error))
+        return Engine::Error{error};
+    const fs::path package = fs::path(dir) / LevelPackage::OuterName(id);
+    fs::rename(*written, package, ec);
+    if (!ec)
+        fs::rename(temp / thumbnail, fs::path(dir) / thumbnail, ec);
+    if (ec)
+        return Engine::Error{"cannot move the package into " + dir + ": " + ec.message()};
+    return package.string();
 }
 
 OpenedPackage OpenPackage(const std::string& path, const Utility::DeploymentSettings& settings) {

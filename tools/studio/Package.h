@@ -14,6 +14,12 @@ namespace Brimora::Studio {
 Engine::Result<std::string> WritePackage(const std::string& dir, const std::string& id, const PictureFiles& files,
                                          const Utility::DeploymentSettings& settings);
 
+// Writes "<dir>/<id>.pdf" and the server thumbnail "<dir>/<id>.jpg" (the line art): both
+// are made in a temporary folder inside dir and moved into place, so a failure never leaves
+// a partial package. Same picture and settings, same bytes.
+Engine::Result<std::string> WritePackageAndThumbnail(const std::string& dir, const std::string& id, const Picture& picture,
+                                                     const Utility::DeploymentSettings& settings);
+
 // What could be read of a package. A step that fails leaves `error` saying why and the
 // files it did not reach empty.
 struct OpenedPackage {

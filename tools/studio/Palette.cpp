@@ -1,5 +1,7 @@
 #include "tools/studio/Palette.h"
 
+#include "tools/studio/Oklab.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -9,46 +11,10 @@ namespace Brimora::Studio {
 
 namespace {
 
-struct Lab {
-    double l, a, b;
-};
-
-std::array<double, 3> LinearRgb(Lab c) {
-    const double l_ = c.l + 0.3963377774 * c.a + 0.2158037573 * c.b;
-    const double m_ = c.l - 0.1055613458 * c.a - 0.0638541728 * c.b;
-    const double s_ = c.l - 0.0894841775 * c.a - 1.2914855480 * c.b;
-    const double l = l_ * l_ * l_, m = m_ * m_ * m_, s = s_ * s_ * s_;
-    return {4.0767416621 * l - 3.3077115913 * m + 0.2309699292 * s, -1.2684380046 * l + 2.6097574011 * m - 0.3413193965 * s,
-            -0.0041960863 * l - 0.7034186147 * m + 1.7076147010 * s};
-}
-
-uint8_t Encode(double linear) {
-    linear = std::clamp(linear, 0.0, 1.0);
-    const double v = linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
-    return uint8_t(std::lround(v * 255));
-}
-
 Lab FromLch(double lightness, double chroma, double hueDegrees) {
     const double h = hueDegrees * std::numbers::pi / 180;
     return {lightness, chroma * std::cos(h), chroma * std::sin(h)};
 }
-
-double Decode(uint8_t v) {
-    const double c = v / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-// The OKLab coordinates of what was actually written, after clipping and rounding.
-Lab FromRgb(Rgb c) {
-    const double r = Decode(c.r), g = Decode(c.g), b = Decode(c.b);
-    const double l = std::cbrt(0.4122214708 * r + 0.5363325363 * g + 0.0514459929 * b);
-    const double m = std::cbrt(0.2119034982 * r + 0.6806995451 * g + 0.1073969566 * b);
-    const double s = std::cbrt(0.0883024619 * r + 0.2817188376 * g + 0.6299787005 * b);
-    return {0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s, 1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s,
-            0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s};
-}
-
-double Distance(const Lab& x, const Lab& y) { return std::hypot(x.l - y.l, x.a - y.a, x.b - y.b); }
 
 double Wrap(double degrees) { return degrees - 360 * std::floor(degrees / 360); }
 
@@ -62,12 +28,12 @@ struct Candidate {
 
 Rgb OklchToRgb(double lightness, double chroma, double hueDegrees) {
     for (int i = 0; i < 40; ++i, chroma *= 0.9) {
-        auto rgb = LinearRgb(FromLch(lightness, chroma, hueDegrees));
+        const Lab lab = FromLch(lightness, chroma, hueDegrees);
+        const auto rgb = LinearRgbOf(lab);
         if (std::all_of(rgb.begin(), rgb.end(), [](double v) { return v >= -1e-4 && v <= 1 + 1e-4; }))
-            return {Encode(rgb[0]), Encode(rgb[1]), Encode(rgb[2])};
+            return ToRgb(lab);
     }
-    auto rgb = LinearRgb(FromLch(lightness, 0, hueDegrees));
-    return {Encode(rgb[0]), Encode(rgb[1]), Encode(rgb[2])};
+    return ToRgb(FromLch(lightness, 0, hueDegrees));
 }
 
 std::vector<PaletteColour> MakePalette(const PaletteScheme& scheme, int count, Random& random) {

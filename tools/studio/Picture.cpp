@@ -16,7 +16,6 @@ namespace {
 struct Piece {
     uint32_t region = 0;
     int area = 0;
-    int colourGroup = -1;
 };
 
 // Marks one side of every place where two regions meet (the side with the larger id), ink,
@@ -44,7 +43,7 @@ std::vector<Piece> FindPieces(const Raster<uint32_t>& regions, const Raster<uint
             if (outline.At(x, y) || pieceOf.At(x, y) >= 0)
                 continue;
             const int id = int(pieces.size());
-            Piece piece{regions.At(x, y), 0, -1};
+            Piece piece{regions.At(x, y), 0};
             pieceOf.At(x, y) = id;
             stack.push_back({x, y});
             while (!stack.empty()) {
@@ -66,10 +65,9 @@ std::vector<Piece> FindPieces(const Raster<uint32_t>& regions, const Raster<uint
     return pieces;
 }
 
-// Zones are neighbours when the outline between them is all that separates them: every
-// outline pixel goes to the nearest zone (breadth first), and zones whose shares touch
-// are neighbours.
-std::vector<std::set<int>> Neighbours(const ZoneRaster& zones, int zoneCount) {
+} // namespace
+
+std::vector<std::set<int>> ZoneNeighbours(const ZoneRaster& zones, int zoneCount) {
     const int w = zones.width, h = zones.height;
     Raster<int> nearest(w, h, 0);
     std::vector<std::pair<int, int>> frontier;
@@ -103,6 +101,8 @@ std::vector<std::set<int>> Neighbours(const ZoneRaster& zones, int zoneCount) {
         }
     return out;
 }
+
+namespace {
 
 struct ColourGroups {
     std::vector<long> area;
@@ -184,23 +184,18 @@ std::vector<int> AssignColours(const ColourGroups& groups, const std::vector<Pal
 
 } // namespace
 
-Engine::Result<Picture> BuildPicture(const RegionSketch& sketch, const PaletteScheme& scheme, int paletteSize, double lineWidth,
-                                     Random& random) {
-    const Raster<uint32_t>& regions = sketch.regions;
+ZoneLayout LayOutZones(const Raster<uint32_t>& regions, double lineWidth, int minArea) {
     const int w = regions.width, h = regions.height;
-    const double half = std::max(0.0, (lineWidth - 1) / 2);
-
-    const Raster<float> toLine = SquaredDistanceToFeatures(Boundaries(regions), ImageEdge::Open);
-    Raster<uint8_t> outline(w, h);
-    for (size_t i = 0; i < outline.Count(); ++i)
-        outline.pixels[i] = toLine.pixels[i] <= half * half + 1e-6;
+    ZoneLayout layout;
+    layout.half = std::max(0.0, (lineWidth - 1) / 2);
+    layout.toLine = SquaredDistanceToFeatures(Boundaries(regions), ImageEdge::Open);
+    layout.outline = Raster<uint8_t>(w, h);
+    const double half2 = layout.half * layout.half + 1e-6;
+    for (size_t i = 0; i < layout.outline.Count(); ++i)
+        layout.outline.pixels[i] = layout.toLine.pixels[i] <= half2;
 
     Raster<int> pieceOf;
-    std::vector<Piece> pieces = FindPieces(regions, outline, pieceOf);
-
-    // Specks this small cannot be tapped even zoomed in; they become part of the outline.
-    // The app cannot fill a one-pixel zone at all.
-    const int minArea = std::max(2, int(std::lround(double(w) * h * 0.00005)));
+    const std::vector<Piece> pieces = FindPieces(regions, layout.outline, pieceOf);
     std::vector<int> keep;
     for (int i = 0; i < int(pieces.size()); ++i)
         if (pieces[size_t(i)].area >= minArea)
@@ -212,39 +207,72 @@ Engine::Result<Picture> BuildPicture(const RegionSketch& sketch, const PaletteSc
     }
     // Uids in reading order of each zone's first pixel, which is the order pieces were found.
     std::vector<int> uidOf(pieces.size(), 0);
-    for (size_t k = 0; k < keep.size(); ++k)
+    for (size_t k = 0; k < keep.size(); ++k) {
         uidOf[size_t(keep[k])] = int(k) + 1;
-    const int zoneCount = int(keep.size());
-
-    Picture picture;
-    picture.zones = ZoneRaster(w, h);
+        layout.regionOf.push_back(pieces[size_t(keep[k])].region);
+        layout.areaOf.push_back(pieces[size_t(keep[k])].area);
+    }
+    layout.zones = ZoneRaster(w, h);
     for (size_t i = 0; i < pieceOf.Count(); ++i) {
         const int piece = pieceOf.pixels[i];
         const int uid = piece >= 0 ? uidOf[size_t(piece)] : 0;
-        picture.zones.pixels[i] = uint16_t(uid);
+        layout.zones.pixels[i] = uint16_t(uid);
         if (uid == 0)
-            outline.pixels[i] = 1;
+            layout.outline.pixels[i] = 1;
     }
+    return layout;
+}
+
+void PaintZones(const ZoneLayout& layout, const std::vector<Rgb>& colourOfZone, Picture& picture) {
+    const ZoneRaster& zones = layout.zones;
+    picture.colour = Raster<Rgb>(zones.width, zones.height);
+    picture.lineArt = Raster<uint8_t>(zones.width, zones.height);
+    for (size_t i = 0; i < zones.Count(); ++i) {
+        if (layout.outline.pixels[i] || zones.pixels[i] == 0)
+            continue;
+        // A one-pixel soft edge along the lines, the same in both images, so a filled zone
+        // meets its outline without a seam.
+        const double ink = std::clamp(layout.half + 1 - std::sqrt(double(layout.toLine.pixels[i])), 0.0, 1.0);
+        const Rgb c = colourOfZone[size_t(zones.pixels[i] - 1)];
+        const double keepShare = 1 - ink;
+        picture.colour.pixels[i] = {uint8_t(std::lround(c.r * keepShare)), uint8_t(std::lround(c.g * keepShare)),
+                                    uint8_t(std::lround(c.b * keepShare))};
+        picture.lineArt.pixels[i] = uint8_t(std::lround(255 * keepShare));
+    }
+}
+
+Engine::Result<Picture> BuildPicture(const RegionSketch& sketch, const PaletteScheme& scheme, int paletteSize, double lineWidth,
+                                     Random& random) {
+    const int w = sketch.regions.width, h = sketch.regions.height;
+    // Specks this small cannot be tapped even zoomed in; they become part of the outline.
+    // The app cannot fill a one-pixel zone at all.
+    const int minArea = std::max(2, int(std::lround(double(w) * h * 0.00005)));
+    const ZoneLayout layout = LayOutZones(sketch.regions, lineWidth, minArea);
+    const int zoneCount = int(layout.regionOf.size());
+
+    Picture picture;
+    picture.zones = layout.zones;
 
     // Colour groups: the sketch's groups, split by alternation, then by region, then by
-    // piece, until there are enough for the palette.
-    auto keyOf = [&](int level, int piece) -> std::pair<int, int> {
-        const auto& info = sketch.info[pieces[size_t(piece)].region];
+    // zone, until there are enough for the palette.
+    auto keyOf = [&](int level, int uid) -> std::pair<int, int> {
+        const uint32_t region = layout.regionOf[size_t(uid - 1)];
+        const auto& info = sketch.info[region];
         switch (level) {
         case 0: return {info.group, 0};
         case 1: return {info.group, info.alt % 2};
         case 2: return {info.group, info.alt % 4};
         case 3: return {info.group, info.alt};
-        case 4: return {-1, int(pieces[size_t(piece)].region)};
-        default: return {-2, piece};
+        case 4: return {-1, int(region)};
+        default: return {-2, uid};
         }
     };
     int level = 0;
     std::map<std::pair<int, int>, int> groupIndex;
     for (;; ++level) {
         groupIndex.clear();
-        for (int piece : keep)
-            groupIndex.emplace(keyOf(level, piece), 0);
+        for (int uid = 1; uid <= zoneCount; ++uid)
+            groupIndex.emplace(keyOf(level, uid), 0);
         if (int(groupIndex.size()) >= paletteSize || level == 5)
             break;
     }
@@ -254,11 +282,12 @@ Engine::Result<Picture> BuildPicture(const RegionSketch& sketch, const PaletteSc
                              std::to_string(MinPaletteSize) + " colours need a larger picture"};
     paletteSize = std::min(paletteSize, groupCount);
     int numbered = 0;
-    for (int piece : keep) {
-        int& slot = groupIndex[keyOf(level, piece)];
+    std::vector<int> groupOf(size_t(zoneCount) + 1, -1);
+    for (int uid = 1; uid <= zoneCount; ++uid) {
+        int& slot = groupIndex[keyOf(level, uid)];
         if (slot == 0)
             slot = ++numbered;
-        pieces[size_t(piece)].colourGroup = slot - 1;
+        groupOf[size_t(uid)] = slot - 1;
     }
 
     std::vector<PaletteColour> palette = MakePalette(scheme, paletteSize, random);
@@ -267,37 +296,26 @@ Engine::Result<Picture> BuildPicture(const RegionSketch& sketch, const PaletteSc
     groups.area.assign(size_t(groupCount), 0);
     groups.tone.assign(size_t(groupCount), -1);
     groups.neighbours.resize(size_t(groupCount));
-    for (int piece : keep) {
-        const Piece& p = pieces[size_t(piece)];
-        if (groups.area[size_t(p.colourGroup)] == 0)
-            groups.tone[size_t(p.colourGroup)] = sketch.info[p.region].tone;
-        groups.area[size_t(p.colourGroup)] += p.area;
+    for (int uid = 1; uid <= zoneCount; ++uid) {
+        const int g = groupOf[size_t(uid)];
+        if (groups.area[size_t(g)] == 0)
+            groups.tone[size_t(g)] = sketch.info[layout.regionOf[size_t(uid - 1)]].tone;
+        groups.area[size_t(g)] += layout.areaOf[size_t(uid - 1)];
     }
-    const auto zoneNeighbours = Neighbours(picture.zones, zoneCount);
+    const auto zoneNeighbours = ZoneNeighbours(picture.zones, zoneCount);
     for (int uid = 1; uid <= zoneCount; ++uid)
         for (int other : zoneNeighbours[size_t(uid)]) {
-            const int a = pieces[size_t(keep[size_t(uid - 1)])].colourGroup;
-            const int b = pieces[size_t(keep[size_t(other - 1)])].colourGroup;
+            const int a = groupOf[size_t(uid)], b = groupOf[size_t(other)];
             if (a != b)
                 groups.neighbours[size_t(a)].insert(b);
         }
 
     const std::vector<int> colourOf = AssignColours(groups, palette, random);
 
-    picture.colour = Raster<Rgb>(w, h);
-    picture.lineArt = Raster<uint8_t>(w, h);
-    for (size_t i = 0; i < picture.zones.Count(); ++i) {
-        if (outline.pixels[i])
-            continue;
-        // A one-pixel soft edge along the lines, the same in both images, so a filled zone
-        // meets its outline without a seam.
-        const double ink = std::clamp(half + 1 - std::sqrt(double(toLine.pixels[i])), 0.0, 1.0);
-        const Rgb c = palette[size_t(colourOf[size_t(pieces[size_t(pieceOf.pixels[i])].colourGroup)])].rgb;
-        const double keepShare = 1 - ink;
-        picture.colour.pixels[i] = {uint8_t(std::lround(c.r * keepShare)), uint8_t(std::lround(c.g * keepShare)),
-                                    uint8_t(std::lround(c.b * keepShare))};
-        picture.lineArt.pixels[i] = uint8_t(std::lround(255 * keepShare));
-    }
+    std::vector<Rgb> colourOfZone;
+    for (int uid = 1; uid <= zoneCount; ++uid)
+        colourOfZone.push_back(palette[size_t(colourOf[size_t(groupOf[size_t(uid)])])].rgb);
+    PaintZones(layout, colourOfZone, picture);
 
     const auto circles = InscribedCircles(picture.zones, zoneCount);
     for (int c = 0; c < paletteSize; ++c) {
@@ -309,7 +327,7 @@ Engine::Result<Picture> BuildPicture(const RegionSketch& sketch, const PaletteSc
         picture.mark.sketches.push_back(entry);
     }
     for (int uid = 1; uid <= zoneCount; ++uid) {
-        const int colour = colourOf[size_t(pieces[size_t(keep[size_t(uid - 1)])].colourGroup)];
+        const int colour = colourOf[size_t(groupOf[size_t(uid)])];
         const InscribedCircle& circle = circles[size_t(uid - 1)];
         picture.mark.zones.push_back({circle.x, circle.y, circle.diameter, colour + 1, uid});
         picture.mark.sketches[size_t(colour)].zones.push_back(uid);
@@ -317,13 +335,17 @@ Engine::Result<Picture> BuildPicture(const RegionSketch& sketch, const PaletteSc
     return picture;
 }
 
+std::optional<std::string> SizeAndPaletteError(int size, int paletteSize) {
+    if (size < MinPictureSize || size > MaxPictureSize)
+        return "the size must be " + std::to_string(MinPictureSize) + " to " + std::to_string(MaxPictureSize) + " pixels";
+    if (paletteSize != 0 && (paletteSize < MinPaletteSize || paletteSize > MaxPaletteSize))
+        return "a palette has " + std::to_string(MinPaletteSize) + " to " + std::to_string(MaxPaletteSize) + " colours";
+    return std::nullopt;
+}
+
 Engine::Result<Picture> GeneratePicture(const PictureRequest& request) {
-    if (request.size < MinPictureSize || request.size > MaxPictureSize)
-        return Engine::Error{"the size must be " + std::to_string(MinPictureSize) + " to " + std::to_string(MaxPictureSize) +
-                             " pixels"};
-    if (request.paletteSize != 0 && (request.paletteSize < MinPaletteSize || request.paletteSize > MaxPaletteSize))
-        return Engine::Error{"a palette has " + std::to_string(MinPaletteSize) + " to " + std::to_string(MaxPaletteSize) +
-                             " colours"};
+    if (auto error = SizeAndPaletteError(request.size, request.paletteSize))
+        return Engine::Error{*error};
     Random random(request.seed);
     const int paletteSize = request.paletteSize ? request.paletteSize : DefaultPaletteSize(request.style, request.size, random);
     const RegionSketch sketch = DrawSketch(request.style, request.size, random);

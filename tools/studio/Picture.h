@@ -9,6 +9,10 @@
 #include "tools/studio/ZoneMap.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <set>
+#include <vector>
 
 namespace Brimora::Studio {
 
@@ -31,6 +35,33 @@ struct PictureRequest {
     uint64_t seed = 1;
     int paletteSize = 0; // 0: the style picks one for the size
 };
+
+// Outlines lineWidth pixels wide where regions meet (and along the image edge), and the
+// zones they leave: one per 4-connected piece of a region with at least minArea pixels,
+// at most MaxZoneId (the largest kept), uids in reading order of their first pixel.
+// Smaller pieces become outline.
+struct ZoneLayout {
+    ZoneRaster zones;
+    Raster<uint8_t> outline; // 1 on every pixel of no zone
+    Raster<float> toLine;    // squared distance to the nearest place where regions meet
+    double half = 0;         // how far the solid line reaches beyond that place
+    std::vector<uint32_t> regionOf; // by uid - 1
+    std::vector<int> areaOf;        // by uid - 1
+};
+ZoneLayout LayOutZones(const Raster<uint32_t>& regions, double lineWidth, int minArea);
+
+// The colour picture (each zone in its colour, by uid - 1) and the line art, with the same
+// one-pixel soft edge along the lines in both.
+void PaintZones(const ZoneLayout& layout, const std::vector<Rgb>& colourOfZone, Picture& picture);
+
+// Zones are neighbours when the outline between them is all that separates them: every
+// outline pixel goes to the nearest zone (breadth first), and zones whose shares touch
+// are neighbours. Indexed by uid.
+std::vector<std::set<int>> ZoneNeighbours(const ZoneRaster& zones, int zoneCount);
+
+// Why a picture of this size and palette cannot be made (paletteSize 0: chosen later), or
+// nothing.
+std::optional<std::string> SizeAndPaletteError(int size, int paletteSize);
 
 // The same request always gives the same picture.
 Engine::Result<Picture> GeneratePicture(const PictureRequest& request);

@@ -1,0 +1,478 @@
+#include "tools/studio/Convert.h"
+
+#include "tools/studio/DistanceTransform.h"
+#include "tools/studio/Oklab.h"
+#include "tools/studio/Paintability.h"
+#include "tools/studio/Quantise.h"
+#include "tools/studio/Random.h"
+#include "tools/studio/RegionMerge.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/core/utility.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <numbers>
+
+namespace Brimora::Studio {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Palette colours closer than this look alike on a palette cell; flat colours of clip art
+// are kept down to a smaller step, since the artist chose them.
+constexpr double PhotoMinDistance = 0.05;
+constexpr double FlatMinDistance = 0.02;
+// A photo's palette grows until the colours it leaves out are this far off on average.
+constexpr double PhotoPaletteError = 0.04;
+// Clip art is an image nearly all of whose pixels carry one of its flat colours.
+constexpr double FlatCoverage = 0.8;
+
+double DetailShare(Detail detail) {
+    switch (detail) {
+    case Detail::Low: return 0.022;
+    case Detail::Medium: return 0.014;
+    case Detail::High: return 0.008;
+    }
+    return 0.014;
+}
+
+cv::Mat AsMat(Raster<Rgb>& image) { return cv::Mat(image.height, image.width, CV_8UC3, image.pixels.data()); }
+cv::Mat AsMat(const Raster<Rgb>& image) {
+    return cv::Mat(image.height, image.width, CV_8UC3, const_cast<Rgb*>(image.pixels.data()));
+}
+
+Raster<Rgb> Scaled(const Raster<Rgb>& image, int width, int height) {
+    if (image.width == width && image.height == height)
+        return image;
+    Raster<Rgb> out(width, height);
+    cv::Mat dst = AsMat(out);
+    const bool shrinking = width < image.width;
+    cv::resize(AsMat(image), dst, dst.size(), 0, 0, shrinking ? cv::INTER_AREA : cv::INTER_LINEAR);
+    return out;
+}
+
+struct PaletteChoice {
+    std::vector<Lab> lab;
+    std::vector<Rgb> rgb; // what is written: exact for flat colours, lab rounded into sRGB otherwise
+    std::vector<ExactColour> exact;
+    bool flat = false;
+};
+
+// Clip art keeps its flat colours exactly (when there are more than asked for, each
+// cluster of them is represented by its most used member); a photo gets a k-means palette
+// of the smoothed image, as large as it needs up to the limit.
+PaletteChoice ChoosePalette(const FlatColours& flat, const Raster<Rgb>& smoothed, int requested, Random& random) {
+    PaletteChoice choice;
+    if (flat.coverage >= FlatCoverage) {
+        choice.flat = true;
+        std::vector<WeightedColour> kept;
+        for (const WeightedColour& c : flat.colours)
+            if (std::all_of(kept.begin(), kept.end(), [&](const WeightedColour& k) { return Distance(k.lab, c.lab) >= FlatMinDistance; }))
+                kept.push_back(c);
+        const int limit = requested ? requested : MaxPaletteSize;
+        if (int(kept.size()) > limit) {
+            const std::vector<Lab> centres = ClusterColours(kept, limit, FlatMinDistance, random);
+            std::vector<WeightedColour> members;
+            for (const Lab& centre : centres) {
+                const WeightedColour* heaviest = nullptr;
+                for (const WeightedColour& c : kept) {
+                    int nearest = 0;
+                    for (size_t i = 1; i < centres.size(); ++i)
+                        if (SquaredDistance(c.lab, centres[i]) < SquaredDistance(c.lab, centres[size_t(nearest)]))
+                            nearest = int(i);
+                    if (&centres[size_t(nearest)] == &centre && (!heaviest || c.weight > heaviest->weight))
+                        heaviest = &c;
+                }
+                if (heaviest)
+                    members.push_back(*heaviest);
+            }
+            kept = std::move(members);
+        }
+        for (const WeightedColour& c : kept) {
+            choice.lab.push_back(c.lab);
+            choice.rgb.push_back(c.rgb);
+        }
+        // Every flat colour maps to its nearest kept one exactly, whatever the table's bins.
+        for (const WeightedColour& c : flat.colours) {
+            int nearest = 0;
+            for (size_t i = 1; i < choice.lab.size(); ++i)
+                if (SquaredDistance(c.lab, choice.lab[i]) < SquaredDistance(c.lab, choice.lab[size_t(nearest)]))
+                    nearest = int(i);
+            choice.exact.push_back({c.rgb, nearest});
+        }
+        return choice;
+    }
+    const std::vector<WeightedColour> histogram = ColourHistogram(smoothed);
+    if (requested) {
+        choice.lab = ClusterColours(histogram, requested, PhotoMinDistance, random);
+    } else {
+        for (int k : {8, 10, 12, 14, 16, 18, 20, 24, 28, 32, 36, 40}) {
+            Random attempt = random;
+            choice.lab = ClusterColours(histogram, k, PhotoMinDistance, attempt);
+            if (MeanError(histogram, choice.lab) <= PhotoPaletteError || int(choice.lab.size()) < k)
+                break;
+        }
+    }
+    for (Lab& lab : choice.lab) {
+        choice.rgb.push_back(ToRgb(lab));
+        lab = FromRgb(choice.rgb.back());
+    }
+    return choice;
+}
+
+// Palette-bar order: greys light to dark, then colours by hue in 30° steps, light to dark.
+std::vector<int> BarOrder(const std::vector<Lab>& palette, const std::vector<int>& used) {
+    std::vector<int> order = used;
+    auto key = [&](int i) {
+        const Lab& c = palette[size_t(i)];
+        const double chroma = std::hypot(c.a, c.b);
+        const double hue = std::atan2(c.b, c.a) * 180 / std::numbers::pi + 360;
+        return std::pair<int, double>{chroma < 0.03 ? -1 : int(std::fmod(hue, 360.0) / 30), -c.l};
+    };
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return key(a) < key(b); });
+    return order;
+}
+
+// Zones that break the touch rule: a region's main piece makes its region merge again; a
+// piece cut off by a line (a bulge past a neck thinner than the line) goes to a neighbour
+// (GiveBulgesAway), or becomes line when it is still there after a few rounds.
+struct ZoneCheck {
+    std::vector<uint8_t> forcedRegions; // by region id - 1
+    std::vector<uint8_t> dropZone;      // by uid - 1
+    std::vector<uint8_t> isMain;        // by uid - 1: the largest zone of its region
+    bool regionsFail = false;
+};
+
+ZoneCheck CheckZones(const ZoneLayout& layout, int regionCount, const std::vector<InscribedCircle>& circles, double need) {
+    ZoneCheck check;
+    check.forcedRegions.assign(size_t(regionCount), 0);
+    check.dropZone.assign(layout.regionOf.size(), 0);
+    std::vector<int> mainZone(size_t(regionCount), -1);
+    for (size_t z = 0; z < layout.regionOf.size(); ++z) {
+        int& m = mainZone[layout.regionOf[z] - 1];
+        if (m < 0 || layout.areaOf[z] > layout.areaOf[size_t(m)])
+            m = int(z);
+    }
+    check.isMain.assign(layout.regionOf.size(), 0);
+    for (size_t z = 0; z < layout.regionOf.size(); ++z)
+        check.isMain[z] = mainZone[layout.regionOf[z] - 1] == int(z);
+    for (size_t z = 0; z < layout.regionOf.size(); ++z) {
+        if (circles[z].diameter >= need)
+            continue;
+        const uint32_t region = layout.regionOf[z];
+        if (mainZone[region - 1] == int(z)) {
+            check.forcedRegions[region - 1] = 1;
+            check.regionsFail = true;
+        }
+        check.dropZone[z] = 1;
+    }
+    return check;
+}
+
+// A piece cut off from its region by lines (a bulge past a neck thinner than a line) goes
+// to the neighbouring region it borders most, with the line pixels around it, so that it is
+// coloured with that region instead of becoming a blot of ink. Returns whether any moved.
+bool GiveBulgesAway(RegionMap& regions, const ZoneLayout& layout, const std::vector<InscribedCircle>& circles,
+                    const std::vector<uint8_t>& isMain, double need, int reach) {
+    const int w = regions.ids.width, h = regions.ids.height;
+    const size_t zoneCount = layout.regionOf.size();
+    std::vector<uint8_t> bulge(zoneCount + 1, 0);
+    bool any = false;
+    for (size_t z = 0; z < zoneCount; ++z)
+        if (circles[z].diameter < need && !isMain[z]) {
+            bulge[z + 1] = 1;
+            any = true;
+        }
+    if (!any)
+        return false;
+    // Each bulge's pixels, grown `reach` steps through the line pixels of its own region.
+    Raster<uint16_t> owner(w, h);
+    std::vector<std::pair<int, int>> frontier, next;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (const uint16_t uid = layout.zones.At(x, y); uid && bulge[uid]) {
+                owner.At(x, y) = uid;
+                frontier.push_back({x, y});
+            }
+    std::vector<std::pair<int, int>> members = frontier;
+    for (int step = 0; step < reach; ++step) {
+        next.clear();
+        for (auto [x, y] : frontier) {
+            const uint16_t uid = owner.At(x, y);
+            const uint32_t region = layout.regionOf[uid - 1];
+            const int nx[4] = {x - 1, x + 1, x, x}, ny[4] = {y, y, y - 1, y + 1};
+            for (int k = 0; k < 4; ++k)
+                if (owner.Contains(nx[k], ny[k]) && !owner.At(nx[k], ny[k]) && layout.zones.At(nx[k], ny[k]) == 0 &&
+                    regions.ids.At(nx[k], ny[k]) == region) {
+                    owner.At(nx[k], ny[k]) = uid;
+                    next.push_back({nx[k], ny[k]});
+                }
+        }
+        members.insert(members.end(), next.begin(), next.end());
+        frontier.swap(next);
+    }
+    std::vector<std::map<uint32_t, int>> border(zoneCount + 1);
+    for (auto [x, y] : members) {
+        const uint16_t uid = owner.At(x, y);
+        const uint32_t region = layout.regionOf[uid - 1];
+        const int nx[4] = {x - 1, x + 1, x, x}, ny[4] = {y, y, y - 1, y + 1};
+        for (int k = 0; k < 4; ++k)
+            if (regions.ids.Contains(nx[k], ny[k]) && regions.ids.At(nx[k], ny[k]) != region)
+                ++border[uid][regions.ids.At(nx[k], ny[k])];
+    }
+    std::vector<uint32_t> target(zoneCount + 1, 0);
+    bool moved = false;
+    for (size_t uid = 1; uid <= zoneCount; ++uid) {
+        int best = 0;
+        for (const auto& [region, count] : border[uid])
+            if (count > best) {
+                best = count;
+                target[uid] = region;
+            }
+        moved |= target[uid] != 0;
+    }
+    for (auto [x, y] : members)
+        if (const uint32_t t = target[owner.At(x, y)])
+            regions.ids.At(x, y) = t;
+    return moved;
+}
+
+void DropZones(ZoneLayout& layout, const std::vector<uint8_t>& drop) {
+    std::vector<uint16_t> newUid(layout.regionOf.size() + 1, 0);
+    std::vector<uint32_t> regionOf;
+    std::vector<int> areaOf;
+    for (size_t z = 0; z < layout.regionOf.size(); ++z)
+        if (!drop[z]) {
+            regionOf.push_back(layout.regionOf[z]);
+            areaOf.push_back(layout.areaOf[z]);
+            newUid[z + 1] = uint16_t(regionOf.size());
+        }
+    for (size_t i = 0; i < layout.zones.Count(); ++i) {
+        uint16_t& uid = layout.zones.pixels[i];
+        uid = newUid[uid];
+        if (uid == 0)
+            layout.outline.pixels[i] = 1;
+    }
+    layout.regionOf = std::move(regionOf);
+    layout.areaOf = std::move(areaOf);
+}
+
+struct DeltaE {
+    double mean = 0, p95 = 0;
+};
+
+// Per zone pixel, between the input and the zone's palette colour.
+DeltaE Difference(const Raster<Rgb>& input, const ZoneRaster& zones, const std::vector<Lab>& zoneLab) {
+    constexpr int Buckets = 4000; // 0.05 wide, ΔE × 100 up to 200
+    const int h = input.height;
+    std::vector<std::vector<uint32_t>> rows(static_cast<size_t>(h));
+    std::vector<double> rowSums(size_t(h), 0.0);
+    cv::parallel_for_(cv::Range(0, h), [&](const cv::Range& range) {
+        for (int y = range.start; y < range.end; ++y) {
+            std::vector<uint32_t> histogram(Buckets, 0);
+            double sum = 0;
+            // Neighbouring pixels mostly share a colour; its OKLab value is kept.
+            Rgb last{0, 0, 0};
+            Lab lastLab = FromRgb(last);
+            for (int x = 0; x < input.width; ++x) {
+                const uint16_t uid = zones.At(x, y);
+                if (uid == 0)
+                    continue;
+                if (const Rgb c = input.At(x, y); !(c == last)) {
+                    last = c;
+                    lastLab = FromRgb(c);
+                }
+                const double d = Distance(lastLab, zoneLab[size_t(uid - 1)]) * 100;
+                sum += d;
+                ++histogram[size_t(std::min(Buckets - 1, int(d / 0.05)))];
+            }
+            rowSums[size_t(y)] = sum;
+            rows[size_t(y)] = std::move(histogram);
+        }
+    });
+    std::vector<uint64_t> histogram(Buckets, 0);
+    double sum = 0;
+    uint64_t count = 0;
+    for (int y = 0; y < h; ++y) {
+        sum += rowSums[size_t(y)];
+        for (int b = 0; b < Buckets; ++b) {
+            histogram[size_t(b)] += rows[size_t(y)][size_t(b)];
+            count += rows[size_t(y)][size_t(b)];
+        }
+    }
+    DeltaE out;
+    if (count == 0)
+        return out;
+    out.mean = sum / double(count);
+    uint64_t seen = 0;
+    for (int b = 0; b < Buckets; ++b)
+        if ((seen += histogram[size_t(b)]) >= (count * 95 + 99) / 100) {
+            out.p95 = (b + 1) * 0.05;
+            break;
+        }
+    return out;
+}
+
+} // namespace
+
+std::optional<Detail> ParseDetail(std::string_view name) {
+    if (name == "low")
+        return Detail::Low;
+    if (name == "medium")
+        return Detail::Medium;
+    if (name == "high")
+        return Detail::High;
+    return std::nullopt;
+}
+
+Engine::Result<Conversion> ConvertImage(const SourceImage& source, const ConvertRequest& request,
+                                        const std::function<void()>& step) {
+    if (auto error = SizeAndPaletteError(request.size, request.colours))
+        return Engine::Error{*error};
+    const int sw = source.pixels.width, sh = source.pixels.height;
+    if (sw <= 0 || sh <= 0)
+        return Engine::Error{"the image has no pixels"};
+    const double scale = double(request.size) / std::max(sw, sh);
+    const int w = std::max(1, int(std::lround(sw * scale))), h = std::max(1, int(std::lround(sh * scale)));
+    if (std::min(w, h) < MinPictureSize)
+        return Engine::Error{"the picture would be " + std::to_string(w) + " x " + std::to_string(h) + " pixels; its short side needs " +
+                             std::to_string(MinPictureSize) + " at least"};
+
+    Conversion out;
+    ConvertStats& stats = out.stats;
+    stats.threads = cv::getNumThreads();
+    auto started = Clock::now();
+    auto finish = [&](const char* name) {
+        const auto now = Clock::now();
+        stats.stepMs.emplace_back(name, std::chrono::duration<double, std::milli>(now - started).count());
+        started = now;
+        if (step)
+            step();
+    };
+
+    out.input = Scaled(source.pixels, w, h);
+    finish("scale");
+
+    Random random(request.seed);
+    const FlatColours flat = FindFlatColours(source.pixels);
+    const bool flatCandidate = flat.coverage >= FlatCoverage;
+    Raster<Rgb> smoothed;
+    if (!flatCandidate) {
+        // Edge-preserving smoothing: texture and noise go, the edges between things stay.
+        smoothed = Raster<Rgb>(w, h);
+        cv::Mat dst = AsMat(smoothed);
+        const double sigmaSpace = std::max(1.5, std::max(w, h) / 600.0);
+        cv::bilateralFilter(AsMat(out.input), dst, 2 * int(std::ceil(sigmaSpace)) + 1, 40, sigmaSpace);
+    }
+    const Raster<Rgb>& work = flatCandidate ? out.input : smoothed;
+    const PaletteChoice palette = ChoosePalette(flat, work, request.colours, random);
+    stats.flatColours = palette.flat;
+    if (palette.lab.empty())
+        return Engine::Error{"no colours found in the image"};
+    finish("palette");
+
+    Raster<uint8_t> labels = MajorityFilter(AssignPalette(work, palette.lab, palette.exact));
+    if (!palette.flat)
+        labels = MajorityFilter(labels);
+    RegionMap regions = ConnectedRegions(labels);
+    finish("regions");
+
+    const int longSide = std::max(w, h);
+    stats.lineWidth = std::clamp(longSide / 800.0, 1.0, 6.0);
+    stats.minTouchPixels = MinTouchPixels();
+    stats.minDiameter = std::max(DetailShare(request.detail) * longSide, stats.minTouchPixels);
+    const double half = std::max(0.0, (stats.lineWidth - 1) / 2);
+    RegionRule rule;
+    rule.carve = std::floor(half + 1e-6);
+    rule.minDiameter = std::ceil(stats.minDiameter) + 1;
+    rule.minArea = std::numbers::pi / 4 * rule.minDiameter * rule.minDiameter;
+    rule.minCoreShare = 0.4;
+    rule.shareOutStrokes = palette.flat;
+    MergeRegions(regions, palette.lab, rule, {});
+    finish("merge");
+
+    ZoneLayout layout;
+    std::vector<InscribedCircle> circles;
+    for (int attempt = 0;; ++attempt) {
+        layout = LayOutZones(regions.ids, stats.lineWidth, 2);
+        circles = InscribedCircles(layout.zones, int(layout.regionOf.size()));
+        ZoneCheck check = CheckZones(layout, regions.Count(), circles, stats.minTouchPixels);
+        if (attempt < 4) {
+            const bool moved = GiveBulgesAway(regions, layout, circles, check.isMain, stats.minTouchPixels,
+                                              int(std::ceil(half)) + 1);
+            if (check.regionsFail)
+                MergeRegions(regions, palette.lab, rule, check.forcedRegions);
+            if (moved || check.regionsFail)
+                continue;
+        }
+        if (std::find(check.dropZone.begin(), check.dropZone.end(), 1) != check.dropZone.end()) {
+            DropZones(layout, check.dropZone);
+            circles = InscribedCircles(layout.zones, int(layout.regionOf.size()));
+        }
+        break;
+    }
+    const int zoneCount = int(layout.regionOf.size());
+    if (zoneCount == 0)
+        return Engine::Error{"nothing in the image is large enough to colour"};
+
+    // Palette entries that kept a zone, in bar order; ids count from 1.
+    std::vector<int> used;
+    for (uint32_t region : layout.regionOf)
+        used.push_back(regions.colour[region - 1]);
+    std::sort(used.begin(), used.end());
+    used.erase(std::unique(used.begin(), used.end()), used.end());
+    const std::vector<int> order = BarOrder(palette.lab, used);
+    std::map<int, int> idOf;
+    for (size_t i = 0; i < order.size(); ++i)
+        idOf[order[i]] = int(i) + 1;
+
+    Picture& picture = out.picture;
+    picture.zones = layout.zones;
+    std::vector<Rgb> colourOfZone;
+    std::vector<Lab> zoneLab;
+    for (uint32_t region : layout.regionOf) {
+        const size_t entry = size_t(regions.colour[region - 1]);
+        zoneLab.push_back(palette.lab[entry]);
+        colourOfZone.push_back(palette.rgb[entry]);
+    }
+    PaintZones(layout, colourOfZone, picture);
+    out.flat = picture.colour;
+    for (size_t i = 0; i < picture.zones.Count(); ++i)
+        if (const uint16_t uid = picture.zones.pixels[i])
+            out.flat.pixels[i] = colourOfZone[size_t(uid - 1)];
+    finish("outlines");
+
+    for (int id = 1; id <= int(order.size()); ++id) {
+        const Rgb c = palette.rgb[size_t(order[size_t(id - 1)])];
+        GamePlay::PaletteMarkData entry;
+        entry.r = c.r;
+        entry.g = c.g;
+        entry.b = c.b;
+        entry.id = id;
+        picture.mark.sketches.push_back(entry);
+    }
+    stats.smallestDiameter = INT32_MAX;
+    for (int uid = 1; uid <= zoneCount; ++uid) {
+        const int sketch = idOf[regions.colour[layout.regionOf[size_t(uid - 1)] - 1]];
+        const InscribedCircle& c = circles[size_t(uid - 1)];
+        picture.mark.zones.push_back({c.x, c.y, c.diameter, sketch, uid});
+        picture.mark.sketches[size_t(sketch - 1)].zones.push_back(uid);
+        if (c.diameter < stats.smallestDiameter) {
+            stats.smallestDiameter = c.diameter;
+            stats.smallestZone = uid;
+            stats.smallestArea = layout.areaOf[size_t(uid - 1)];
+        }
+    }
+    const DeltaE difference = Difference(out.input, picture.zones, zoneLab);
+    stats.meanDeltaE = difference.mean;
+    stats.p95DeltaE = difference.p95;
+    finish("labels");
+    return out;
+}
+
+} // namespace Brimora::Studio

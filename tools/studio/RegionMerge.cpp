@@ -1,0 +1,321 @@
+#include "tools/studio/RegionMerge.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <queue>
+
+namespace Brimora::Studio {
+
+namespace {
+
+class UnionFind {
+public:
+    explicit UnionFind(size_t n) : parent(n) { std::iota(parent.begin(), parent.end(), uint32_t(0)); }
+    uint32_t Find(uint32_t x) {
+        while (parent[x] != x) {
+            parent[x] = parent[parent[x]];
+            x = parent[x];
+        }
+        return x;
+    }
+    // b's root joins a's root.
+    void Join(uint32_t a, uint32_t b) { parent[Find(b)] = Find(a); }
+    void Into(uint32_t from, uint32_t to) { parent[from] = to; }
+
+private:
+    std::vector<uint32_t> parent;
+};
+
+// Renumbers the ids through `root` (0-based region index -> 0-based root) in reading order.
+void Compact(RegionMap& map, const std::vector<uint32_t>& rootOf) {
+    std::vector<uint32_t> newId(map.colour.size(), 0);
+    std::vector<int> colour;
+    for (uint32_t& id : map.ids.pixels) {
+        const uint32_t root = rootOf[id - 1];
+        if (newId[root] == 0) {
+            colour.push_back(map.colour[root]);
+            newId[root] = uint32_t(colour.size());
+        }
+        id = newId[root];
+    }
+    map.colour = std::move(colour);
+}
+
+// Every pixel of a dissolving region (flags by id - 1) goes to the nearest region that
+// stays, breadth first from their shared edges: a stroke between two areas is shared out
+// between them, and the line between them ends up along its middle.
+void Dissolve(Raster<uint32_t>& ids, const std::vector<uint8_t>& dissolving) {
+    const int w = ids.width, h = ids.height;
+    std::vector<uint8_t> open(ids.Count());
+    for (size_t i = 0; i < ids.Count(); ++i)
+        open[i] = dissolving[ids.pixels[i] - 1];
+    std::vector<size_t> queue;
+    auto neighbours = [&](size_t i, auto&& visit) {
+        const int x = int(i % size_t(w)), y = int(i / size_t(w));
+        if (x > 0)
+            visit(i - 1);
+        if (x + 1 < w)
+            visit(i + 1);
+        if (y > 0)
+            visit(i - size_t(w));
+        if (y + 1 < h)
+            visit(i + size_t(w));
+    };
+    for (size_t i = 0; i < ids.Count(); ++i)
+        if (!open[i]) {
+            bool edge = false;
+            neighbours(i, [&](size_t j) { edge |= open[j] != 0; });
+            if (edge)
+                queue.push_back(i);
+        }
+    for (size_t head = 0; head < queue.size(); ++head) {
+        const size_t i = queue[head];
+        neighbours(i, [&](size_t j) {
+            if (open[j]) {
+                open[j] = 0;
+                ids.pixels[j] = ids.pixels[i];
+                queue.push_back(j);
+            }
+        });
+    }
+}
+
+void Merge(RegionMap& map, const std::vector<Lab>& palette, const RegionRule& rule, const std::vector<uint8_t>& forced, int depth);
+
+} // namespace
+
+RegionMap ConnectedRegions(const Raster<uint8_t>& labels) {
+    const int w = labels.width, h = labels.height;
+    RegionMap map;
+    map.ids = Raster<uint32_t>(w, h);
+    // Two passes: provisional ids joined through a union-find, then resolved.
+    std::vector<uint8_t> provisionalColour;
+    UnionFind sets(size_t(w) * size_t(h));
+    uint32_t next = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t c = labels.At(x, y);
+            const bool left = x > 0 && labels.At(x - 1, y) == c;
+            const bool up = y > 0 && labels.At(x, y - 1) == c;
+            uint32_t id;
+            if (left) {
+                id = map.ids.At(x - 1, y);
+                if (up && map.ids.At(x, y - 1) != id)
+                    sets.Join(std::min(id, map.ids.At(x, y - 1)), std::max(id, map.ids.At(x, y - 1)));
+            } else if (up) {
+                id = map.ids.At(x, y - 1);
+            } else {
+                id = next++;
+                provisionalColour.push_back(c);
+            }
+            map.ids.At(x, y) = id;
+        }
+    std::vector<uint32_t> rootOf(next);
+    for (uint32_t i = 0; i < next; ++i)
+        rootOf[i] = sets.Find(i);
+    map.colour.assign(provisionalColour.begin(), provisionalColour.end());
+    for (uint32_t& id : map.ids.pixels)
+        ++id;
+    Compact(map, rootOf);
+    return map;
+}
+
+std::vector<RegionShape> RegionShapes(const RegionMap& map, double carve, double diameter) {
+    const int w = map.ids.width, h = map.ids.height;
+    cv::Mat inside(h, w, CV_8U);
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = inside.ptr<uint8_t>(y);
+        for (int x = 0; x < w; ++x) {
+            const uint32_t id = map.ids.At(x, y);
+            const bool edge = x == 0 || y == 0 || x == w - 1 || y == h - 1 || map.ids.At(x - 1, y) != id ||
+                              map.ids.At(x + 1, y) != id || map.ids.At(x, y - 1) != id || map.ids.At(x, y + 1) != id;
+            row[x] = edge ? 0 : 255;
+        }
+    }
+    cv::Mat distance;
+    cv::distanceTransform(inside, distance, cv::DIST_L2, cv::DIST_MASK_PRECISE, CV_32F);
+    // The core: centres of circles of `diameter` that fit once lines are drawn. The pixels
+    // such circles cover are what a player can fill comfortably.
+    const float radius = float(diameter / 2);
+    cv::Mat notCore(h, w, CV_8U);
+    for (int y = 0; y < h; ++y) {
+        const float* d = distance.ptr<float>(y);
+        uint8_t* c = notCore.ptr<uint8_t>(y);
+        for (int x = 0; x < w; ++x)
+            c[x] = d[x] - float(carve) - 0.5f >= radius ? 0 : 255;
+    }
+    cv::Mat toCore;
+    cv::distanceTransform(notCore, toCore, cv::DIST_L2, cv::DIST_MASK_PRECISE, CV_32F);
+    std::vector<float> best(map.colour.size(), 0.0f);
+    std::vector<double> area(map.colour.size(), 0), covered(map.colour.size(), 0);
+    for (int y = 0; y < h; ++y) {
+        const float* d = distance.ptr<float>(y);
+        const float* c = toCore.ptr<float>(y);
+        for (int x = 0; x < w; ++x) {
+            const size_t i = map.ids.At(x, y) - 1;
+            best[i] = std::max(best[i], d[x]);
+            area[i] += 1;
+            covered[i] += c[x] <= radius;
+        }
+    }
+    std::vector<RegionShape> shapes(best.size());
+    for (size_t i = 0; i < best.size(); ++i) {
+        shapes[i].diameter = std::max(0.0, 2.0 * (double(best[i]) - carve - 0.5));
+        shapes[i].coreShare = area[i] > 0 ? covered[i] / area[i] : 0;
+    }
+    return shapes;
+}
+
+void MergeRegions(RegionMap& map, const std::vector<Lab>& palette, const RegionRule& rule, const std::vector<uint8_t>& forced) {
+    Merge(map, palette, rule, forced, 0);
+}
+
+namespace {
+
+void Merge(RegionMap& map, const std::vector<Lab>& palette, const RegionRule& rule, const std::vector<uint8_t>& forced, int depth) {
+    const int w = map.ids.width, h = map.ids.height;
+    const size_t n = map.colour.size();
+    if (n < 2)
+        return;
+    std::vector<double> area(n, 0);
+    for (uint32_t id : map.ids.pixels)
+        area[id - 1] += 1;
+    // Neighbours with possibly stale ids, resolved through the union-find when read; runs
+    // along a row add one entry.
+    std::vector<std::vector<uint32_t>> adjacent(n);
+    auto link = [&](uint32_t a, uint32_t b) {
+        if (a == b)
+            return;
+        auto& la = adjacent[a - 1];
+        if (la.empty() || la.back() != b - 1)
+            la.push_back(b - 1);
+        auto& lb = adjacent[b - 1];
+        if (lb.empty() || lb.back() != a - 1)
+            lb.push_back(a - 1);
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (x + 1 < w)
+                link(map.ids.At(x, y), map.ids.At(x + 1, y));
+            if (y + 1 < h)
+                link(map.ids.At(x, y), map.ids.At(x, y + 1));
+        }
+
+    UnionFind sets(n);
+    std::vector<uint8_t> failing(n, 0);
+    for (size_t i = 0; i < n; ++i)
+        failing[i] = area[i] < rule.minArea || (i < forced.size() && forced[i]);
+    size_t alive = n;
+
+    // Smallest first; an entry whose area is out of date is skipped (the region was pushed
+    // again when it changed).
+    auto mergeFailing = [&] {
+        using Entry = std::pair<double, uint32_t>;
+        std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
+        for (uint32_t i = 0; i < n; ++i)
+            if (failing[i] && sets.Find(i) == i)
+                queue.push({area[i], i});
+        std::vector<uint32_t> scratch;
+        while (!queue.empty() && alive > 1) {
+            auto [a, r] = queue.top();
+            queue.pop();
+            if (sets.Find(r) != r || a != area[r] || !failing[r])
+                continue;
+            scratch.clear();
+            for (uint32_t m : adjacent[r])
+                if (const uint32_t root = sets.Find(m); root != r)
+                    scratch.push_back(root);
+            std::sort(scratch.begin(), scratch.end());
+            uint32_t best = r;
+            double bestCost = 0;
+            size_t bestBorder = 0;
+            for (size_t i = 0; i < scratch.size();) {
+                size_t j = i;
+                while (j < scratch.size() && scratch[j] == scratch[i])
+                    ++j;
+                const uint32_t m = scratch[i];
+                const double cost = Distance(palette[size_t(map.colour[r])], palette[size_t(map.colour[m])]);
+                const size_t border = j - i;
+                if (best == r || cost < bestCost - 0.005 || (cost < bestCost + 0.005 && border > bestBorder)) {
+                    best = m;
+                    bestCost = cost;
+                    bestBorder = border;
+                }
+                i = j;
+            }
+            if (best == r) {
+                failing[r] = 0; // nothing to merge into
+                continue;
+            }
+            scratch.erase(std::unique(scratch.begin(), scratch.end()), scratch.end());
+            sets.Into(r, best);
+            --alive;
+            area[best] += area[r];
+            auto& into = adjacent[best];
+            into.insert(into.end(), scratch.begin(), scratch.end());
+            std::vector<uint32_t>().swap(adjacent[r]);
+            if (failing[best] || area[best] < rule.minArea) {
+                failing[best] = area[best] < rule.minArea || failing[best];
+                queue.push({area[best], best});
+            }
+        }
+    };
+
+    std::vector<uint32_t> rootOf(n);
+    auto resolve = [&] {
+        for (uint32_t i = 0; i < n; ++i)
+            rootOf[i] = sets.Find(i);
+    };
+    mergeFailing();
+    bool dissolved = false;
+    // Thin regions: measured on the merged map, merged, measured again. A merge only
+    // removes edges, so a region that passed keeps passing and this ends.
+    for (int round = 0; round < 16 && alive > 1; ++round) {
+        resolve();
+        RegionMap merged{map.ids, map.colour};
+        for (uint32_t& id : merged.ids.pixels)
+            id = rootOf[id - 1] + 1;
+        const std::vector<RegionShape> shapes = RegionShapes(merged, rule.carve, rule.minDiameter);
+        bool any = false;
+        std::vector<uint8_t> strokes(n, 0);
+        bool anyStroke = false;
+        // Strokes: mostly thin and long (an outline, perhaps with a wide corner). Merged whole
+        // into one neighbour they would hang around it, so they are shared out instead.
+        const double longArea = 4 * rule.minArea;
+        for (uint32_t i = 0; i < n; ++i) {
+            const bool root = rootOf[i] == i;
+            const bool thin = shapes[i].coreShare < rule.minCoreShare;
+            strokes[i] = root && rule.shareOutStrokes && thin && area[i] > longArea;
+            failing[i] = root && !strokes[i] && (shapes[i].diameter < rule.minDiameter || thin);
+            any |= failing[i] != 0;
+            anyStroke |= strokes[i] != 0;
+        }
+        if (anyStroke && depth < 4 && alive > 1) {
+            Dissolve(merged.ids, strokes);
+            map.ids = std::move(merged.ids);
+            dissolved = true;
+            break;
+        }
+        if (!any)
+            break;
+        mergeFailing();
+    }
+    resolve();
+    Compact(map, rootOf);
+    // A merge can bring two regions of one colour together (a line between two parts of the
+    // same paper); they become one, so no outline is drawn through a single colour.
+    Raster<uint8_t> labels(w, h);
+    for (size_t i = 0; i < labels.Count(); ++i)
+        labels.pixels[i] = uint8_t(map.colour[map.ids.pixels[i] - 1]);
+    map = ConnectedRegions(labels);
+    // Dissolving changed which pixels the regions hold: measure them afresh.
+    if (dissolved)
+        Merge(map, palette, rule, {}, depth + 1);
+}
+
+} // namespace
+
+} // namespace Brimora::Studio

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "engine/core/Result.h"
+#include "tools/studio/Raster.h"
+
+#include <string>
+#include <string_view>
+
+namespace Brimora::Studio {
+
+enum class SourceFormat { Png, Jpeg, Svg };
+
+// Input files larger than this are refused before they are read.
+inline constexpr long long MaxSourceBytes = 256ll << 20;
+inline constexpr long long MaxSvgBytes = 32ll << 20;
+
+// A picture to convert, opaque: transparent areas are laid on white paper.
+struct SourceImage {
+    SourceFormat format = SourceFormat::Png;
+    Raster<Rgb> pixels;
+};
+
+// PNG, JPEG or SVG, told apart by the bytes. Raster images keep their own size and are
+// refused by their header when a side exceeds Engine::MaxImageSide; an SVG is rendered so
+// that its long side is `svgLongSide`. An SVG that refers to anything outside itself (a
+// file, a URL, an entity) is refused: nothing is ever fetched.
+Engine::Result<SourceImage> DecodeSource(std::string_view bytes, int svgLongSide);
+
+// The whole file, or an error when it cannot be read or exceeds MaxSourceBytes.
+Engine::Result<std::string> ReadSource(const std::string& path);
+
+// Where an SVG text points outside itself: the first such reference, or empty.
+std::string ExternalReference(std::string_view svg);
+
+} // namespace Brimora::Studio
