@@ -56,11 +56,6 @@ void PaletteCellView::Start() {
         button->AddListener([this] { OnBtn(); });
 }
 
-std::unique_ptr<Engine::Component> PaletteCellView::Clone() const {
-    // Widgets are bound again on the copy: these point into the original's tree.
-    return std::make_unique<PaletteCellView>();
-}
-
 void PaletteCellView::OnBtn() {
     if (paletteCellBtnDelegate)
         paletteCellBtnDelegate(paletteId, false);
@@ -148,16 +143,6 @@ void PaletteCellView::Recyle() {
         button->interactable = true;
 }
 
-
-void PaletteListView::Configure(const Engine::TemplateProps& props) {
-    cellTemplateName = props.String("cellTemplate", cellTemplateName);
-}
-
-std::unique_ptr<Engine::Component> PaletteListView::Clone() const {
-    auto copy = std::make_unique<PaletteListView>();
-    copy->cellTemplateName = cellTemplateName;
-    return copy;
-}
 
 void PaletteListView::Start() { Bind(); }
 
@@ -345,12 +330,6 @@ void PaletteListView::RecycleCellView(Engine::RecycledCellView& cell) {
         palette->Recyle();
     Engine::Transform& t = cell.GetTransform();
     t.SetPosition(t.Position() + RecycledOffset);
-}
-
-void RegisterPaletteComponents() {
-    auto& registry = Engine::ComponentRegistry::Instance();
-    registry.Register<PaletteListView>("PaletteListView");
-    registry.Register<PaletteCellView>("PaletteCellView");
 }
 
 } // namespace Brimora::GamePlay

@@ -1,6 +1,7 @@
 #include "app/core/AppHost.h"
 
 #include "app/colouring/ColouringShaders.h"
+#include "app/core/AppComponents.h"
 #include "app/core/DefineUtility.h"
 #include "app/core/Scenes.h"
 #include "engine/core/Log.h"
@@ -197,6 +198,7 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
         Engine::EventSystem::Instance();
         Engine::UiRenderSystem::Instance();
         LoadDefaultFont(assetsDir);
+        RegisterComponents();
         RegisterScenes(runtime);
         Launch() = {options.level, options.autopaint};
         runtime.LoadScene(options.uiGallery ? SceneIndex::UiGallery : SceneIndex::Boot);

@@ -20,10 +20,12 @@ public:
     void UpdateText();
 
     void Awake() override;
-    std::unique_ptr<Engine::Component> Clone() const override;
 
 private:
     std::string _key;
 };
+
+// Declares Locale ("key") with the component types.
+void RegisterLocaleComponents();
 
 } // namespace Brimora::UI

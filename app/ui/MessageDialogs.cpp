@@ -2,6 +2,7 @@
 
 #include "app/core/LocaleMgr.h"
 #include "app/core/Scenes.h"
+#include "engine/assets/Template.h"
 #include "engine/core/Node.h"
 #include "engine/tween/TweenMgr.h"
 #include "engine/ui/RectTransform.h"
@@ -66,12 +67,6 @@ void UIWarningDialogCtrl::OnOkBtn() {
     }
     HideForce();
     Engine::Runtime::Get().LoadScene(SceneIndex::Boot);
-}
-
-void UIPopBannerCtrl::Configure(const Engine::TemplateProps& props) {
-    beginY = props.Float("beginY", beginY);
-    endY = props.Float("endY", endY);
-    isFade = props.Bool("isFade", isFade);
 }
 
 void UIPopBannerCtrl::Awake() {

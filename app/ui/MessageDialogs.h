@@ -54,7 +54,6 @@ public:
     float endY = 0;
     bool isFade = false;
 
-    void Configure(const Engine::TemplateProps& props);
     void Awake() override;
     void Show(const std::string& txt, float interval);
 };

@@ -1,13 +1,7 @@
 #include "app/ui/ObjectMgr.h"
 
-#include "app/colouring/DrawEffect.h"
-#include "app/colouring/DrawScreen.h"
-#include "app/colouring/PaletteListView.h"
 #include "app/core/DefineUtility.h"
-#include "app/core/Locale.h"
-#include "app/widgets/AnimatedWidgets.h"
 #include "app/widgets/RectExtension.h"
-#include "app/widgets/ScrollViews.h"
 #include "engine/assets/AssetArchive.h"
 #include "engine/core/Log.h"
 #include "engine/gfx/ImageCodec.h"
@@ -25,28 +19,10 @@ std::string ArchivePath() { return Engine::Platform::GetPaths().assetsDir + Defi
 
 } // namespace
 
-void ObjectMgr::RegisterComponents() {
-    UI::RegisterAnimatedWidgets();
-    UI::RegisterScrollViews();
-    GamePlay::RegisterPaletteComponents();
-    GamePlay::RegisterDrawEffectComponents();
-    RegisterColouringScreenComponents();
-    auto& registry = Engine::ComponentRegistry::Instance();
-    registry.Register<UI::UIConfirmDialogCtrl>("UIConfirmDialogCtrl");
-    registry.Register<UI::UIWarningDialogCtrl>("UIWarningDialogCtrl");
-    registry.Register<UI::UIPopBannerCtrl>("UIPopBannerCtrl");
-    registry.Register("Locale", [](const Engine::TemplateProps& p) -> std::unique_ptr<Engine::Component> {
-        auto locale = std::make_unique<UI::Locale>();
-        locale->key(p.String("key"));
-        return locale;
-    });
-}
-
 void ObjectMgr::Init() {
     if (isInited)
         return;
     isInited = true;
-    RegisterComponents();
     textureDict.clear();
     auto archive = Engine::AssetArchive::Open(ArchivePath());
     if (!archive) {

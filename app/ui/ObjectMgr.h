@@ -21,7 +21,8 @@ public:
     std::map<std::string, std::shared_ptr<Engine::Texture>> textureDict;
     bool isInited = false;
 
-    // Once: loads every texture of the UI archive and registers the app's components.
+    // Once: loads every texture of the UI archive. The components its templates name are
+    // declared by their folders (Brimora::RegisterComponents).
     void Init();
     // A new instance of the named template (free until placed), or nullptr when it is missing.
     std::unique_ptr<Engine::Node> CreateObject(const std::string& name);
@@ -34,8 +35,6 @@ public:
     UI::UIPopBannerCtrl* ShowUpBanner(Engine::Node* parent, float interval, const std::string& txt);
     UI::UIPopBannerCtrl* ShowDownBanner(Engine::Node* parent, float interval, const std::string& txt);
     Engine::Node* ShowCompleteFx(Engine::Node* parent, Engine::Vec3 pos, Engine::Vec3 scale);
-
-    static void RegisterComponents();
 
 private:
     enum class Layer { Top, Bottom };

@@ -1,6 +1,8 @@
 #include "app/ui/UIWindow.h"
 
 #include "app/core/DefineUtility.h"
+#include "app/ui/MessageDialogs.h"
+#include "engine/core/ComponentTypes.h"
 #include "engine/core/Node.h"
 #include "engine/tween/TweenMgr.h"
 
@@ -10,12 +12,6 @@ namespace Brimora::UI {
 
 using Engine::Vec3;
 using Utility::DefineUtility;
-
-void UIWindow::Configure(const Engine::TemplateProps& props) {
-    popupType = static_cast<PopupType>(std::clamp(props.Int("popupType", 0), 0, 3));
-    interval = props.Float("interval", interval);
-    containerPath = props.String("container", containerPath);
-}
 
 void UIWindow::Awake() {
     if (!container)
@@ -95,6 +91,24 @@ void UIWindow::OnDestroy() {
         Engine::TweenMgr::Get().Kill(HideTweenId());
     }
     StopAllCoroutines();
+}
+
+void RegisterWindowComponents() {
+    auto& types = Engine::ComponentTypes::Instance();
+    auto& window = types.DeclareBase<UIWindow>()
+                       .Field("popupType", &UIWindow::popupType,
+                              {{0, UIWindow::PopupType::None},
+                               {1, UIWindow::PopupType::Scale},
+                               {2, UIWindow::PopupType::Left},
+                               {3, UIWindow::PopupType::Right}})
+                       .Field("interval", &UIWindow::interval)
+                       .Field("container", &UIWindow::containerPath);
+    types.Declare<UIConfirmDialogCtrl>("UIConfirmDialogCtrl").Base(window);
+    types.Declare<UIWarningDialogCtrl>("UIWarningDialogCtrl").Base(window);
+    types.Declare<UIPopBannerCtrl>("UIPopBannerCtrl")
+        .Field("beginY", &UIPopBannerCtrl::beginY)
+        .Field("endY", &UIPopBannerCtrl::endY)
+        .Field("isFade", &UIPopBannerCtrl::isFade);
 }
 
 } // namespace Brimora::UI

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/assets/Template.h"
 #include "engine/core/Component.h"
 
 #include <string>
@@ -16,14 +15,13 @@ public:
     PopupType popupType = PopupType::None;
     Engine::Ref<Engine::Node> container;
     float interval = 0.2f;
+    std::string containerPath = "Container";
 
     virtual void Show();
     void ShowForce();
     void Hide();
     void HideForce();
 
-    // Template properties: "popupType" (0..3), "interval", "container" (a child path).
-    void Configure(const Engine::TemplateProps& props);
     void Awake() override;
     void OnDestroy() override;
 
@@ -32,9 +30,10 @@ public:
 
 protected:
     virtual void BeforeHide() {}
-
-private:
-    std::string containerPath = "Container";
 };
+
+// Declares the windows, dialogs and toasts with their template fields ("popupType" 0..3,
+// "interval", "container" a child path; a toast's "beginY", "endY", "isFade").
+void RegisterWindowComponents();
 
 } // namespace Brimora::UI

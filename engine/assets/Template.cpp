@@ -1,16 +1,7 @@
 #include "engine/assets/Template.h"
 
 #include "engine/gfx/Texture.h"
-#include "engine/ui/BoxCollider2D.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Canvas.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/ParticleEffect.h"
-#include "engine/ui/RectMask2D.h"
-#include "engine/ui/RecycledScroller.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/ui/ScrollRect.h"
-#include "engine/ui/Text.h"
 
 #include <cstdio>
 
@@ -91,101 +82,166 @@ ComponentRegistry& ComponentRegistry::Instance() {
     return registry;
 }
 
-ComponentRegistry::ComponentRegistry() {
-    Register("Image", [](const TemplateProps& p) -> std::unique_ptr<Component> {
-        auto image = std::make_unique<Image>();
-        image->color = p.ColorValue("color");
-        image->sprite = p.TextureValue("sprite");
-        image->raycastTarget = p.Bool("raycast", true);
-        image->preserveAspect = p.Bool("preserveAspect", false);
-        image->border = p.Vector4("border");
-        image->pixelsPerUnitMultiplier = p.Float("pixelsPerUnit", 1);
-        std::string type = p.String("imageType", "simple");
-        image->type = type == "sliced" ? Image::Type::Sliced : type == "filled" ? Image::Type::Filled : Image::Type::Simple;
-        std::string method = p.String("fillMethod", "radial360");
-        image->fillMethod = method == "horizontal" ? Image::FillMethod::Horizontal
-                            : method == "vertical" ? Image::FillMethod::Vertical
-                                                   : Image::FillMethod::Radial360;
-        image->fillAmount = p.Float("fillAmount", 1);
-        image->fillOrigin = p.Int("fillOrigin", 0);
-        image->fillClockwise = p.Bool("fillClockwise", true);
-        if (image->sprite) {
-            std::string filter = p.String("filter");
-            if (filter == "point")
-                image->sprite->filter = FilterMode::Point;
+namespace {
+
+const json* Member(const json& j, const char* key) {
+    auto it = j.find(key);
+    return it == j.end() ? nullptr : &*it;
+}
+
+} // namespace
+
+std::optional<FieldValue> TemplateProps::Value(const char* key) const {
+    const json* v = Member(j, key);
+    if (!v)
+        return std::nullopt;
+    if (v->is_boolean())
+        return v->get<bool>();
+    if (v->is_number_integer())
+        return int(v->get<int64_t>());
+    if (v->is_number()) {
+        const double d = v->get<double>();
+        if (d == double(int(d)))
+            return int(d);
+        return d;
+    }
+    if (v->is_string())
+        return v->get<std::string>();
+    return std::nullopt;
+}
+
+bool TemplateProps::Read(const char* key, float& out) const {
+    const json* v = Member(j, key);
+    if (!v || !v->is_number())
+        return false;
+    out = v->get<float>();
+    return true;
+}
+
+bool TemplateProps::Read(const char* key, int& out) const {
+    const json* v = Member(j, key);
+    if (!v || !v->is_number())
+        return false;
+    out = Int(key);
+    return true;
+}
+
+bool TemplateProps::Read(const char* key, uint32_t& out) const {
+    const json* v = Member(j, key);
+    if (!v || !v->is_number())
+        return false;
+    out = uint32_t(Int(key));
+    return true;
+}
+
+bool TemplateProps::Read(const char* key, bool& out) const {
+    const json* v = Member(j, key);
+    if (!v || !v->is_boolean())
+        return false;
+    out = v->get<bool>();
+    return true;
+}
+
+bool TemplateProps::Read(const char* key, std::string& out) const {
+    const json* v = Member(j, key);
+    if (!v || !v->is_string())
+        return false;
+    out = v->get<std::string>();
+    return true;
+}
+
+bool TemplateProps::Read(const char* key, std::optional<std::string>& out) const {
+    std::string path;
+    if (!Read(key, path))
+        return false;
+    out = std::move(path);
+    return true;
+}
+
+bool TemplateProps::Read(const char* key, std::vector<std::string>& out) const {
+    const json* v = Member(j, key);
+    if (!v || !v->is_array())
+        return false;
+    out.clear();
+    for (const auto& s : *v)
+        if (s.is_string())
+            out.push_back(s.get<std::string>());
+    return true;
+}
+
+bool TemplateProps::Read(const char* key, Color& out) const {
+    if (!Has(key))
+        return false;
+    out = ColorValue(key, out);
+    return true;
+}
+
+bool TemplateProps::Read(const char* key, std::vector<Color>& out) const {
+    const json* v = Member(j, key);
+    if (!v || !v->is_array())
+        return false;
+    out.clear();
+    for (const auto& entry : *v) {
+        const json one = {{"c", entry}};
+        out.push_back(TemplateProps(one, ctx).ColorValue("c"));
+    }
+    return true;
+}
+
+bool TemplateProps::Read(const char* key, Vec2& out) const {
+    if (!Has(key))
+        return false;
+    out = Vector2(key, out);
+    return true;
+}
+
+bool TemplateProps::Read(const char* key, Vec4& out) const {
+    if (!Has(key))
+        return false;
+    out = Vector4(key, out);
+    return true;
+}
+
+bool TemplateProps::Read(const char* key, std::shared_ptr<Texture>& out) const {
+    if (!Has(key))
+        return false;
+    out = TextureValue(key);
+    return true;
+}
+
+bool TemplateProps::Read(const char* key, std::vector<std::shared_ptr<Texture>>& out) const {
+    if (const json* v = Member(j, key); v && v->is_array()) {
+        out.clear();
+        for (const auto& name : *v) {
+            const json one = {{"t", name}};
+            out.push_back(TemplateProps(one, ctx).TextureValue("t"));
         }
-        return image;
-    });
-    Register("Button", [](const TemplateProps& p) -> std::unique_ptr<Component> {
-        auto button = std::make_unique<Button>();
-        button->interactable = p.Bool("interactable", true);
-        button->pressedTint = p.ColorValue("pressedTint", button->pressedTint);
-        return button;
-    });
-    Register<RectMask2D>("RectMask2D");
-    Register<ParticleEffect>("ParticleEffect");
-    Register("Text", [](const TemplateProps& p) -> std::unique_ptr<Component> {
-        auto text = std::make_unique<Text>();
-        text->SetText(p.String("text"));
-        text->color = p.ColorValue("color", {0.2f, 0.2f, 0.24f, 1});
-        text->fontSize = p.Float("fontSize", text->fontSize);
-        text->style = p.Bool("bold") ? FontStyle::Bold : FontStyle::Regular;
-        text->lineSpacing = p.Float("lineSpacing", 1);
-        text->raycastTarget = p.Bool("raycast", false);
-        std::string align = p.String("align", "left");
-        text->horizontal = align == "center" ? HorizontalAlign::Center : align == "right" ? HorizontalAlign::Right : HorizontalAlign::Left;
-        std::string valign = p.String("valign", "top");
-        text->vertical = valign == "middle" ? VerticalAlign::Middle : valign == "bottom" ? VerticalAlign::Bottom : VerticalAlign::Top;
-        text->horizontalOverflow = p.Bool("wrap", true) ? HorizontalOverflow::Wrap : HorizontalOverflow::Overflow;
-        if (auto f = p.FontValue())
-            text->font = f;
-        return text;
-    });
-    // "content" and "viewport" are paths below the node; the viewport defaults to the node
-    // itself, and under a RecycledScroller the content to the viewport's child "Container"
-    // (made when missing).
-    Register("ScrollRect", [](const TemplateProps& p) -> std::unique_ptr<Component> {
-        auto scroll = std::make_unique<ScrollRect>();
-        scroll->horizontal = p.Bool("horizontal", scroll->horizontal);
-        scroll->vertical = p.Bool("vertical", scroll->vertical);
-        std::string movement = p.String("movementType", "elastic");
-        scroll->movementType = movement == "clamped"        ? ScrollRect::MovementType::Clamped
-                               : movement == "unrestricted" ? ScrollRect::MovementType::Unrestricted
-                                                            : ScrollRect::MovementType::Elastic;
-        scroll->elasticity = p.Float("elasticity", scroll->elasticity);
-        scroll->inertia = p.Bool("inertia", scroll->inertia);
-        scroll->decelerationRate = p.Float("decelerationRate", scroll->decelerationRate);
-        scroll->scrollSensitivity = p.Float("scrollSensitivity", scroll->scrollSensitivity);
-        scroll->SetContentPath(p.String("content"));
-        scroll->SetViewportPath(p.String("viewport"));
-        return scroll;
-    });
-    // "padding" is [left, right, top, bottom].
-    Register("RecycledScroller", [](const TemplateProps& p) -> std::unique_ptr<Component> {
-        auto scroller = std::make_unique<RecycledScroller>();
-        scroller->axis = p.String("axis", "vertical") == "horizontal" ? RecycledScroller::Axis::Horizontal : RecycledScroller::Axis::Vertical;
-        scroller->spacing = p.Float("spacing", 0);
-        Vec4 pad = p.Vector4("padding");
-        scroller->padding = {pad.x, pad.y, pad.z, pad.w};
-        scroller->lookAhead = p.Float("lookAhead", 0);
-        return scroller;
-    });
-    Register("BoxCollider2D", [](const TemplateProps& p) -> std::unique_ptr<Component> {
-        auto box = std::make_unique<BoxCollider2D>();
-        box->size = p.Vector2("size", box->size);
-        box->offset = p.Vector2("offset");
-        return box;
-    });
-    Register("Canvas", [](const TemplateProps& p) -> std::unique_ptr<Component> {
-        auto canvas = std::make_unique<Canvas>();
-        canvas->sortingOrder = p.Int("sortingOrder", 0);
-        canvas->referenceResolution = p.Vector2("referenceResolution", canvas->referenceResolution);
-        canvas->matchWidthOrHeight = p.Float("match", 0);
-        return canvas;
-    });
+        return true;
+    }
+    const std::string prefix = std::string(key) + ".";
+    if (!Has((prefix + "0").c_str()))
+        return false;
+    out.clear();
+    for (int i = 0;; ++i) {
+        const std::string indexed = prefix + std::to_string(i);
+        if (!Has(indexed.c_str()))
+            break;
+        out.push_back(TextureValue(indexed.c_str()));
+    }
+    return true;
+}
+
+bool TemplateProps::Read(const char*, std::shared_ptr<Font>& out) const {
+    auto font = FontValue();
+    if (!font)
+        return false;
+    out = std::move(font);
+    return true;
 }
 
 std::unique_ptr<Component> ComponentRegistry::Create(const std::string& type, const TemplateProps& props) const {
+    if (auto c = ComponentTypes::Instance().Create(type, props))
+        return c;
     auto it = factories.find(type);
     if (it == factories.end()) {
         Log::Error("Template", "unknown component type \"" + type + "\"");

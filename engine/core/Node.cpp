@@ -1,6 +1,7 @@
 #include "engine/core/Node.h"
 
 #include "engine/core/Component.h"
+#include "engine/core/ComponentTypes.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
@@ -154,11 +155,18 @@ std::unique_ptr<Node> Node::Clone() const {
     copy->activeSelf = activeSelf;
     // The transform type is kept by cloning through the same kind of object.
     copy->transform = transform->CloneFor(*copy);
-    for (const auto& c : components)
-        if (auto cc = c->Clone())
-            copy->AttachComponent(std::move(cc));
-    for (const auto& child : children)
-        copy->AddChild(child->Clone());
+    for (const auto& c : components) {
+        auto cc = ComponentTypes::Instance().Clone(*c);
+        if (!cc)
+            return nullptr;
+        copy->AttachComponent(std::move(cc));
+    }
+    for (const auto& child : children) {
+        auto cc = child->Clone();
+        if (!cc)
+            return nullptr;
+        copy->AddChild(std::move(cc));
+    }
     return copy;
 }
 

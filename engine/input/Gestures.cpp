@@ -1,5 +1,6 @@
 #include "engine/input/Gestures.h"
 
+#include "engine/core/ComponentTypes.h"
 #include "engine/core/Node.h"
 #include "engine/core/Time.h"
 #include "engine/gfx/Camera.h"
@@ -77,13 +78,6 @@ void TapGesture::Update() {
     }
 }
 
-std::unique_ptr<Component> TapGesture::Clone() const {
-    auto copy = std::make_unique<TapGesture>();
-    copy->maximumDistance = maximumDistance;
-    copy->maximumDuration = maximumDuration;
-    return copy;
-}
-
 bool LongPressGesture::HasBegun(int fingerId) const { return std::find(begun.begin(), begun.end(), fingerId) != begun.end(); }
 
 void LongPressGesture::Update() {
@@ -111,13 +105,6 @@ void LongPressGesture::OnDisable() {
     begun.clear();
 }
 
-std::unique_ptr<Component> LongPressGesture::Clone() const {
-    auto copy = std::make_unique<LongPressGesture>();
-    copy->minimumDuration = minimumDuration;
-    copy->maximumDistance = maximumDistance;
-    return copy;
-}
-
 Camera* PanZoomCamera::Target() const { return camera ? camera.Get() : GetComponent<Camera>(); }
 
 bool PanZoomCamera::IsExecuting() const { return executedFrame && Time::FrameCount() - *executedFrame <= 1; }
@@ -129,15 +116,21 @@ void PanZoomCamera::OnDisable() {
     executedFrame.reset();
 }
 
-std::unique_ptr<Component> PanZoomCamera::Clone() const {
-    auto copy = std::make_unique<PanZoomCamera>();
-    copy->minOrthographicSize = minOrthographicSize;
-    copy->maxOrthographicSize = maxOrthographicSize;
-    copy->singleFingerPan = singleFingerPan;
-    copy->panThreshold = panThreshold;
-    copy->wheelZoomFactor = wheelZoomFactor;
-    copy->bounds = bounds;
-    return copy;
+void RegisterInputComponents() {
+    auto& types = ComponentTypes::Instance();
+    types.Declare<TapGesture>("TapGesture")
+        .Field("maximumDistance", &TapGesture::maximumDistance)
+        .Field("maximumDuration", &TapGesture::maximumDuration);
+    types.Declare<LongPressGesture>("LongPressGesture")
+        .Field("minimumDuration", &LongPressGesture::minimumDuration)
+        .Field("maximumDistance", &LongPressGesture::maximumDistance);
+    types.Declare<PanZoomCamera>("PanZoomCamera")
+        .Field("minOrthographicSize", &PanZoomCamera::minOrthographicSize)
+        .Field("maxOrthographicSize", &PanZoomCamera::maxOrthographicSize)
+        .Field("singleFingerPan", &PanZoomCamera::singleFingerPan)
+        .Field("panThreshold", &PanZoomCamera::panThreshold)
+        .Field("wheelZoomFactor", &PanZoomCamera::wheelZoomFactor)
+        .Copied(&PanZoomCamera::bounds);
 }
 
 namespace {

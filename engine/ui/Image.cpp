@@ -144,20 +144,4 @@ void Image::PopulateFilled(DrawList& list, const Affine& m, Engine::Rect r, Colo
     list.AddFan(fan, count, sprite.get(), material.get());
 }
 
-std::unique_ptr<Component> Image::Clone() const {
-    auto copy = std::make_unique<Image>();
-    CopyGraphicTo(*copy);
-    copy->fillOrigin = fillOrigin;
-    copy->sprite = sprite;
-    copy->uvRect = uvRect;
-    copy->border = border;
-    copy->pixelsPerUnitMultiplier = pixelsPerUnitMultiplier;
-    copy->type = type;
-    copy->fillMethod = fillMethod;
-    copy->fillAmount = fillAmount;
-    copy->fillClockwise = fillClockwise;
-    copy->preserveAspect = preserveAspect;
-    return copy;
-}
-
 } // namespace Engine

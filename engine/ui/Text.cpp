@@ -97,19 +97,4 @@ void Text::Populate(DrawList& list, const Affine& toScreen) const {
     }
 }
 
-std::unique_ptr<Component> Text::Clone() const {
-    auto copy = std::make_unique<Text>();
-    CopyGraphicTo(*copy);
-    copy->text = text;
-    copy->font = font;
-    copy->fontSize = fontSize;
-    copy->style = style;
-    copy->horizontal = horizontal;
-    copy->vertical = vertical;
-    copy->lineSpacing = lineSpacing;
-    copy->horizontalOverflow = horizontalOverflow;
-    copy->verticalOverflow = verticalOverflow;
-    return copy;
-}
-
 } // namespace Engine

@@ -34,7 +34,6 @@ public:
     TextSettings Settings() const;
 
     void Populate(DrawList& list, const Affine& toScreen) const override;
-    std::unique_ptr<Component> Clone() const override;
 
     // The font texts use when they have none of their own (the app loads it at start).
     static void SetDefaultFont(std::shared_ptr<Font> font);

@@ -40,8 +40,6 @@ protected:
             std::filesystem::copy_file(FindAssetsDir("") + archive, AssetsDir() + archive);
         Module::ObjectMgr::Instance()->Init();
         Module::LocaleMgr::Instance()->Init();
-        RegisterPaletteComponents();
-        RegisterColouringScreenComponents();
         Engine::Screen::Set(1080, 1920);
         gallery = Install<Engine::FakeGallery>(&Engine::Platform::SetGallery);
         share = Install<Engine::FakeShareSheet>(&Engine::Platform::SetShare);

@@ -27,7 +27,6 @@ protected:
     PaletteListViewTest() {
         std::filesystem::copy_file(FindAssetsDir("") + "/pure.assetbundle", AssetsDir() + "/pure.assetbundle");
         Module::ObjectMgr::Instance()->Init();
-        RegisterPaletteComponents();
         Engine::Screen::Set(1080, 1920);
         canvas = ActiveScene().CreateNode("canvas");
         canvas->ReplaceTransform<Engine::RectTransform>();
