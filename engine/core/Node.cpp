@@ -13,6 +13,9 @@ namespace Engine {
 Node::Node(std::string nodeName) : Object(std::move(nodeName)), transform(std::make_unique<Transform>(*this)) {}
 
 Node::~Node() {
+    // Whatever freed the node (Destroy, a dropped Detach, a parent or scene going), woken
+    // components get their OnDestroy, once: handlers they registered elsewhere go with them.
+    RunDestroyHooks();
     // Children first, so a component never outlives the node it points to.
     children.clear();
     components.clear();
@@ -214,6 +217,9 @@ void Node::DeactivateTree() {
 }
 
 void Node::RunDestroyHooks() {
+    if (destroyHooksRan)
+        return;
+    destroyHooksRan = true;
     Runtime* rt = Runtime::Current();
     for (size_t i = 0; i < components.size(); ++i) {
         Component& c = *components[i];

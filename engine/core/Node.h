@@ -140,6 +140,7 @@ private:
     Node* parent = nullptr;
     Scene* ownerScene = nullptr; // set only on a scene's root node
     bool activeSelf = true;
+    bool destroyHooksRan = false;
     std::vector<std::unique_ptr<Node>> children;
     std::vector<std::unique_ptr<Component>> components;
     std::unique_ptr<Transform> transform;
