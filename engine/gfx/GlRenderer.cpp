@@ -547,6 +547,15 @@ struct GlRenderer::State {
         return e.texture.Get();
     }
 
+    // A command's own filter for a resolved texture; the next Resolve restores the texture's.
+    void SampleWith(const Texture& t, FilterMode filter) {
+        auto it = textures.find(t.gpuHandle);
+        if (it == textures.end() || it->second.filter == filter)
+            return;
+        BindTexture(0, it->second.texture.Get());
+        SetSampling(it->second, filter, t.wrap);
+    }
+
     void DropTexture(std::unordered_map<GLuint, TextureEntry>::iterator it) {
         // GL unbinds a deleted texture from the units it was bound to.
         for (GLuint& bound : boundTextures)
@@ -765,6 +774,8 @@ void GlRenderer::Draw(const DrawList& list) {
         Program& p = s.ProgramFor(cmd.material);
         // Uploads first: they bind textures on unit 0 themselves.
         units[0] = cmd.texture ? s.Resolve(*cmd.texture) : s.white.Get();
+        if (cmd.texture && cmd.filter)
+            s.SampleWith(*cmd.texture, *cmd.filter);
         for (const Program::Sampler& sampler : p.samplers) {
             const Texture* t = cmd.material ? cmd.material->GetTexture(sampler.name) : nullptr;
             units[size_t(sampler.unit)] = t ? s.Resolve(*t) : s.white.Get();

@@ -93,12 +93,12 @@ void Texture::SetPixels32(const std::vector<Color32>& colors) {
     }
 }
 
-Color Texture::Sample(float u, float v) const {
+Color Texture::Sample(float u, float v, FilterMode withFilter) const {
     if (pixels.empty())
         return {0, 0, 0, 0};
     const auto o = Sampling::OffsetsOf(format);
     const size_t stride = size_t(width) * 4;
-    if (filter == FilterMode::Point) {
+    if (withFilter == FilterMode::Point) {
         const int x = Sampling::PointIndex(u, width, wrap);
         const int y = Sampling::PointIndex(v, height, wrap);
         const uint8_t* p = &pixels[size_t(y) * stride + size_t(x) * 4];

@@ -62,7 +62,9 @@ public:
     // [i / n, (i + 1) / n) with its centre at (i + 0.5) / n; Point takes the texel containing
     // the coordinate, Bilinear blends the four nearest texel centres; Clamp continues the edge
     // texels, Repeat uses the coordinate's fractional part.
-    Color Sample(float u, float v) const;
+    Color Sample(float u, float v) const { return Sample(u, v, filter); }
+    // The same with another filter (a drawing's own sampling of a shared texture).
+    Color Sample(float u, float v, FilterMode withFilter) const;
 
     // Marks the pixels changed so the GPU copy is refreshed; a row range limits the upload.
     // Each call that covers at least one row bumps the version and widens the dirty range
