@@ -29,6 +29,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/gfx/Material.h"
+#include "engine/gfx/detail/DeadTextures.h"
 
 #include <epoxy/gl.h>
 
@@ -564,6 +565,12 @@ struct GlRenderer::State {
         textures.erase(it);
     }
 
+    void DropDeadTextures() {
+        for (const detail::DeadTexture& dead : detail::TakeDeadTextures())
+            if (auto it = textures.find(dead.gpuHandle); it != textures.end() && it->second.owner == dead.owner)
+                DropTexture(it);
+    }
+
     void DropIdleTextures() {
         const auto idle = uint64_t(std::max(1, options.idleFramesBeforeRelease));
         for (auto it = textures.begin(); it != textures.end();) {
@@ -727,6 +734,7 @@ void GlRenderer::BeginFrame(int width, int height, Color clear) {
     if (s.inFrame)
         EndFrame();
     ++s.frameNumber;
+    s.DropDeadTextures();
     if (s.frameNumber % 60 == 0)
         s.DropIdleTextures();
     s.inFrame = true;

@@ -2,11 +2,36 @@
 
 #include "engine/gfx/ImageCodec.h"
 #include "engine/gfx/TextureSampling.h"
+#include "engine/gfx/detail/DeadTextures.h"
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 namespace Engine {
+
+namespace {
+
+std::mutex deadMutex;
+std::vector<detail::DeadTexture> deadTextures;
+
+} // namespace
+
+void detail::LeaveDeadTexture(DeadTexture dead) {
+    std::lock_guard lock(deadMutex);
+    deadTextures.push_back(dead);
+}
+
+std::vector<detail::DeadTexture> detail::TakeDeadTextures() {
+    std::lock_guard lock(deadMutex);
+    return std::exchange(deadTextures, {});
+}
+
+Texture::~Texture() {
+    if (gpuHandle != 0)
+        detail::LeaveDeadTexture({gpuHandle, this});
+}
 
 std::shared_ptr<Texture> Texture::Create(int width, int height, TextureFormat format, bool mipChain, bool linear) {
     if (width <= 0 || height <= 0)

@@ -583,6 +583,21 @@ TEST_F(GlRendererTest, ReleasedTexturesAreFreedAndUploadedAgainWhenDrawn) {
     EXPECT_TRUE(DrawsLikeTheCpu(8, 8, {0, 0, 0, 1}, list, 0));
 }
 
+TEST_F(GlRendererTest, ATextureThatDiesGivesBackItsGpuCopyByTheNextFrame) {
+    auto kept = Noise(4, 4, TextureFormat::RGBA32, FilterMode::Point, WrapMode::Clamp, 11);
+    auto dropped = Noise(4, 4, TextureFormat::RGBA32, FilterMode::Point, WrapMode::Clamp, 12);
+    DrawList list;
+    Quad(list, 0, 0, 4, 8, {255, 255, 255, 255}, kept.get());
+    Quad(list, 4, 0, 8, 8, {255, 255, 255, 255}, dropped.get());
+    ASSERT_TRUE(DrawsLikeTheCpu(8, 8, {0, 0, 0, 1}, list, 0));
+    ASSERT_EQ(gl->TextureCount(), 2u);
+    dropped.reset(); // no ReleaseTexture: nobody has to remember it
+    list.Clear();
+    Quad(list, 0, 0, 8, 8, {255, 255, 255, 255}, kept.get());
+    EXPECT_TRUE(DrawsLikeTheCpu(8, 8, {0, 0, 0, 1}, list, 0));
+    EXPECT_EQ(gl->TextureCount(), 1u);
+}
+
 class GlIdleTextureTest : public GlRendererTest {
 protected:
     void SetUp() override {
