@@ -7,6 +7,8 @@
 #include "engine/tween/TweenMgr.h"
 #include "engine/ui/RectTransform.h"
 
+#include <utility>
+
 namespace Brimora::UI {
 
 using Engine::BindWidget;
@@ -36,8 +38,11 @@ void UIConfirmDialogCtrl::SetData(const std::string& title, const std::string& d
 }
 
 void UIConfirmDialogCtrl::OnConfirmBtn() {
+    // At most once, and never once the dialog is closing (a tap after Cancel).
+    if (IsHiding())
+        return;
     Hide();
-    if (auto process = ConfirmProcess) // the callback may destroy this dialog's parent
+    if (auto process = std::exchange(ConfirmProcess, nullptr)) // the callback may destroy this dialog's parent
         process();
 }
 
@@ -61,6 +66,8 @@ void UIWarningDialogCtrl::SetData(const std::string& desc, bool reopenApp) {
 }
 
 void UIWarningDialogCtrl::OnOkBtn() {
+    if (IsHiding())
+        return;
     if (!reopen) {
         Hide();
         return;

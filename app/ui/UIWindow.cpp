@@ -18,9 +18,41 @@ void UIWindow::Awake() {
         container = GetNode().Find(containerPath);
     if (!container)
         container = &GetNode();
+    backdrop = GetNode().GetComponent<Engine::Image>();
+    if (backdrop)
+        backdropAlpha = backdrop->Alpha();
+}
+
+void UIWindow::StopInput() {
+    Engine::Node& root = GetNode();
+    root.Walk([&root](Engine::Node& n) {
+        if (&n != &root)
+            for (Engine::Graphic* g : n.GetComponents<Engine::Graphic>())
+                g->raycastTarget = false;
+    });
+}
+
+void UIWindow::FadeBackdrop(float to) {
+    Engine::Image* dim = backdrop.Get();
+    if (!dim || popupType == PopupType::None)
+        return;
+    Engine::TweenMgr& tweens = Engine::TweenMgr::Get();
+    tweens.Kill(DimTweenId());
+    Engine::Ref<Engine::Image> weak = dim;
+    tweens.To<float>(dim, [weak] { return weak ? weak->Alpha() : 0.0f; },
+                     [weak](float a) {
+                         if (weak)
+                             weak->SetAlpha(a);
+                     },
+                     to, interval)
+        ->SetId(DimTweenId());
 }
 
 void UIWindow::Show() {
+    if (backdrop && popupType != PopupType::None) {
+        backdrop->SetAlpha(0);
+        FadeBackdrop(backdropAlpha);
+    }
     Engine::TweenMgr& tweens = Engine::TweenMgr::Get();
     Engine::Transform& c = container->GetTransform();
     const float w = DefineUtility::StandardResolution.x;
@@ -51,9 +83,14 @@ void UIWindow::Show() {
 void UIWindow::ShowForce() { GetNode().SetActive(true); }
 
 void UIWindow::Hide() {
+    if (hiding)
+        return;
     BeforeHide();
     if (!GetNode().ActiveInHierarchy())
         return;
+    hiding = true;
+    StopInput();
+    FadeBackdrop(0);
     Engine::TweenMgr& tweens = Engine::TweenMgr::Get();
     Engine::Node* self = &GetNode();
     auto destroy = [self] { Engine::Object::Destroy(self); };
@@ -80,6 +117,7 @@ void UIWindow::Hide() {
 }
 
 void UIWindow::HideForce() {
+    hiding = true;
     BeforeHide();
     if (GetNode().ActiveInHierarchy())
         Engine::Object::Destroy(&GetNode());
@@ -89,6 +127,7 @@ void UIWindow::OnDestroy() {
     if (Engine::Runtime::Current()) {
         Engine::TweenMgr::Get().Kill(ShowTweenId());
         Engine::TweenMgr::Get().Kill(HideTweenId());
+        Engine::TweenMgr::Get().Kill(DimTweenId());
     }
     StopAllCoroutines();
 }

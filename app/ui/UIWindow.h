@@ -1,13 +1,17 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/ui/Image.h"
 
 #include <string>
 
 namespace Brimora::UI {
 
 // Base of the modal windows: a shared open and close animation of the window's container,
-// and closing destroys the window. Windows are never reused.
+// and closing destroys the window. Windows are never reused. The Image on the window's own
+// node, if any, is the dim backdrop: it fades with the card and keeps blocking the screen
+// beneath until the window is gone, while the window itself takes no input from the moment
+// it starts to hide.
 class UIWindow : public Engine::Component {
 public:
     enum class PopupType { None = 0, Scale = 1, Left = 2, Right = 3 };
@@ -21,15 +25,25 @@ public:
     void ShowForce();
     void Hide();
     void HideForce();
+    bool IsHiding() const { return hiding; }
 
     void Awake() override;
     void OnDestroy() override;
 
     std::string ShowTweenId() const { return "Show" + std::to_string(GetInstanceID()); }
     std::string HideTweenId() const { return "Hide" + std::to_string(GetInstanceID()); }
+    std::string DimTweenId() const { return "Dim" + std::to_string(GetInstanceID()); }
 
 protected:
     virtual void BeforeHide() {}
+
+private:
+    void StopInput();
+    void FadeBackdrop(float to);
+
+    bool hiding = false;
+    Engine::Ref<Engine::Image> backdrop;
+    float backdropAlpha = 0;
 };
 
 // Declares the windows, dialogs and toasts with their template fields ("popupType" 0..3,
