@@ -109,9 +109,13 @@ void PaletteCellView::Delete(std::function<void(bool)> onComplete) {
         check->SetActive(true);
     Engine::TweenMgr& tweens = Engine::TweenMgr::Get();
     auto sequence = tweens.NewSequence();
-    if (Engine::Image* ring = progImg.Get())
-        sequence->Append(tweens.To<float>(ring, [ring] { return ring->fillAmount; }, [ring](float v) { ring->fillAmount = v; }, 1.0f,
-                                          DeleteStepSeconds));
+    if (Engine::Ref<Engine::Image> ring = progImg)
+        sequence->Append(tweens.To<float>(ring.Get(), [ring] { return ring ? ring->fillAmount : 1.0f; },
+                                          [ring](float v) {
+                                              if (ring)
+                                                  ring->fillAmount = v;
+                                          },
+                                          1.0f, DeleteStepSeconds));
     else
         sequence->AppendInterval(DeleteStepSeconds);
     sequence->Append(tweens.Scale(GetNode(), {0, 0, 0}, DeleteStepSeconds));

@@ -81,6 +81,21 @@ void UIPopBannerCtrl::Awake() {
     text = BindWidget<Engine::Text>(GetNode(), "Text");
 }
 
+template <class G>
+void UIPopBannerCtrl::FadeTo(const Engine::Ref<G>& graphic, const char* id, float seconds) {
+    if (!graphic)
+        return;
+    Engine::TweenMgr::Get()
+        .To<float>(graphic.Get(), [graphic] { return graphic ? graphic->Alpha() : 0.0f; },
+                   [graphic](float a) {
+                       if (graphic)
+                           graphic->SetAlpha(a);
+                   },
+                   0.2f, seconds)
+        ->SetEase(Engine::Ease::InQuad)
+        .SetId(id);
+}
+
 void UIPopBannerCtrl::Show(const std::string& txt, float interval) {
     if (text)
         text->SetText(txt);
@@ -89,19 +104,20 @@ void UIPopBannerCtrl::Show(const std::string& txt, float interval) {
     t.SetLocalPosition({0, beginY, 0});
     GetNode().SetActive(true);
     Engine::TweenMgr& tweens = Engine::TweenMgr::Get();
-    if (auto* rect = Engine::RectTransform::Of(GetNode()))
-        tweens.To<float>(&GetNode(), [rect] { return rect->anchoredPosition.y; }, [rect](float y) { rect->anchoredPosition.y = y; },
+    // The node's transform is looked up at each step: it may be replaced meanwhile.
+    Engine::Ref<Engine::Node> self = &GetNode();
+    auto rect = [self] { return self ? Engine::RectTransform::Of(*self) : nullptr; };
+    if (rect())
+        tweens.To<float>(&GetNode(), [rect] { return rect() ? rect()->anchoredPosition.y : 0.0f; },
+                         [rect](float y) {
+                             if (auto* r = rect())
+                                 r->anchoredPosition.y = y;
+                         },
                          endY, interval)
             ->SetId("PopBannerY");
     if (isFade) {
-        if (Engine::Image* bg = background)
-            tweens.To<float>(bg, [bg] { return bg->Alpha(); }, [bg](float a) { bg->SetAlpha(a); }, 0.2f, interval + 0.1f)
-                ->SetEase(Engine::Ease::InQuad)
-                .SetId("PopBannerFade1");
-        if (Engine::Text* label = text)
-            tweens.To<float>(label, [label] { return label->Alpha(); }, [label](float a) { label->SetAlpha(a); }, 0.2f, interval + 0.1f)
-                ->SetEase(Engine::Ease::InQuad)
-                .SetId("PopBannerFade2");
+        FadeTo(background, "PopBannerFade1", interval + 0.1f);
+        FadeTo(text, "PopBannerFade2", interval + 0.1f);
     }
     Engine::Object::Destroy(&GetNode(), interval + 0.5f);
 }

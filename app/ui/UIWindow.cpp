@@ -67,17 +67,25 @@ void UIWindow::Show() {
         const float from = popupType == PopupType::Left ? w : -w;
         c.SetLocalPosition({from, 0, 0});
         GetNode().SetActive(true);
-        Engine::Transform* tr = &c;
-        tweens.To<float>(container.Get(), [tr] { return tr->LocalPosition().x; },
-                         [tr](float x) {
-                             Vec3 v = tr->LocalPosition();
-                             tr->SetLocalPosition({x, v.y, v.z});
-                         },
-                         0.0f, interval);
+        SlideContainerTo(0);
         break;
     }
     case PopupType::None: GetNode().SetActive(true); break;
     }
+}
+
+std::shared_ptr<Engine::PropertyTween<float>> UIWindow::SlideContainerTo(float x) {
+    // The transform is looked up at each step, never kept: a node may replace it.
+    Engine::Ref<Engine::Node> c = container;
+    return Engine::TweenMgr::Get().To<float>(
+        c.Get(), [c] { return c ? c->GetTransform().LocalPosition().x : 0.0f; },
+        [c](float to) {
+            if (!c)
+                return;
+            Vec3 v = c->GetTransform().LocalPosition();
+            c->GetTransform().SetLocalPosition({to, v.y, v.z});
+        },
+        x, interval);
 }
 
 void UIWindow::ShowForce() { GetNode().SetActive(true); }
@@ -100,18 +108,7 @@ void UIWindow::Hide() {
         tweens.Scale(*container, {0.2f, 0.2f, 1}, interval)->SetEase(Engine::Ease::InOutCubic).SetId(HideTweenId()).OnComplete(destroy);
         break;
     case PopupType::Left:
-    case PopupType::Right: {
-        Engine::Transform* tr = &container->GetTransform();
-        tweens.To<float>(container.Get(), [tr] { return tr->LocalPosition().x; },
-                         [tr](float x) {
-                             Vec3 v = tr->LocalPosition();
-                             tr->SetLocalPosition({x, v.y, v.z});
-                         },
-                         popupType == PopupType::Left ? w : -w, interval)
-            ->SetId(HideTweenId())
-            .OnComplete(destroy);
-        break;
-    }
+    case PopupType::Right: SlideContainerTo(popupType == PopupType::Left ? w : -w)->SetId(HideTweenId()).OnComplete(destroy); break;
     case PopupType::None: Engine::Object::Destroy(self); break;
     }
 }

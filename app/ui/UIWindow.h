@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/tween/Tween.h"
 #include "engine/ui/Image.h"
 
 #include <string>
@@ -40,6 +41,7 @@ protected:
 private:
     void StopInput();
     void FadeBackdrop(float to);
+    std::shared_ptr<Engine::PropertyTween<float>> SlideContainerTo(float x);
 
     bool hiding = false;
     Engine::Ref<Engine::Image> backdrop;

@@ -19,7 +19,7 @@ namespace Brimora::UI {
 // Plays SpriteFrames in sequence on the Image of its node at FPS frames per second.
 class GifCtrl final : public Engine::Component {
 public:
-    Engine::Image* ImageSource = nullptr;
+    Engine::Ref<Engine::Image> ImageSource;
     int mCurFrame = 0;
     float mDelta = 0;
     float FPS = 5;
@@ -61,7 +61,7 @@ public:
 // colorScale + colorLen).
 class TextPunchCtrl final : public Engine::Component {
 public:
-    Engine::Text* descText = nullptr;
+    Engine::Ref<Engine::Text> descText;
     float scalingTime = 0;
     float scalingSpeed = 0.3f;
     float targetScale = 0.8f;
@@ -90,7 +90,7 @@ class ImageRotateCtrl final : public Engine::Component {
 public:
     static constexpr float Speed = 120;
 
-    Engine::Image* loadingImage = nullptr;
+    Engine::Ref<Engine::Image> loadingImage;
 
     void Show() { GetNode().SetActive(true); }
     void Hide() { GetNode().SetActive(false); }
@@ -104,7 +104,7 @@ public:
 // When started, makes its node as wide as `text` is on one line; the height stays.
 class UITextFitter final : public Engine::Component {
 public:
-    Engine::Text* text = nullptr;
+    Engine::Ref<Engine::Text> text;
 
     std::optional<std::string> textPath; // "text"
 

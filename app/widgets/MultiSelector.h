@@ -33,7 +33,7 @@ public:
 // The owner defaults to the nearest selector above the entry.
 class MultiSelectorCell final : public Engine::Component {
 public:
-    Engine::Button* btn = nullptr;
+    Engine::Ref<Engine::Button> btn;
     Engine::Ref<Engine::Node> checkMark;
     Engine::Ref<MultiSelector> owner;
     int index = 0;

@@ -30,7 +30,7 @@ public:
 // A text's colour and weight for on and off ("selectStyle": "bold" or "regular").
 class TextTrigger final : public Engine::Component {
 public:
-    Engine::Text* text = nullptr;
+    Engine::Ref<Engine::Text> text;
     Engine::Color selectColor{1, 1, 1, 1};
     Engine::Color unselectColor{1, 1, 1, 1};
     Engine::FontStyle selectStyle = Engine::FontStyle::Regular;
@@ -49,8 +49,8 @@ class ImageTextTrigger final : public Engine::Component {
 public:
     static constexpr float OffAlpha = 0.01f;
 
-    Engine::Image* selectImage = nullptr;
-    Engine::Text* text = nullptr;
+    Engine::Ref<Engine::Image> selectImage;
+    Engine::Ref<Engine::Text> text;
     Engine::Color selectColor{1, 1, 1, 1};
     Engine::Color unselectColor{1, 1, 1, 1};
 

@@ -11,11 +11,12 @@ namespace Brimora::UI::detail {
 
 // Binds a field a template named, unless code already set it.
 template <class T>
-void BindPath(Engine::Node& root, const std::optional<std::string>& path, T*& field) {
+void BindPath(Engine::Node& root, const std::optional<std::string>& path, Engine::Ref<T>& field) {
     if (!field && path)
         field = Engine::BindWidget<T>(root, *path);
 }
 
+template <>
 inline void BindPath(Engine::Node& root, const std::optional<std::string>& path, Engine::Ref<Engine::Node>& field) {
     if (field || !path)
         return;

@@ -133,3 +133,33 @@ TEST_F(AppComponentsTest, ACopiedDialogKeepsItsAnimationAndContainer) {
     EXPECT_FLOAT_EQ(window->interval, 0.4f);
     EXPECT_EQ(window->containerPath, "Card");
 }
+
+TEST_F(AppComponentsTest, WidgetsBoundByPathReadEmptyOnceTheirWidgetIsGone) {
+    auto tree = Instance(R"({"name": "Root", "components": [
+        {"type": "TextPunchCtrl", "descText": "Label"}, {"type": "TextTrigger", "text": "Label"},
+        {"type": "ImageTextTrigger", "selectImage": "Sel", "text": "Label"}, {"type": "ImageRotateCtrl", "loadingImage": "Sel"},
+        {"type": "UITextFitter", "text": "Label"}],
+      "children": [{"name": "Label", "components": [{"type": "Text", "text": "hi"}, {"type": "LinkHelper"}, {"type": "Locale", "key": "OK"}]},
+                   {"name": "Sel", "components": [{"type": "Image"}, {"type": "GifCtrl", "SpriteFrames": ["f0"]}]}]})");
+    ASSERT_NE(tree, nullptr);
+    Engine::Node* root = ActiveScene().Root().AddChild(std::move(tree));
+    Frames(1);
+    auto* punch = root->GetComponent<UI::TextPunchCtrl>();
+    auto* textTrigger = root->GetComponent<UI::TextTrigger>();
+    auto* imageTextTrigger = root->GetComponent<UI::ImageTextTrigger>();
+    auto* rotate = root->GetComponent<UI::ImageRotateCtrl>();
+    auto* fitter = root->GetComponent<UI::UITextFitter>();
+    ASSERT_TRUE(punch->descText && textTrigger->text && imageTextTrigger->selectImage && rotate->loadingImage && fitter->text);
+
+    Engine::Object::Destroy(root->Find("Label"));
+    Engine::Object::Destroy(root->Find("Sel"));
+    Frames(2); // they run a frame without their widgets
+    EXPECT_FALSE(punch->descText);
+    EXPECT_FALSE(textTrigger->text);
+    EXPECT_FALSE(imageTextTrigger->selectImage);
+    EXPECT_FALSE(imageTextTrigger->text);
+    EXPECT_FALSE(rotate->loadingImage);
+    EXPECT_FALSE(fitter->text);
+    textTrigger->On();
+    imageTextTrigger->Off();
+}
