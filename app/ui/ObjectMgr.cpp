@@ -54,29 +54,33 @@ std::shared_ptr<Engine::Texture> ObjectMgr::GetTexture(const std::string& name) 
     return it == textureDict.end() ? nullptr : it->second;
 }
 
-Engine::TemplateContext ObjectMgr::Context() const {
+Engine::TemplateContext ObjectMgr::Context() {
     Engine::TemplateContext ctx;
     ctx.texture = [this](const std::string& name) { return GetTexture(name); };
+    ctx.templateNamed = [this](const std::string& name) { return FindTemplate(name); };
     return ctx;
 }
 
-std::unique_ptr<Engine::Node> ObjectMgr::CreateObject(const std::string& name) {
-    auto it = templateDict.find(name);
-    if (it == templateDict.end()) {
-        auto archive = Engine::AssetArchive::Open(ArchivePath());
-        auto text = archive ? (*archive)->ReadText(name) : std::nullopt;
-        if (!text) {
-            Engine::Log::Error("ObjectMgr", "no template \"" + name + "\" in the UI archive");
-            return nullptr;
-        }
-        auto parsed = Engine::Template::Parse(*text, name);
-        if (!parsed) {
-            Engine::Log::Error("ObjectMgr", parsed.ErrorMessage());
-            return nullptr;
-        }
-        it = templateDict.emplace(name, std::move(*parsed)).first;
+const Engine::Template* ObjectMgr::FindTemplate(const std::string& name) {
+    if (auto it = templateDict.find(name); it != templateDict.end())
+        return &it->second;
+    auto archive = Engine::AssetArchive::Open(ArchivePath());
+    auto text = archive ? (*archive)->ReadText(name) : std::nullopt;
+    if (!text) {
+        Engine::Log::Error("ObjectMgr", "no template \"" + name + "\" in the UI archive");
+        return nullptr;
     }
-    return it->second.Instantiate(Context());
+    auto parsed = Engine::Template::Parse(*text, name);
+    if (!parsed) {
+        Engine::Log::Error("ObjectMgr", parsed.ErrorMessage());
+        return nullptr;
+    }
+    return &templateDict.emplace(name, std::move(*parsed)).first->second;
+}
+
+std::unique_ptr<Engine::Node> ObjectMgr::CreateObject(const std::string& name) {
+    const Engine::Template* t = FindTemplate(name);
+    return t ? t->Instantiate(Context()) : nullptr;
 }
 
 Engine::Node* ObjectMgr::Place(std::unique_ptr<Engine::Node> instance, Engine::Node* parent, Layer layer) {

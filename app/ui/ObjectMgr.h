@@ -27,7 +27,10 @@ public:
     // A new instance of the named template (free until placed), or nullptr when it is missing.
     std::unique_ptr<Engine::Node> CreateObject(const std::string& name);
     std::shared_ptr<Engine::Texture> GetTexture(const std::string& name) const;
-    Engine::TemplateContext Context() const;
+    // The named template of the UI archive, read once; nullptr (logged) when it is missing.
+    const Engine::Template* FindTemplate(const std::string& name);
+    // Textures and nested templates come from the UI archive.
+    Engine::TemplateContext Context();
 
     UI::UIConfirmDialogCtrl* ShowConfirmDialog(Engine::Node* parent, const std::string& title, const std::string& desc,
                                                UI::ConfirmDelegate process);

@@ -262,41 +262,82 @@ Result<Template> Template::Parse(std::string_view text, std::string templateName
 
 namespace {
 
-std::unique_ptr<Node> Build(const json& j, const TemplateContext& ctx) {
-    auto node = Node::Create(j.value("name", std::string("Node")));
-    auto& rect = node->ReplaceTransform<RectTransform>();
-    static const json empty = json::object();
-    const json& r = j.contains("rect") && j["rect"].is_object() ? j["rect"] : empty;
-    TemplateProps rp(r, ctx);
-    rect.anchorMin = rp.Vector2("anchorMin", rect.anchorMin);
-    rect.anchorMax = rp.Vector2("anchorMax", rect.anchorMax);
-    rect.pivot = rp.Vector2("pivot", rect.pivot);
-    rect.anchoredPosition = rp.Vector2("pos", rect.anchoredPosition);
-    rect.sizeDelta = rp.Vector2("size", rect.sizeDelta);
-    if (rp.Has("offsetMin"))
-        rect.SetOffsetMin(rp.Vector2("offsetMin"));
-    if (rp.Has("offsetMax"))
-        rect.SetOffsetMax(rp.Vector2("offsetMax"));
-    Vec2 scale = rp.Vector2("scale", {1, 1});
-    rect.localScale = {scale.x, scale.y, 1};
-    rect.localRotation = rp.Float("rotation", 0);
-    node->SetActive(j.value("active", true));
+// Deep enough for cards in dialogs in panels; a template that instances itself stops here.
+constexpr int MaxNesting = 8;
+
+std::unique_ptr<Node> Build(const json& j, const TemplateContext& ctx, int depth);
+
+// Sets what the entry names on a node made from it or instanced from another template:
+// present keys only, so an instance keeps what its template gave unless told otherwise.
+void Apply(const json& j, Node& node, const TemplateContext& ctx, int depth) {
+    if (auto it = j.find("name"); it != j.end() && it->is_string())
+        node.SetName(it->get<std::string>());
+    auto* rect = RectTransform::Of(node);
+    if (!rect)
+        rect = &node.ReplaceTransform<RectTransform>();
+    if (auto it = j.find("rect"); it != j.end() && it->is_object()) {
+        TemplateProps rp(*it, ctx);
+        rect->anchorMin = rp.Vector2("anchorMin", rect->anchorMin);
+        rect->anchorMax = rp.Vector2("anchorMax", rect->anchorMax);
+        rect->pivot = rp.Vector2("pivot", rect->pivot);
+        rect->anchoredPosition = rp.Vector2("pos", rect->anchoredPosition);
+        rect->sizeDelta = rp.Vector2("size", rect->sizeDelta);
+        if (rp.Has("offsetMin"))
+            rect->SetOffsetMin(rp.Vector2("offsetMin"));
+        if (rp.Has("offsetMax"))
+            rect->SetOffsetMax(rp.Vector2("offsetMax"));
+        const Vec2 scale = rp.Vector2("scale", {rect->localScale.x, rect->localScale.y});
+        rect->localScale = {scale.x, scale.y, 1};
+        rect->localRotation = rp.Float("rotation", rect->localRotation);
+    }
+    if (auto it = j.find("active"); it != j.end() && it->is_boolean())
+        node.SetActive(it->get<bool>());
     if (auto it = j.find("components"); it != j.end() && it->is_array())
         for (const auto& c : *it) {
             if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
                 continue;
             if (auto component = ComponentRegistry::Instance().Create(c["type"].get<std::string>(), TemplateProps(c, ctx)))
-                node->AddComponent(std::move(component));
+                node.AddComponent(std::move(component));
         }
     if (auto it = j.find("children"); it != j.end() && it->is_array())
         for (const auto& child : *it)
             if (child.is_object())
-                node->AddChild(Build(child, ctx));
+                node.AddChild(Build(child, ctx, depth));
+    // "patch": {"path/below": {entry}} changes a node the instanced template made.
+    if (auto it = j.find("patch"); it != j.end() && it->is_object())
+        for (const auto& [path, entry] : it->items()) {
+            Node* target = node.Find(path);
+            if (!target || !entry.is_object()) {
+                Log::Error("Template", "no node \"" + path + "\" to patch below " + node.Name());
+                continue;
+            }
+            Apply(entry, *target, ctx, depth);
+        }
+}
+
+std::unique_ptr<Node> Build(const json& j, const TemplateContext& ctx, int depth) {
+    std::unique_ptr<Node> node;
+    if (auto it = j.find("template"); it != j.end() && it->is_string()) {
+        const std::string& name = it->get_ref<const std::string&>();
+        const Template* nested = ctx.templateNamed ? ctx.templateNamed(name) : nullptr;
+        if (!nested)
+            Log::Error("Template", "no template \"" + name + "\" to instance");
+        else if (depth >= MaxNesting)
+            Log::Error("Template", "templates nest deeper than " + std::to_string(MaxNesting) + " at \"" + name +
+                                       "\"; does one instance itself?");
+        else
+            node = nested->Instantiate(ctx, depth + 1);
+    }
+    if (!node) {
+        node = Node::Create("Node");
+        node->ReplaceTransform<RectTransform>();
+    }
+    Apply(j, *node, ctx, depth);
     return node;
 }
 
 } // namespace
 
-std::unique_ptr<Node> Template::Instantiate(const TemplateContext& context) const { return Build(*root, context); }
+std::unique_ptr<Node> Template::Instantiate(const TemplateContext& context, int depth) const { return Build(*root, context, depth); }
 
 } // namespace Engine

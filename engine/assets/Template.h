@@ -6,6 +6,11 @@
 // delta), optionally "offsetMin"/"offsetMax" (applied after the anchors), "scale" and
 // "rotation". Components are created by type name through the registry, which sets their
 // declared fields; they bind their child widgets by path when they wake.
+//
+// A node may instance another template: {"template": "Card", ...} builds Card's tree in its
+// place, then applies the node's own keys over it (a "name", "active" or "rect" key it names,
+// "components" and "children" appended) and "patch": {"path/below": {...}} the same way to
+// nodes Card made.
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/TemplateProps.h"
@@ -29,7 +34,9 @@ public:
     static Result<Template> Parse(std::string_view json, std::string name);
     const std::string& Name() const { return name; }
     // A new free tree (in no scene; it wakes when attached).
-    std::unique_ptr<Node> Instantiate(const TemplateContext& context) const;
+    std::unique_ptr<Node> Instantiate(const TemplateContext& context) const { return Instantiate(context, 0); }
+    // An instance inside another (depth: how many templates it is nested in).
+    std::unique_ptr<Node> Instantiate(const TemplateContext& context, int depth) const;
 
 private:
     std::string name;

@@ -13,11 +13,14 @@ namespace Engine {
 
 class Texture;
 class Font;
+class Template;
 
-// What instantiating needs from its owner: textures by name (the UI archive's), the font.
+// What instantiating needs from its owner: textures by name (the UI archive's), the font,
+// the templates a template may instance.
 struct TemplateContext {
     std::function<std::shared_ptr<Texture>(const std::string&)> texture;
     std::function<std::shared_ptr<Font>()> font;
+    std::function<const Template*(const std::string&)> templateNamed;
 };
 
 // One component's properties in a template, with typed lookups and defaults; the field

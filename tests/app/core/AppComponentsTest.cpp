@@ -2,6 +2,9 @@
 #include "support/TreeShape.h"
 
 #include "app/core/AppComponents.h"
+#include "app/core/AppHost.h"
+#include "app/core/LocaleMgr.h"
+#include "app/ui/ObjectMgr.h"
 #include "app/ui/MessageDialogs.h"
 #include "app/widgets/AnimatedWidgets.h"
 #include "app/widgets/LinkHelper.h"
@@ -13,6 +16,8 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RecycledScroller.h"
 
+#include <filesystem>
+#include <initializer_list>
 #include <typeinfo>
 
 using namespace Brimora;
@@ -162,4 +167,31 @@ TEST_F(AppComponentsTest, WidgetsBoundByPathReadEmptyOnceTheirWidgetIsGone) {
     EXPECT_FALSE(fitter->text);
     textTrigger->On();
     imageTextTrigger->Off();
+}
+
+TEST_F(AppComponentsTest, TheShippedConfirmAndWarningDialogsShareOneCard) {
+    std::filesystem::copy_file(FindAssetsDir("") + "/pure.assetbundle", AssetsDir() + "/pure.assetbundle");
+    std::filesystem::copy_file(FindAssetsDir("") + "/roke.assetbundle", AssetsDir() + "/roke.assetbundle");
+    Module::LocaleMgr::Instance()->Init();
+    Module::ObjectMgr::Instance()->Init();
+    Engine::Node* layer = ActiveScene().CreateNode("Layer");
+    layer->ReplaceTransform<Engine::RectTransform>();
+    layer->AddComponent<Engine::Canvas>();
+    Engine::LogCapture log;
+    auto* confirm = Module::ObjectMgr::Instance()->ShowConfirmDialog(layer, "DELETE", "DELETE_WARNING", [] {});
+    auto* warning = Module::ObjectMgr::Instance()->ShowWarningDialog(layer, "offline", false);
+    ASSERT_NE(confirm, nullptr);
+    ASSERT_NE(warning, nullptr);
+    EXPECT_FALSE(log.Contains(Engine::LogLevel::Error, "")) << "every widget is bound";
+    for (UI::UIWindow* w : std::initializer_list<UI::UIWindow*>{confirm, warning}) {
+        Engine::Node& n = w->GetNode();
+        EXPECT_NE(n.GetComponent<Engine::Image>(), nullptr) << n.Name() << ": the card's backdrop";
+        ASSERT_NE(n.Find("Container/Panel"), nullptr) << n.Name();
+        EXPECT_NE(n.Find("Container/Shadow"), nullptr) << n.Name();
+        EXPECT_EQ(w->container.Get(), n.Find("Container"));
+    }
+    EXPECT_NE(confirm->titleText, nullptr);
+    EXPECT_NE(warning->okBtn, nullptr);
+    EXPECT_NE(Engine::RectTransform::Of(*confirm->container)->sizeDelta, Engine::RectTransform::Of(*warning->container)->sizeDelta)
+        << "each dialog sizes the card for itself";
 }
