@@ -6,7 +6,6 @@
 #include "engine/gfx/Camera.h"
 #include "engine/gfx/Screen.h"
 #include "engine/input/Input.h"
-#include "engine/ui/EventSystem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,8 +13,6 @@
 namespace Engine {
 
 namespace {
-
-EventSystem* Events() { return Runtime::Get().GetSystem<EventSystem>(); }
 
 bool Held(const Touch& t) { return t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled; }
 
@@ -26,13 +23,12 @@ namespace detail {
 void GestureFingers::Track() {
     Input& input = Input::Instance();
     std::erase_if(fingers, [&](const Finger& f) { return !input.GetTouch(f.id); });
-    EventSystem* events = Events();
     for (const Touch& t : input.Touches()) {
         if (t.phase != TouchPhase::Began)
             continue;
         // The same id may come back at once for a new press: start it afresh.
         std::erase_if(fingers, [&](const Finger& f) { return f.id == t.fingerId; });
-        fingers.push_back({t.fingerId, events && events->IsPointerOverUI(t.fingerId)});
+        fingers.push_back({t.fingerId, input.PointerOverUi(t.fingerId)});
     }
     // A finger resting on UI does not turn a world press into a pinch; an unknown one does.
     int worldFingers = 0;
@@ -215,8 +211,7 @@ void PanZoomCamera::Update() {
     }
 
     if (input.ScrollDelta() != 0) {
-        EventSystem* events = Events();
-        if (!events || !events->RaycastTop(input.ScrollPosition())) {
+        if (!input.HitsUi(input.ScrollPosition())) {
             ZoomAbout(*cam, input.ScrollPosition(), cam->orthographicSize / std::pow(wheelZoomFactor, input.ScrollDelta()));
             active = true;
         }

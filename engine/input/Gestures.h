@@ -10,7 +10,6 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
-#include "engine/ui/RectTransform.h"
 
 #include <cstdint>
 #include <functional>
