@@ -22,7 +22,7 @@
 #include "app/colouring/DrawCtrl.h"
 #include "app/colouring/DrawEffect.h"
 #include "app/colouring/PaletteListView.h"
-#include "app/core/AppHost.h"
+#include "app/boot/AppHost.h"
 #include "app/core/DefineUtility.h"
 #include "app/core/EventMgr.h"
 #include "app/core/GameMgr.h"

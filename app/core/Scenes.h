@@ -2,10 +2,6 @@
 
 #include <string>
 
-namespace Engine {
-class Runtime;
-}
-
 namespace Brimora {
 
 struct SceneIndex {
@@ -24,8 +20,5 @@ struct LaunchRequest {
     bool autopaint = false;
 };
 LaunchRequest& Launch();
-
-// Registers the app's scenes with the runtime.
-void RegisterScenes(Engine::Runtime& runtime);
 
 } // namespace Brimora

@@ -3,7 +3,7 @@
 #include "support/RuntimeFixture.h"
 #include "support/TestSettings.h"
 
-#include "app/core/AppComponents.h"
+#include "app/boot/AppComponents.h"
 #include "app/core/DefineUtility.h"
 #include "app/core/EventMgr.h"
 #include "app/core/GameMgr.h"

@@ -5,7 +5,7 @@
 #include "app/colouring/DrawScreen.h"
 #include "app/colouring/DrawUICtrl.h"
 #include "app/colouring/PaletteListView.h"
-#include "app/core/AppHost.h"
+#include "app/boot/AppHost.h"
 #include "app/core/LocaleMgr.h"
 #include "app/core/Scenes.h"
 #include "app/data/IOUtility.h"

@@ -1,7 +1,7 @@
 #include "support/AppFixture.h"
 
 #include "app/colouring/PaletteListView.h"
-#include "app/core/AppHost.h"
+#include "app/boot/AppHost.h"
 #include "app/ui/ObjectMgr.h"
 #include "engine/gfx/Screen.h"
 #include "engine/tween/TweenMgr.h"

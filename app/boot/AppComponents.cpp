@@ -1,4 +1,4 @@
-#include "app/core/AppComponents.h"
+#include "app/boot/AppComponents.h"
 
 #include "app/colouring/ColouringComponents.h"
 #include "app/core/Locale.h"

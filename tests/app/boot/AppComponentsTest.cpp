@@ -1,8 +1,8 @@
 #include "support/AppFixture.h"
 #include "support/TreeShape.h"
 
-#include "app/core/AppComponents.h"
-#include "app/core/AppHost.h"
+#include "app/boot/AppComponents.h"
+#include "app/boot/AppHost.h"
 #include "app/core/LocaleMgr.h"
 #include "app/ui/ObjectMgr.h"
 #include "app/ui/MessageDialogs.h"
