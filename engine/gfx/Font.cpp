@@ -228,9 +228,12 @@ std::vector<std::string> Font::DefaultFaceFiles(const std::string& assetsDir, Fo
         const char* name;
         const char* systemDir;
     };
-    static constexpr Known Regular[] = {{"DejaVuSans.ttf", "/usr/share/fonts/truetype/dejavu"},
+    // Inter is drawn for screens; DejaVu covers the symbols it lacks and WenQuanYi the CJK.
+    static constexpr Known Regular[] = {{"Inter-Regular.otf", "/usr/share/fonts/opentype/inter"},
+                                        {"DejaVuSans.ttf", "/usr/share/fonts/truetype/dejavu"},
                                         {"wqy-microhei.ttc", "/usr/share/fonts/truetype/wqy"}};
-    static constexpr Known Bold[] = {{"DejaVuSans-Bold.ttf", "/usr/share/fonts/truetype/dejavu"}};
+    static constexpr Known Bold[] = {{"Inter-SemiBold.otf", "/usr/share/fonts/opentype/inter"},
+                                     {"DejaVuSans-Bold.ttf", "/usr/share/fonts/truetype/dejavu"}};
     std::vector<std::string> out;
     for (const Known& known : style == FontStyle::Bold ? std::span<const Known>(Bold) : std::span<const Known>(Regular)) {
         for (const std::string& dir : {assetsDir.empty() ? std::string() : assetsDir + "/fonts", std::string(known.systemDir)}) {

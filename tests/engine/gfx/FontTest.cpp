@@ -22,6 +22,8 @@ namespace {
 const std::string DejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const std::string DejaVuBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 const std::string MicroHei = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+const std::string Inter = "/usr/share/fonts/opentype/inter/Inter-Regular.otf";
+const std::string InterBold = "/usr/share/fonts/opentype/inter/Inter-SemiBold.otf";
 const std::string Fffd = "\xEF\xBF\xBD";
 
 bool HaveSystemFonts() {
@@ -127,23 +129,25 @@ TEST(FontLoadTest, ErrorsNameTheFilesThatFailed) {
 }
 
 TEST(FontLoadTest, DefaultFilesPreferTheShippedAssets) {
-    if (!HaveSystemFonts())
-        GTEST_SKIP() << "needs " << DejaVu << " and " << MicroHei;
+    std::error_code ec;
+    if (!HaveSystemFonts() || !std::filesystem::exists(Inter, ec) || !std::filesystem::exists(InterBold, ec))
+        GTEST_SKIP() << "needs " << Inter << ", " << DejaVu << " and " << MicroHei;
     const auto assets = std::filesystem::temp_directory_path() / ("font-assets-" + std::to_string(::getpid()));
     std::filesystem::create_directories(assets / "fonts");
-    EXPECT_EQ(Font::DefaultFaceFiles(assets.string()), (std::vector<std::string>{DejaVu, MicroHei}));
-    std::filesystem::copy_file(DejaVu, assets / "fonts" / "DejaVuSans.ttf");
-    EXPECT_EQ(Font::DefaultFaceFiles(assets.string()),
-              (std::vector<std::string>{(assets / "fonts" / "DejaVuSans.ttf").string(), MicroHei}));
-    EXPECT_EQ(Font::DefaultFaceFiles(assets.string(), FontStyle::Bold), std::vector<std::string>{DejaVuBold});
+    EXPECT_EQ(Font::DefaultFaceFiles(assets.string()), (std::vector<std::string>{Inter, DejaVu, MicroHei}))
+        << "the screen face first, then the fallbacks for symbols and CJK";
+    std::filesystem::copy_file(Inter, assets / "fonts" / "Inter-Regular.otf");
+    const std::string shipped = (assets / "fonts" / "Inter-Regular.otf").string();
+    EXPECT_EQ(Font::DefaultFaceFiles(assets.string()), (std::vector<std::string>{shipped, DejaVu, MicroHei}));
+    EXPECT_EQ(Font::DefaultFaceFiles(assets.string(), FontStyle::Bold), (std::vector<std::string>{InterBold, DejaVuBold}));
     FontOptions quick;
     quick.prewarmAscii = false;
     auto font = Font::LoadDefault(assets.string(), quick);
     ASSERT_TRUE(font) << font.ErrorMessage();
-    EXPECT_EQ((*font)->FaceFiles(), (std::vector<std::string>{(assets / "fonts" / "DejaVuSans.ttf").string(), MicroHei, DejaVuBold}));
+    EXPECT_EQ((*font)->FaceFiles(), (std::vector<std::string>{shipped, DejaVu, MicroHei, InterBold, DejaVuBold}));
+    EXPECT_NE((*font)->GetGlyph(U'\u4E2D').advance, 0) << "CJK stays covered";
     std::filesystem::remove_all(assets);
 }
-
 
 TEST_F(FontTest, GlyphMetricsAreThoseOfTheFace) {
     const auto& w = F().GetGlyph('W');
