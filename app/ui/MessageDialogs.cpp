@@ -7,6 +7,8 @@
 #include "engine/tween/TweenMgr.h"
 #include "engine/ui/RectTransform.h"
 
+#include <algorithm>
+
 #include <utility>
 
 namespace Brimora::UI {
@@ -96,9 +98,25 @@ void UIPopBannerCtrl::FadeTo(const Engine::Ref<G>& graphic, const char* id, floa
         .SetId(id);
 }
 
+void UIPopBannerCtrl::FitToText() {
+    auto* rect = Engine::RectTransform::Of(GetNode());
+    auto* textRect = text ? Engine::RectTransform::Of(text->GetNode()) : nullptr;
+    if (maxWidth <= 0 || !rect || !textRect)
+        return;
+    // The insets and the height of one line are the template's; the text fills the rest.
+    const Engine::Vec2 box = rect->sizeDelta;
+    const float inset = box.x - textRect->GetRect().width;
+    const float oneLine = text->PreferredHeightForLines(1);
+    const float width = std::clamp(text->PreferredWidth() + inset, std::max(minWidth, inset), std::max(maxWidth, minWidth));
+    rect->sizeDelta.x = width;
+    text->balanced = true;
+    rect->sizeDelta.y = std::max(box.y, text->PreferredHeight() + box.y - oneLine);
+}
+
 void UIPopBannerCtrl::Show(const std::string& txt, float interval) {
     if (text)
         text->SetText(txt);
+    FitToText();
     Engine::Transform& t = GetTransform();
     t.localScale = {1, 1, 1};
     t.SetLocalPosition({0, beginY, 0});

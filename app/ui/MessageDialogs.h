@@ -45,7 +45,9 @@ public:
     void Start() override;
 };
 
-// A toast: slides from beginY to endY, optionally fades to 0.2, and removes itself.
+// A toast: slides from beginY to endY, optionally fades to 0.2, and removes itself. With a
+// maxWidth it is as wide as its text on one line plus the text's insets, between minWidth and
+// maxWidth; a longer text wraps into even lines and the toast grows to hold them.
 class UIPopBannerCtrl final : public Engine::Component {
 public:
     Engine::Ref<Engine::Image> background;
@@ -53,11 +55,14 @@ public:
     float beginY = 0;
     float endY = 0;
     bool isFade = false;
+    float minWidth = 0;
+    float maxWidth = 0; // 0: the template's width, whatever the text
 
     void Awake() override;
     void Show(const std::string& txt, float interval);
 
 private:
+    void FitToText();
     template <class G>
     static void FadeTo(const Engine::Ref<G>& graphic, const char* id, float seconds);
 };

@@ -144,7 +144,9 @@ void RegisterWindowComponents() {
     types.Declare<UIPopBannerCtrl>("UIPopBannerCtrl")
         .Field("beginY", &UIPopBannerCtrl::beginY)
         .Field("endY", &UIPopBannerCtrl::endY)
-        .Field("isFade", &UIPopBannerCtrl::isFade);
+        .Field("isFade", &UIPopBannerCtrl::isFade)
+        .Field("minWidth", &UIPopBannerCtrl::minWidth)
+        .Field("maxWidth", &UIPopBannerCtrl::maxWidth);
 }
 
 } // namespace Brimora::UI

@@ -495,13 +495,29 @@ void Font::BreakLines(float maxWidth) {
     }
 }
 
+void Font::WrapLines(float maxWidth, bool balanced) {
+    BreakLines(maxWidth);
+    if (!balanced || maxWidth <= 0 || lines.size() < 2)
+        return;
+    // The narrowest width that keeps the line count evens the lines out. Narrower widths
+    // never give fewer lines, so halving the range finds it.
+    const size_t count = lines.size();
+    float lo = 0, hi = maxWidth;
+    for (int step = 0; step < 20 && hi - lo > 0.25f; ++step) {
+        const float mid = (lo + hi) / 2;
+        BreakLines(mid);
+        (lines.size() > count ? lo : hi) = mid;
+    }
+    BreakLines(hi);
+}
+
 void Font::Layout(std::string_view utf8, const TextSettings& s, TextLayout& out) {
     out.quads.clear();
     const float fontSize = UsableSize(s.fontSize);
     const float scale = fontSize / float(options.baseSize);
     Itemise(utf8, s.style);
     const bool wrap = s.horizontalOverflow == HorizontalOverflow::Wrap && s.box.x > 0 && scale > 0;
-    BreakLines(wrap ? s.box.x / scale : 0);
+    WrapLines(wrap ? s.box.x / scale : 0, s.balanced);
 
     const float lineH = LineHeight(fontSize);
     const float step = lineH * s.lineSpacing;
@@ -571,7 +587,7 @@ float Font::PreferredHeight(std::string_view utf8, const TextSettings& s) {
     const float scale = fontSize / float(options.baseSize);
     Itemise(utf8, s.style);
     const bool wrap = s.horizontalOverflow == HorizontalOverflow::Wrap && s.box.x > 0 && scale > 0;
-    BreakLines(wrap ? s.box.x / scale : 0);
+    WrapLines(wrap ? s.box.x / scale : 0, s.balanced);
     if (lines.empty())
         return 0;
     return LineHeight(fontSize) * (1 + s.lineSpacing * float(lines.size() - 1));

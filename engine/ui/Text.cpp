@@ -18,7 +18,7 @@ std::shared_ptr<Font>& DefaultFontSlot() {
 bool SameSettings(const TextSettings& a, const TextSettings& b) {
     return a.fontSize == b.fontSize && a.style == b.style && a.lineSpacing == b.lineSpacing && a.horizontal == b.horizontal &&
            a.vertical == b.vertical && a.box == b.box && a.horizontalOverflow == b.horizontalOverflow &&
-           a.verticalOverflow == b.verticalOverflow;
+           a.verticalOverflow == b.verticalOverflow && a.balanced == b.balanced;
 }
 
 // Distance-field materials by edge width, quantised so texts of similar on-screen size share
@@ -56,6 +56,7 @@ TextSettings Text::Settings() const {
     s.vertical = vertical;
     s.horizontalOverflow = horizontalOverflow;
     s.verticalOverflow = verticalOverflow;
+    s.balanced = balanced;
     if (auto* rect = RectTransform::Of(GetNode()))
         s.box = rect->Size();
     return s;
@@ -64,6 +65,13 @@ TextSettings Text::Settings() const {
 float Text::PreferredWidth() const {
     Font* f = UsedFont();
     return f ? f->PreferredWidth(text, fontSize, style) : 0;
+}
+
+float Text::PreferredHeightForLines(int lines) const {
+    Font* f = UsedFont();
+    if (!f || lines <= 0)
+        return 0;
+    return f->LineHeight(fontSize) * (1 + lineSpacing * float(lines - 1));
 }
 
 float Text::PreferredHeight() const {

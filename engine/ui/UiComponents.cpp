@@ -49,6 +49,7 @@ void RegisterUiComponents() {
         .Field("valign", &Text::vertical,
                {{"top", VerticalAlign::Top}, {"middle", VerticalAlign::Middle}, {"bottom", VerticalAlign::Bottom}})
         .Field("wrap", &Text::horizontalOverflow, {{true, HorizontalOverflow::Wrap}, {false, HorizontalOverflow::Overflow}})
+        .Field("balance", &Text::balanced)
         .Copied(&Text::verticalOverflow);
 
     registry.Declare<Button>("Button")

@@ -2,12 +2,15 @@
 
 #include "app/core/LocaleMgr.h"
 #include "app/ui/ObjectMgr.h"
+#include "engine/gfx/Font.h"
 #include "engine/input/Input.h"
 #include "engine/tween/TweenMgr.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 
 using namespace Brimora;
 using namespace Brimora::Module;
@@ -205,4 +208,54 @@ TEST_F(ClosingWindowTest, TheBackdropFadesInAndOutWithTheCard) {
     Frames(6);
     EXPECT_LT(dim->color.a, 0.9f * full);
     EXPECT_GT(dim->color.a, 0);
+}
+
+namespace {
+
+class ToastTest : public WindowTest {
+protected:
+    static void SetUpTestSuite() {
+        if (auto loaded = Engine::Font::LoadDefault(""))
+            font = *loaded;
+    }
+    static void TearDownTestSuite() { font.reset(); }
+    ToastTest() {
+        WriteArchive("pure.assetbundle",
+                     {{"UpBanner.json", R"({"name":"Up","rect":{"size":[860,128]},
+          "components":[{"type":"UIPopBannerCtrl","beginY":600,"endY":700,"minWidth":360,"maxWidth":900},{"type":"Image"}],
+          "children":[{"name":"Text","rect":{"anchorMin":[0,0],"anchorMax":[1,1],"size":[0,0],"offsetMin":[40,0],"offsetMax":[-40,0]},
+                       "components":[{"type":"Text","fontSize":42,"align":"center","valign":"middle"}]}]})"}});
+        ObjectMgr::Instance()->templateDict.clear();
+    }
+    static inline std::shared_ptr<Engine::Font> font;
+};
+
+} // namespace
+
+TEST_F(ToastTest, AToastIsAsWideAsItsTextBetweenItsMinimumAndMaximum) {
+    if (!font)
+        GTEST_SKIP() << "no default font face on this machine";
+    Engine::Text::SetDefaultFont(font);
+    struct Case {
+        const char* text;
+        float expectedWidth; // 0: the text's own width plus its insets
+        int lines;
+    } cases[] = {
+        {"Saved", 360, 1},
+        {"The picture was saved to your gallery", 0, 1},
+        {"A new picture is waiting in the library: tap it to start", 900, 2},
+    };
+    for (const Case& c : cases) {
+        auto* toast = ObjectMgr::Instance()->ShowUpBanner(layer, 1.5f, c.text);
+        ASSERT_NE(toast, nullptr);
+        const auto* rect = Engine::RectTransform::Of(toast->GetNode());
+        const float natural = font->PreferredWidth(c.text, 42) + 80;
+        EXPECT_NEAR(rect->sizeDelta.x, c.expectedWidth > 0 ? c.expectedWidth : natural, 0.5f) << c.text;
+        const Engine::TextLayout layout = font->Layout(c.text, toast->text->Settings());
+        EXPECT_EQ(layout.lineCount, c.lines) << c.text;
+        EXPECT_GE(rect->sizeDelta.y, c.lines == 1 ? 128 : 128 + font->LineHeight(42) * 0.9f) << c.text << ": the toast holds its lines";
+        Engine::Object::Destroy(&toast->GetNode());
+        Frames(1);
+    }
+    Engine::Text::SetDefaultFont(nullptr);
 }

@@ -257,6 +257,37 @@ TEST_F(FontTest, WordsWrapIntoTheBox) {
     EXPECT_EQ(F().Layout("Hello world", s).lineCount, 1);
 }
 
+TEST_F(FontTest, BalancedLinesLeaveNoLoneLastWordWhenABetterBreakExists) {
+    const float size = 30;
+    const std::string text = "Delete this picture and all of its colours for good";
+    // Just too narrow for the whole text: filled greedily, only the last word wraps.
+    TextSettings s = Sized(size);
+    s.box = {F().PreferredWidth(text, size) - 1, 0};
+    auto words = [&](const TextLayout& l, int line) {
+        // Quads per line: glyphs left of the line's first glyph start a new line.
+        std::vector<int> perLine{0};
+        for (size_t i = 0; i < l.quads.size(); ++i) {
+            if (i > 0 && l.quads[i].min.x < l.quads[i - 1].min.x)
+                perLine.push_back(0);
+            ++perLine.back();
+        }
+        return line < int(perLine.size()) ? perLine[size_t(line)] : 0;
+    };
+    const TextLayout greedy = F().Layout(text, s);
+    ASSERT_EQ(greedy.lineCount, 2);
+    EXPECT_EQ(words(greedy, 1), 4) << "\"good\" alone on the second line";
+
+    s.balanced = true;
+    const TextLayout balanced = F().Layout(text, s);
+    EXPECT_EQ(balanced.lineCount, 2) << "no more lines than the greedy fill";
+    EXPECT_GT(words(balanced, 1), 12);
+    EXPECT_LT(balanced.size.x, 0.7f * greedy.size.x) << "the lines are about even";
+    EXPECT_FLOAT_EQ(F().PreferredHeight(text, s), 2 * F().LineHeight(size));
+
+    const TextLayout oneWord = F().Layout("Delete", s);
+    EXPECT_EQ(oneWord.lineCount, 1) << "a line that fits is left alone";
+}
+
 TEST_F(FontTest, WrappingBreaksWhereTheScriptAllows) {
     struct Case {
         const char* text;
