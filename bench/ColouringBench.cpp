@@ -18,6 +18,7 @@
 #include "tests/support/TestSettings.h"
 #include "tests/support/ZoneMapGenerator.h"
 
+#include "app/boot/AppComponents.h"
 #include "app/colouring/ColouringScene.h"
 #include "app/colouring/DrawCtrl.h"
 #include "app/colouring/DrawEffect.h"
@@ -321,6 +322,7 @@ public:
         Utility::DefineUtility::SetSettings(Settings(root));
         Module::EventMgr::Instance()->Init();
         Module::LocaleMgr::Instance()->Init();
+        RegisterComponents();
         Engine::EventSystem::Instance();
         Engine::UiRenderSystem::Instance();
 
