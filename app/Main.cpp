@@ -1,5 +1,5 @@
-#include "app/core/AppHost.h"
-#include "app/core/CommandLine.h"
+#include "app/boot/AppHost.h"
+#include "app/boot/CommandLine.h"
 
 #include <cstdio>
 

@@ -18,11 +18,12 @@
 #include "tests/support/TestSettings.h"
 #include "tests/support/ZoneMapGenerator.h"
 
+#include "app/boot/AppComponents.h"
 #include "app/colouring/ColouringScene.h"
 #include "app/colouring/DrawCtrl.h"
 #include "app/colouring/DrawEffect.h"
 #include "app/colouring/PaletteListView.h"
-#include "app/core/AppHost.h"
+#include "app/boot/AppHost.h"
 #include "app/core/DefineUtility.h"
 #include "app/core/EventMgr.h"
 #include "app/core/GameMgr.h"
@@ -321,6 +322,7 @@ public:
         Utility::DefineUtility::SetSettings(Settings(root));
         Module::EventMgr::Instance()->Init();
         Module::LocaleMgr::Instance()->Init();
+        RegisterComponents();
         Engine::EventSystem::Instance();
         Engine::UiRenderSystem::Instance();
 

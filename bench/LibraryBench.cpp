@@ -15,10 +15,11 @@
 // ScrollBench.cpp, allocates through it, and so do the C libraries), only on the main thread
 // and only inside frames. Sanitizer builds keep their own malloc and count nothing.
 
-#include "app/core/AppHost.h"
+#include "app/boot/AppHost.h"
 #include "app/core/EventMgr.h"
 #include "app/core/GameMgr.h"
 #include "app/core/LocaleMgr.h"
+#include "app/boot/SceneBuilders.h"
 #include "app/core/Scenes.h"
 #include "app/data/PlayerMgr.h"
 #include "app/images/ImageMgr.h"
@@ -203,7 +204,7 @@ struct LibraryWorld {
         player->categoryConfig = cc;
         player->topConfig = Module::TopConfig{{{"top_flowers", 2, "cat1"}, {"top_ocean", 2, "cat2"}}};
         player->promoteConfig = Module::PromoteConfig{{{"cat1", 1}, {"cat2", 1}, {"cat3", 1}, {"cat4", 0}}};
-        GameMgr::Instance()->InitOffsetData();
+        GameMgr::Instance()->InitOffsetData(player->CategoryCount());
     }
 
     // One frame at the 60 Hz pace: waits for the frame's slot of wall time, then runs it.

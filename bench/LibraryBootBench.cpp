@@ -6,9 +6,10 @@
 // Frames are run back to back; the "paced_ms" counter is what the frames would take at
 // least in a window that waits for 60 Hz.
 
-#include "app/core/AppHost.h"
+#include "app/boot/AppHost.h"
 #include "app/core/DefineUtility.h"
 #include "app/core/EventMgr.h"
+#include "app/boot/SceneBuilders.h"
 #include "app/core/Scenes.h"
 #include "app/data/IOUtility.h"
 #include "app/data/PlayerMgr.h"

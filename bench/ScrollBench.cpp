@@ -10,6 +10,7 @@
 
 #include "engine/core/Node.h"
 #include "engine/core/Runtime.h"
+#include "engine/ui/UiComponents.h"
 #include "engine/gfx/Renderer.h"
 #include "engine/gfx/Screen.h"
 #include "engine/ui/Canvas.h"
@@ -84,6 +85,7 @@ struct ListWorld {
         Screen::Set(1080, 1920);
         Renderer::Install(std::make_unique<NullRenderer>());
         runtime = std::make_unique<Runtime>(clock);
+        RegisterUiComponents();
         runtime->RegisterScene(0, "Bench", [this](Scene& scene) {
             auto* canvas = scene.CreateNode("canvas")->AddComponent<Canvas>();
             Node& view = Box(canvas->GetNode(), {0, 0}, {1, 1}, {0, -320}, {1, 1, 1, 1}).GetNode();

@@ -4,6 +4,7 @@
 
 #include "engine/core/Node.h"
 #include "engine/core/Runtime.h"
+#include "engine/ui/UiComponents.h"
 #include "engine/gfx/Camera.h"
 #include "engine/gfx/Font.h"
 #include "engine/gfx/Renderer.h"
@@ -42,6 +43,7 @@ struct Scene {
             if (auto font = Font::Load(Font::DefaultFaceFiles("")))
                 Text::SetDefaultFont(*font);
         runtime = std::make_unique<Runtime>(clock);
+        RegisterUiComponents();
         runtime->RegisterScene(0, "Bench", [](Engine::Scene& scene) {
             Node* camNode = scene.CreateNode("camera");
             auto* cam = camNode->AddComponent<Camera>();

@@ -334,6 +334,8 @@ void DrawCtrl::InitNums() {
         if (!parent)
             continue;
         auto clone = tmpl.Clone();
+        if (!clone)
+            return;
         clone->SetName(std::to_string(zone.uid));
         Engine::Node* label = parent->AddChild(std::move(clone));
         label->GetComponent<Engine::Text>()->SetText(std::to_string(zone.sketchId));

@@ -45,11 +45,6 @@ std::unique_ptr<Engine::Node> BuildDefaultTemplate() {
 
 } // namespace
 
-void DrawEffectCtrl::Configure(const Engine::TemplateProps& props) {
-    if (props.Has("drawEffectTmpl"))
-        templatePath = props.String("drawEffectTmpl");
-}
-
 void DrawEffectCtrl::Awake() {
     if (drawEffectTmpl || !templatePath)
         return;
@@ -70,6 +65,8 @@ Engine::Node* DrawEffectCtrl::EffectTemplate() {
 void DrawEffectCtrl::PlayEffect(Engine::Vec2 center, Engine::Vec2 clickPt, Engine::Vec2 rect,
                                 std::shared_ptr<Engine::Texture> effectTex, std::function<void(bool)> /*onComplete*/) {
     Engine::Node* node = GetNode().AddChild(EffectTemplate()->Clone());
+    if (!node)
+        return;
     Engine::Transform& t = node->GetTransform();
     t.SetLocalPosition({center.x, center.y, -1});
     t.localScale = {1, 1, 1};
@@ -86,12 +83,6 @@ void DrawEffectCtrl::PlayEffect(Engine::Vec2 center, Engine::Vec2 clickPt, Engin
     if (theme >= 0 && theme < ThemeCount)
         effect->SetData(std::move(effectTex), centre, ThemeEvenColor(theme), ThemeOddColor(theme));
     effect->Show();
-}
-
-void RegisterDrawEffectComponents() {
-    auto& registry = Engine::ComponentRegistry::Instance();
-    registry.Register<DrawEffectCtrl>("DrawEffectCtrl");
-    registry.Register<::DrawEffect>("DrawEffect");
 }
 
 } // namespace Brimora::GamePlay
@@ -115,8 +106,6 @@ Engine::Image* DrawEffect::EffectImage() {
     }
     return effectImage.Get();
 }
-
-void DrawEffect::Configure(const Engine::TemplateProps& props) { duration = props.Float("duration", duration); }
 
 void DrawEffect::Awake() { EffectImage(); }
 
@@ -186,8 +175,3 @@ void DrawEffect::ReleaseMask() {
     mask.reset();
 }
 
-std::unique_ptr<Engine::Component> DrawEffect::Clone() const {
-    auto copy = std::make_unique<DrawEffect>();
-    copy->duration = duration;
-    return copy;
-}

@@ -5,7 +5,6 @@
 // zone's mask with its own copy of the tap-effect material, animates "_FillRate" from 0 to 3
 // over `duration` seconds and then destroys itself with its mask.
 
-#include "engine/assets/Template.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/gfx/Material.h"
@@ -31,19 +30,15 @@ public:
     void PlayEffect(Engine::Vec2 center, Engine::Vec2 clickPt, Engine::Vec2 rect, std::shared_ptr<Engine::Texture> effectTex,
                     std::function<void(bool)> onComplete);
 
-    // "drawEffectTmpl": a path below this node.
-    void Configure(const Engine::TemplateProps& props);
+    std::optional<std::string> templatePath; // "drawEffectTmpl", a path below this node
+
     void Awake() override;
 
 private:
     Engine::Node* EffectTemplate();
 
-    std::optional<std::string> templatePath;
     std::unique_ptr<Engine::Node> defaultTmpl; // free: it never wakes or draws
 };
-
-// Registers "DrawEffectCtrl" and "DrawEffect" with the component registry.
-void RegisterDrawEffectComponents();
 
 } // namespace Brimora::GamePlay
 
@@ -64,12 +59,9 @@ public:
     // Frees the mask's GPU copy and destroys the effect's node.
     void Hide();
 
-    // "duration".
-    void Configure(const Engine::TemplateProps& props);
     void Awake() override;
     void Update() override;
     void OnDestroy() override;
-    std::unique_ptr<Engine::Component> Clone() const override;
 
     // The property name behind one of the ids above.
     static const std::string& PropertyName(int id);

@@ -3,6 +3,7 @@
 #include "app/colouring/DrawUICtrl.h"
 #include "app/core/GameMgr.h"
 #include "app/core/Scenes.h"
+#include "app/data/BackgroundReturn.h"
 #include "app/images/ImageMgr.h"
 #include "app/ui/ObjectMgr.h"
 #include "engine/core/Runtime.h"

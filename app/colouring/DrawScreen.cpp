@@ -35,12 +35,6 @@ Engine::Canvas* AddCanvas(Engine::Scene& scene, const char* name, int sortingOrd
 
 } // namespace
 
-void RegisterColouringScreenComponents() {
-    auto& registry = Engine::ComponentRegistry::Instance();
-    registry.Register<GamePlay::DrawUICtrl>("DrawUICtrl");
-    registry.Register<DrawSceneCtrl>("DrawSceneCtrl");
-}
-
 DrawSceneCtrl* BuildColouringScreen(Engine::Scene& scene, GamePlay::DrawCtrl& drawCtrl, Engine::PanZoomCamera& zoomPan) {
     Engine::Canvas* screenCanvas = AddCanvas(scene, "ScreenCanvas", ScreenSortingOrder);
     GamePlay::DrawUICtrl* drawUI = nullptr;

@@ -19,7 +19,4 @@ class DrawSceneCtrl;
 // caller's.
 DrawSceneCtrl* BuildColouringScreen(Engine::Scene& scene, GamePlay::DrawCtrl& drawCtrl, Engine::PanZoomCamera& zoomPan);
 
-// The components the screen's template names.
-void RegisterColouringScreenComponents();
-
 } // namespace Brimora

@@ -56,11 +56,6 @@ void PaletteCellView::Start() {
         button->AddListener([this] { OnBtn(); });
 }
 
-std::unique_ptr<Engine::Component> PaletteCellView::Clone() const {
-    // Widgets are bound again on the copy: these point into the original's tree.
-    return std::make_unique<PaletteCellView>();
-}
-
 void PaletteCellView::OnBtn() {
     if (paletteCellBtnDelegate)
         paletteCellBtnDelegate(paletteId, false);
@@ -114,9 +109,13 @@ void PaletteCellView::Delete(std::function<void(bool)> onComplete) {
         check->SetActive(true);
     Engine::TweenMgr& tweens = Engine::TweenMgr::Get();
     auto sequence = tweens.NewSequence();
-    if (Engine::Image* ring = progImg.Get())
-        sequence->Append(tweens.To<float>(ring, [ring] { return ring->fillAmount; }, [ring](float v) { ring->fillAmount = v; }, 1.0f,
-                                          DeleteStepSeconds));
+    if (Engine::Ref<Engine::Image> ring = progImg)
+        sequence->Append(tweens.To<float>(ring.Get(), [ring] { return ring ? ring->fillAmount : 1.0f; },
+                                          [ring](float v) {
+                                              if (ring)
+                                                  ring->fillAmount = v;
+                                          },
+                                          1.0f, DeleteStepSeconds));
     else
         sequence->AppendInterval(DeleteStepSeconds);
     sequence->Append(tweens.Scale(GetNode(), {0, 0, 0}, DeleteStepSeconds));
@@ -148,16 +147,6 @@ void PaletteCellView::Recyle() {
         button->interactable = true;
 }
 
-
-void PaletteListView::Configure(const Engine::TemplateProps& props) {
-    cellTemplateName = props.String("cellTemplate", cellTemplateName);
-}
-
-std::unique_ptr<Engine::Component> PaletteListView::Clone() const {
-    auto copy = std::make_unique<PaletteListView>();
-    copy->cellTemplateName = cellTemplateName;
-    return copy;
-}
 
 void PaletteListView::Start() { Bind(); }
 
@@ -345,12 +334,6 @@ void PaletteListView::RecycleCellView(Engine::RecycledCellView& cell) {
         palette->Recyle();
     Engine::Transform& t = cell.GetTransform();
     t.SetPosition(t.Position() + RecycledOffset);
-}
-
-void RegisterPaletteComponents() {
-    auto& registry = Engine::ComponentRegistry::Instance();
-    registry.Register<PaletteListView>("PaletteListView");
-    registry.Register<PaletteCellView>("PaletteCellView");
 }
 
 } // namespace Brimora::GamePlay

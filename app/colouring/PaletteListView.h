@@ -2,7 +2,6 @@
 
 #include "app/picture/DrawMarkData.h"
 #include "app/picture/DrawProgress.h"
-#include "engine/assets/Template.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/ui/Button.h"
@@ -48,7 +47,6 @@ public:
 
     void Awake() override;
     void Start() override;
-    std::unique_ptr<Engine::Component> Clone() const override;
 
     void OnBtn();
     void SetData(const PaletteData& cellData);
@@ -79,11 +77,9 @@ public:
     std::vector<PaletteData> data;
     int32_t curIndex = -1;
     bool inAnim = false;
-    std::string cellTemplateName = "PaletteCell";
+    std::string cellTemplateName = "PaletteCell"; // "cellTemplate"
 
-    void Configure(const Engine::TemplateProps& props);
     void Start() override;
-    std::unique_ptr<Engine::Component> Clone() const override;
 
     int GetNumberOfCells(Engine::RecycledScroller& scroller) override;
     float GetCellSize(Engine::RecycledScroller& scroller, int dataIndex) override;
@@ -110,7 +106,5 @@ private:
     std::unique_ptr<Engine::Node> ownedTemplate;
     bool templateMissing = false;
 };
-
-void RegisterPaletteComponents();
 
 } // namespace Brimora::GamePlay

@@ -38,8 +38,17 @@ void EventMgr::PostMessage(const std::string& name, const Engine::Object* sender
         return;
     // The handlers of this post are those registered when it began; changes count from the next.
     const std::vector<EventHandler> snapshot = list;
-    for (const auto& handler : snapshot)
-        handler(sender, e);
+    bool sawDead = false;
+    for (const auto& handler : snapshot) {
+        // A receiver may die under an earlier handler of this very post.
+        if (handler.Alive())
+            handler(sender, e);
+        else
+            sawDead = true;
+    }
+    if (sawDead)
+        if (auto it = msgDict.find(name); it != msgDict.end())
+            std::erase_if(it->second, [](const EventHandler& h) { return !h.Alive(); });
 }
 
 void EventMgr::PostMessage(const std::string& name) { PostMessage(name, nullptr, EventArgs::Empty()); }
@@ -48,6 +57,7 @@ void EventMgr::AddMessageHandler(const std::string& name, EventHandler handler) 
 
 void EventMgr::RemoveEventHandler(const std::string& name, const EventHandler& handler) {
     auto& list = ListFor(name);
+    std::erase_if(list, [](const EventHandler& h) { return !h.Alive(); });
     auto it = std::find(list.rbegin(), list.rend(), handler);
     if (it != list.rend())
         list.erase(std::next(it).base());
@@ -55,7 +65,9 @@ void EventMgr::RemoveEventHandler(const std::string& name, const EventHandler& h
 
 size_t EventMgr::HandlerCount(const std::string& name) const {
     auto it = msgDict.find(name);
-    return it == msgDict.end() ? 0 : it->second.size();
+    if (it == msgDict.end())
+        return 0;
+    return size_t(std::count_if(it->second.begin(), it->second.end(), [](const EventHandler& h) { return h.Alive(); }));
 }
 
 } // namespace Brimora::Module

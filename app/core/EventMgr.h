@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/Singleton.h"
+#include "engine/core/Object.h"
 
 #include <array>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <variant>
@@ -37,7 +39,9 @@ struct TwoEventArgs : EventArgs {
     TwoEventArgs(EventValue a, EventValue b) : arg1(std::move(a)), arg2(std::move(b)) {}
 };
 
-// A receiver and one of its methods; two handlers are equal when both are the same.
+// A receiver and one of its methods; two handlers are equal when both are the same. A receiver
+// that is an engine object is held weakly: once it is destroyed the handler is dead, and the
+// bus skips and drops it instead of calling it.
 class EventHandler {
 public:
     using Function = std::function<void(const Engine::Object* sender, const EventArgs& e)>;
@@ -48,11 +52,19 @@ public:
         EventHandler h;
         h.receiver = receiver;
         h.type = typeid(C);
+        if constexpr (std::is_base_of_v<Engine::Object, C>)
+            h.life = receiver->Liveness();
         std::memcpy(h.method.data(), &method, sizeof(method));
         h.call = [receiver, method](const Engine::Object* sender, const EventArgs& e) { (receiver->*method)(sender, e); };
         return h;
     }
     // A handler identified by a receiver address and a tag, for receivers that are not classes.
+    static EventHandler Bind(const Engine::Object* receiver, int tag, Function function) {
+        EventHandler h = Bind(static_cast<const void*>(receiver), tag, std::move(function));
+        if (receiver)
+            h.life = receiver->Liveness();
+        return h;
+    }
     static EventHandler Bind(const void* receiver, int tag, Function function) {
         EventHandler h;
         h.receiver = receiver;
@@ -63,6 +75,8 @@ public:
 
     bool operator==(const EventHandler& o) const { return receiver == o.receiver && type == o.type && method == o.method; }
     void operator()(const Engine::Object* sender, const EventArgs& e) const { call(sender, e); }
+    // False once an engine-object receiver is destroyed; other receivers are not tracked.
+    bool Alive() const { return !life || life->object; }
 
 private:
     using MethodBytes = std::array<unsigned char, 16>;
@@ -70,6 +84,7 @@ private:
     std::type_index type = typeid(void);
     MethodBytes method{};
     Function call;
+    std::shared_ptr<const Engine::detail::Liveness> life;
 };
 
 // Raised to the caller for a message name outside the vocabulary.
@@ -110,6 +125,7 @@ public:
     // Removes the last equal registration; nothing when there is none.
     void RemoveEventHandler(const std::string& name, const EventHandler& handler);
 
+    // The live handlers under the name.
     size_t HandlerCount(const std::string& name) const;
 
 private:

@@ -1,8 +1,7 @@
 #include "app/core/GameMgr.h"
 
 #include "app/core/DefineUtility.h"
-#include "app/data/IOUtility.h"
-#include "app/data/PlayerMgr.h"
+#include "engine/core/Log.h"
 #include "engine/platform/Platform.h"
 
 #include <cmath>
@@ -46,13 +45,15 @@ void GameMgr::TrimCache(const std::string& dir, int limit) {
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
         if (!it->is_directory(ec))
             ++files;
-    if (files > limit)
-        Utility::IOUtility::DelDir(dir);
+    if (files <= limit)
+        return;
+    // The player data's file helpers sit above this folder; this is all of them it needs.
+    fs::remove_all(dir, ec);
+    if (ec)
+        Engine::Log::Warning("GameMgr", "cannot empty " + dir + ": " + ec.message());
 }
 
-void GameMgr::InitOffsetData() {
-    PlayerMgr* player = PlayerMgr::Instance();
-    int categories = player ? player->CategoryCount() : PlayerMgr::DefaultCategoryCount;
+void GameMgr::InitOffsetData(int categories) {
     cateOffset.assign(static_cast<size_t>(categories), 0.0f);
     worksOffset.assign(3, 0.0f);
 }

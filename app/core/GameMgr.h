@@ -38,7 +38,8 @@ public:
     // Resets the per-run state, reads the settings and trims the caches. Once per boot.
     void Init();
     // Sizes the saved scroll positions from the category count (after the catalogue loaded).
-    void InitOffsetData();
+    // One scroll offset per category of the catalogue (the player data knows how many).
+    void InitOffsetData(int categories);
     // True when the screen diagonal exceeds 6.9 inches.
     bool IsAndroidPad() const;
     static bool IsPadScreen(int width, int height, float dpi);

@@ -1,6 +1,7 @@
 #include "app/core/Locale.h"
 
 #include "app/core/LocaleMgr.h"
+#include "engine/core/ComponentTypes.h"
 #include "engine/core/Node.h"
 
 namespace Brimora::UI {
@@ -28,10 +29,9 @@ void Locale::Awake() {
     UpdateText();
 }
 
-std::unique_ptr<Engine::Component> Locale::Clone() const {
-    auto copy = std::make_unique<Locale>();
-    copy->_key = _key;
-    return copy;
+void RegisterLocaleComponents() {
+    Engine::ComponentTypes::Instance().Declare<Locale>("Locale").Property(
+        "key", [](const Locale& l) { return l.key(); }, [](Locale& l, std::string key) { l.key(std::move(key)); });
 }
 
 } // namespace Brimora::UI

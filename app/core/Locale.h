@@ -11,7 +11,7 @@ namespace Brimora::UI {
 // Fills the text element on its own node with the localised text of its key.
 class Locale final : public Engine::Component {
 public:
-    Engine::Text* text = nullptr;
+    Engine::Ref<Engine::Text> text;
 
     const std::string& key() const { return _key; }
     // Stores the key and refreshes the text at once.
@@ -20,10 +20,12 @@ public:
     void UpdateText();
 
     void Awake() override;
-    std::unique_ptr<Engine::Component> Clone() const override;
 
 private:
     std::string _key;
 };
+
+// Declares Locale ("key") with the component types.
+void RegisterLocaleComponents();
 
 } // namespace Brimora::UI

@@ -5,10 +5,6 @@
 #include <optional>
 #include <string>
 
-namespace Engine {
-class Runtime;
-}
-
 namespace Brimora {
 
 struct SceneIndex {
@@ -29,14 +25,5 @@ struct LaunchRequest {
     std::string category;                   // the gallery's category id
 };
 LaunchRequest& Launch();
-
-// What every scene does when the app comes back from the background: delivered reminders
-// go and the analytics SDK hears of the activation. Returns that actions which hand the user
-// to another app announced (PlayerMgr.triggerPause, triggerCount) are absorbed; true for an
-// ordinary return, whose time away counts.
-bool ReturnFromBackground();
-
-// Registers the app's scenes with the runtime.
-void RegisterScenes(Engine::Runtime& runtime);
 
 } // namespace Brimora

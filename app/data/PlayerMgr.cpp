@@ -3,7 +3,6 @@
 #include "app/core/DefineUtility.h"
 #include "app/core/GameMgr.h"
 #include "app/data/IOUtility.h"
-#include "app/images/ImageMgr.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/platform/AtomicFile.h"
@@ -159,8 +158,8 @@ void PlayerMgr::DeleteArchive(const std::string& level, bool delCache) {
     GameMgr* game = GameMgr::Instance();
     IOUtility::DelFile(IOUtility::Join(game->GameSaveDir(), level + "_p.sv"));
     IOUtility::DelFile(IOUtility::Join(game->GameThumbnailDir(), level + "_t.jpg"));
-    if (ImageMgr* images = ImageMgr::Instance())
-        images->RemoveTex2D(level); // the library shows the uncoloured thumbnail again
+    if (archiveDeleted)
+        archiveDeleted(level); // the library shows the uncoloured thumbnail again
     if (delCache)
         IOUtility::DelFile(game->ZipCacheDir() + level + ".pdf");
 }

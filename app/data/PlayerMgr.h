@@ -82,6 +82,8 @@ public:
     const std::vector<std::string>& GetFinished() const { return finishLevels; }
     int GetFinishedCount() const { return static_cast<int>(finishLevels.size()); }
     void DeleteArchive(const std::string& level, bool delCache);
+    // Told of every DeleteArchive; the thumbnail loader, a layer above, drops the picture's texture.
+    std::function<void(const std::string&)> archiveDeleted;
     void DeleteCache();
     void DeleteCache(const std::string& level);
     int OpenCount() const { return statArchive ? statArchive->oc : 0; }

@@ -149,7 +149,7 @@ Engine::Task<> PlayerMgr::LoadRemoteConfig() {
     if (IOUtility::Exists(daily))
         dailyConfig = LoadCatalogue<DailyConfig>(daily);
 
-    GameMgr::Instance()->InitOffsetData();
+    GameMgr::Instance()->InitOffsetData(CategoryCount());
     GenerateDailyAvailableLevels();
     isInited = true;
 }

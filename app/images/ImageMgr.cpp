@@ -7,6 +7,7 @@
 #include "app/core/GameMgr.h"
 #include "app/data/CatalogueRecords.h"
 #include "app/data/IOUtility.h"
+#include "app/data/PlayerMgr.h"
 #include "engine/assets/FileRequest.h"
 #include "engine/core/Log.h"
 #include "engine/gfx/ImageCodec.h"
@@ -76,6 +77,11 @@ void ImageMgr::Init() {
         return;
     Clear();
     isInited = true;
+    if (PlayerMgr* player = PlayerMgr::Instance())
+        player->archiveDeleted = [](const std::string& id) {
+            if (ImageMgr* images = ImageMgr::Instance())
+                images->RemoveTex2D(id);
+        };
 }
 
 void ImageMgr::LoadThumbnail(const std::shared_ptr<ImageLoadTask>& task) {

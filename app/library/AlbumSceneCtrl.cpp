@@ -4,6 +4,7 @@
 #include "app/core/GameMgr.h"
 #include "app/core/LocaleMgr.h"
 #include "app/core/Scenes.h"
+#include "app/data/BackgroundReturn.h"
 #include "app/data/PlayerMgr.h"
 #include "app/ui/ObjectMgr.h"
 #include "app/widgets/TriggerWidgets.h"

@@ -7,6 +7,7 @@
 #include "app/ui/ObjectMgr.h"
 #include "app/widgets/RectExtension.h"
 #include "engine/assets/Template.h"
+#include "engine/core/ComponentTypes.h"
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
 #include "engine/core/Time.h"
@@ -60,11 +61,6 @@ void GalleryCell::Start() {
         cellBtn->AddListener([this] { OnCellBtn(); });
     if (favBtn)
         favBtn->AddListener([this] { OnFavBtn(); });
-}
-
-std::unique_ptr<Engine::Component> GalleryCell::Clone() const {
-    // Widgets bind again on the copy; these point into the original's tree.
-    return std::make_unique<GalleryCell>();
 }
 
 void GalleryCell::Show(const LevelData& level, const std::string& cate) {
@@ -296,11 +292,13 @@ void LoadingCellView::Update() {
 }
 
 void RegisterCellComponents() {
-    auto& registry = Engine::ComponentRegistry::Instance();
-    registry.Register<GalleryCell>("GalleryCell");
-    registry.Register<GalleryCellView2>("GalleryCellView2");
-    registry.Register<GalleryCellView3>("GalleryCellView3");
-    registry.Register<LoadingCellView>("LoadingCellView");
+    // No fields: the widgets a cell shows are found below its node when it wakes, so a copy
+    // binds its own tree's.
+    auto& types = Engine::ComponentTypes::Instance();
+    types.Declare<GalleryCell>("GalleryCell");
+    types.Declare<GalleryCellView2>("GalleryCellView2");
+    types.Declare<GalleryCellView3>("GalleryCellView3");
+    types.Declare<LoadingCellView>("LoadingCellView");
 }
 
 } // namespace Brimora::Album

@@ -64,7 +64,6 @@ public:
     void Start() override;
     void Update() override;
     void OnDestroy() override;
-    std::unique_ptr<Engine::Component> Clone() const override;
 
 private:
     void BindWidgets();
@@ -108,7 +107,6 @@ public:
     void SetData(const LevelData* left, const LevelData* right, const std::string& cate);
     GalleryCell* leftCell() const { return cells.size() > 0 ? cells[0].Get() : nullptr; }
     GalleryCell* rightCell() const { return cells.size() > 1 ? cells[1].Get() : nullptr; }
-    std::unique_ptr<Engine::Component> Clone() const override { return std::make_unique<GalleryCellView2>(); }
 };
 
 // Three slots a row (tablets).
@@ -119,7 +117,6 @@ public:
     GalleryCell* leftCell() const { return cells.size() > 0 ? cells[0].Get() : nullptr; }
     GalleryCell* midCell() const { return cells.size() > 1 ? cells[1].Get() : nullptr; }
     GalleryCell* rightCell() const { return cells.size() > 2 ? cells[2].Get() : nullptr; }
-    std::unique_ptr<Engine::Component> Clone() const override { return std::make_unique<GalleryCellView3>(); }
 };
 
 // The placeholder row of a list whose pictures have not arrived yet: a turning spinner.
@@ -128,7 +125,6 @@ public:
     Engine::Ref<Engine::Node> spinner;
     void Awake() override;
     void Update() override;
-    std::unique_ptr<Engine::Component> Clone() const override { return std::make_unique<LoadingCellView>(); }
 };
 
 void RegisterCellComponents();

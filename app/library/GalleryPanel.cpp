@@ -7,6 +7,7 @@
 #include "app/library/GalleryCell.h"
 #include "app/ui/ObjectMgr.h"
 #include "app/widgets/detail/WidgetBinding.h"
+#include "engine/core/ComponentTypes.h"
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
 
@@ -41,11 +42,6 @@ void NavCellView::BindWidgets() {
     navBtn = Engine::BindWidget<Engine::Button>(root, "");
 }
 
-void NavCellView::Configure(const Engine::TemplateProps& props) {
-    selectedColor = props.ColorValue("selectedColor", selectedColor);
-    unselectedColor = props.ColorValue("unselectedColor", unselectedColor);
-}
-
 void NavCellView::Awake() { BindWidgets(); }
 
 void NavCellView::Start() {
@@ -54,13 +50,6 @@ void NavCellView::Start() {
             if (navCellClickDelegate)
                 navCellClickDelegate(data.index);
         });
-}
-
-std::unique_ptr<Engine::Component> NavCellView::Clone() const {
-    auto copy = std::make_unique<NavCellView>();
-    copy->selectedColor = selectedColor;
-    copy->unselectedColor = unselectedColor;
-    return copy;
 }
 
 void NavCellView::SetData(const NavData& d) {
@@ -78,8 +67,6 @@ void NavCellView::RefreshCellView() {
         bgImg->color.a = data.isSelected ? 1.0f : 0.01f;
 }
 
-
-void NavListView::Configure(const Engine::TemplateProps& props) { minWidth = props.Float("minWidth", minWidth); }
 
 void NavListView::Awake() {
     if (!preText)
@@ -274,12 +261,6 @@ void GalleryListView::RefreshCellView() {
 }
 
 
-void GalleryPageView::Configure(const Engine::TemplateProps& props) {
-    pageSeconds = props.Float("pageSeconds", pageSeconds);
-    const std::string ease = props.String("pageEase", "linear");
-    pageEase = ease == "outCubic" ? Engine::Ease::OutCubic : ease == "inOutCubic" ? Engine::Ease::InOutCubic : Engine::Ease::Linear;
-}
-
 void GalleryPageView::Awake() {
     if (!page)
         page = GetNode().GetComponent<UI::ScrollRectPage>();
@@ -465,12 +446,17 @@ void GalleryPanel::ResetScrollHandler(const Engine::Object*, const Module::Event
 void GalleryPanel::CloseHandler(const Engine::Object*, const Module::EventArgs&) { Engine::Object::Destroy(&GetNode()); }
 
 void RegisterGalleryComponents() {
-    auto& registry = Engine::ComponentRegistry::Instance();
-    registry.Register<NavCellView>("NavCellView");
-    registry.Register<NavListView>("NavListView");
-    registry.Register<GalleryListView>("GalleryListView");
-    registry.Register<GalleryPageView>("GalleryPageView");
-    registry.Register<GalleryPanel>("GalleryPanel");
+    auto& types = Engine::ComponentTypes::Instance();
+    types.Declare<NavCellView>("NavCellView")
+        .Field("selectedColor", &NavCellView::selectedColor)
+        .Field("unselectedColor", &NavCellView::unselectedColor);
+    types.Declare<NavListView>("NavListView").Field("minWidth", &NavListView::minWidth);
+    types.Declare<GalleryListView>("GalleryListView");
+    types.Declare<GalleryPageView>("GalleryPageView")
+        .Field("pageSeconds", &GalleryPageView::pageSeconds)
+        .Field("pageEase", &GalleryPageView::pageEase,
+               {{"linear", Engine::Ease::Linear}, {"outCubic", Engine::Ease::OutCubic}, {"inOutCubic", Engine::Ease::InOutCubic}});
+    types.Declare<GalleryPanel>("GalleryPanel");
 }
 
 } // namespace Brimora::Album

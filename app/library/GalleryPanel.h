@@ -44,10 +44,8 @@ public:
     void SetData(const NavData& d);
     void RefreshCellView() override;
 
-    void Configure(const Engine::TemplateProps& props);
     void Awake() override;
     void Start() override;
-    std::unique_ptr<Engine::Component> Clone() const override;
 
 private:
     void BindWidgets();
@@ -76,7 +74,6 @@ public:
     float GetCellSize(Engine::RecycledScroller& scroller, int dataIndex) override;
     Engine::RecycledCellView* GetCellView(Engine::RecycledScroller& scroller, int dataIndex) override;
 
-    void Configure(const Engine::TemplateProps& props);
     void Awake() override;
     void Start() override;
 
@@ -113,7 +110,6 @@ public:
     void Awake() override;
     void Start() override;
     void OnDestroy() override;
-    std::unique_ptr<Engine::Component> Clone() const override { return std::make_unique<GalleryListView>(); }
 
 private:
     void ReloadLevelHandler(const Engine::Object* sender, const Module::EventArgs& e);
@@ -149,7 +145,6 @@ public:
     float GetCellSize(Engine::RecycledScroller& scroller, int dataIndex) override;
     Engine::RecycledCellView* GetCellView(Engine::RecycledScroller& scroller, int dataIndex) override;
 
-    void Configure(const Engine::TemplateProps& props);
     void Awake() override;
     void Start() override;
 

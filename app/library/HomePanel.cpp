@@ -6,6 +6,7 @@
 #include "app/data/PlayerMgr.h"
 #include "app/library/GalleryCell.h"
 #include "app/ui/ObjectMgr.h"
+#include "engine/core/ComponentTypes.h"
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
 #include "engine/core/Time.h"
@@ -48,20 +49,6 @@ void OpenWebPage(const std::string& url) {
 }
 
 } // namespace
-
-void IndicatorCtrl::Configure(const Engine::TemplateProps& props) {
-    onColor = props.ColorValue("onColor", onColor);
-    offColor = props.ColorValue("offColor", offColor);
-    spacing = props.Float("spacing", spacing);
-}
-
-std::unique_ptr<Engine::Component> IndicatorCtrl::Clone() const {
-    auto copy = std::make_unique<IndicatorCtrl>();
-    copy->onColor = onColor;
-    copy->offColor = offColor;
-    copy->spacing = spacing;
-    return copy;
-}
 
 void IndicatorCtrl::Awake() {
     if (!dotTemplate)
@@ -137,14 +124,6 @@ void CarouselScrollRect::OnEndDrag(Engine::PointerEventData& e) {
     if (Engine::ScrollRect* outer = Outer())
         outer->OnEndDrag(e);
 }
-
-std::unique_ptr<Engine::Component> CarouselScrollRect::Clone() const {
-    auto copy = std::make_unique<CarouselScrollRect>();
-    CopyCustomTo(*copy);
-    copy->Threshold = Threshold;
-    return copy;
-}
-
 
 void TopBarCellView::BindWidgets() {
     if (bound)
@@ -561,17 +540,21 @@ void HomePanel::ReloadLevelHandler(const Engine::Object*, const Module::EventArg
 }
 
 void RegisterHomeComponents() {
-    auto& registry = Engine::ComponentRegistry::Instance();
-    registry.Register<IndicatorCtrl>("IndicatorCtrl");
-    registry.Register<CarouselScrollRect>("CarouselScrollRect");
-    registry.Register<TopBarCellView>("TopBarCellView");
-    registry.Register<TopBarListView>("TopBarListView");
-    registry.Register<PromCell>("PromCell");
-    registry.Register<PromListView>("PromListView");
-    registry.Register<TextCellView>("TextCellView");
-    registry.Register<MoreCtrl>("MoreCtrl");
-    registry.Register<HomeListView>("HomeListView");
-    registry.Register<HomePanel>("HomePanel");
+    auto& types = Engine::ComponentTypes::Instance();
+    types.Declare<IndicatorCtrl>("IndicatorCtrl")
+        .Field("onColor", &IndicatorCtrl::onColor)
+        .Field("offColor", &IndicatorCtrl::offColor)
+        .Field("spacing", &IndicatorCtrl::spacing);
+    // After the app's scroll views, whose pager fields the carousel takes.
+    types.Declare<CarouselScrollRect>("CarouselScrollRect").Base(types.Fields<UI::ScrollRectPage>());
+    types.Declare<TopBarCellView>("TopBarCellView");
+    types.Declare<TopBarListView>("TopBarListView");
+    types.Declare<PromCell>("PromCell");
+    types.Declare<PromListView>("PromListView");
+    types.Declare<TextCellView>("TextCellView");
+    types.Declare<MoreCtrl>("MoreCtrl");
+    types.Declare<HomeListView>("HomeListView");
+    types.Declare<HomePanel>("HomePanel");
 }
 
 } // namespace Brimora::Album

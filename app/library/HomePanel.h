@@ -31,9 +31,7 @@ public:
     void SetIndex(int index);
     void Clear();
 
-    void Configure(const Engine::TemplateProps& props);
     void Awake() override;
-    std::unique_ptr<Engine::Component> Clone() const override;
 };
 
 // The carousel's pager: a drag that starts more upright than sideways belongs to the home
@@ -44,7 +42,6 @@ public:
     void OnBeginDrag(Engine::PointerEventData& e) override;
     void OnDrag(Engine::PointerEventData& e) override;
     void OnEndDrag(Engine::PointerEventData& e) override;
-    std::unique_ptr<Engine::Component> Clone() const override;
 
 private:
     Engine::ScrollRect* Outer() const;
@@ -66,7 +63,6 @@ public:
     void Awake() override;
     void Start() override;
     void OnDestroy() override;
-    std::unique_ptr<Engine::Component> Clone() const override { return std::make_unique<TopBarCellView>(); }
 
 private:
     void BindWidgets();
@@ -97,7 +93,6 @@ public:
 
     void Awake() override;
     void Update() override;
-    std::unique_ptr<Engine::Component> Clone() const override { return std::make_unique<TopBarListView>(); }
 
 private:
     void MoveTo(int index);
@@ -120,7 +115,6 @@ public:
     void Awake() override;
     void Start() override;
     void OnDestroy() override;
-    std::unique_ptr<Engine::Component> Clone() const override { return std::make_unique<PromCell>(); }
 
 private:
     void BindWidgets();
@@ -136,7 +130,6 @@ public:
     void Recycle();
 
     void Awake() override;
-    std::unique_ptr<Engine::Component> Clone() const override { return std::make_unique<PromListView>(); }
 
 private:
     void CollectSlots();
@@ -151,7 +144,6 @@ public:
     void Hide();
 
     void Awake() override;
-    std::unique_ptr<Engine::Component> Clone() const override { return std::make_unique<TextCellView>(); }
 };
 
 // The row after the pictures: one button to the gallery.
@@ -161,7 +153,6 @@ public:
 
     void Awake() override;
     void Start() override;
-    std::unique_ptr<Engine::Component> Clone() const override { return std::make_unique<MoreCtrl>(); }
 };
 
 // The home list: carousel, promotion strip, title, the latest pictures and the more row.

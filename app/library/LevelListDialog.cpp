@@ -3,6 +3,7 @@
 #include "app/core/GameMgr.h"
 #include "app/core/LocaleMgr.h"
 #include "app/data/PlayerMgr.h"
+#include "engine/core/ComponentTypes.h"
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
 #include "engine/input/Input.h"
@@ -144,9 +145,10 @@ void LevelListDialog::ReloadLevelHandler(const Engine::Object*, const Module::Ev
 }
 
 void RegisterLevelListComponents() {
-    auto& registry = Engine::ComponentRegistry::Instance();
-    registry.Register<LevelDialogListView>("LevelDialogListView");
-    registry.Register<LevelListDialog>("LevelListDialog");
+    auto& types = Engine::ComponentTypes::Instance();
+    types.Declare<LevelDialogListView>("LevelDialogListView");
+    // After the window components, whose animation fields the dialog takes.
+    types.Declare<LevelListDialog>("LevelListDialog").Base(types.Fields<UI::UIWindow>());
 }
 
 } // namespace Brimora::Album

@@ -6,7 +6,7 @@
 #include "app/library/LevelListDialog.h"
 #include "app/library/SquareFit.h"
 
-#include "engine/assets/Template.h"
+#include "engine/core/ComponentTypes.h"
 
 namespace Brimora::Album {
 
@@ -15,7 +15,7 @@ void RegisterLibraryComponents() {
     RegisterGalleryComponents();
     RegisterLevelListComponents();
     RegisterHomeComponents();
-    Engine::ComponentRegistry::Instance().Register<SquareFit>("SquareFit");
+    Engine::ComponentTypes::Instance().Declare<SquareFit>("SquareFit").Field("inset", &SquareFit::inset);
 }
 
 } // namespace Brimora::Album

@@ -7,12 +7,6 @@
 
 namespace Brimora::Album {
 
-std::unique_ptr<Engine::Component> SquareFit::Clone() const {
-    auto copy = std::make_unique<SquareFit>();
-    copy->inset = inset;
-    return copy;
-}
-
 void SquareFit::Fit() {
     Engine::RectTransform* rect = Engine::RectTransform::Of(GetNode());
     if (!rect)

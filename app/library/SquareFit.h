@@ -12,10 +12,8 @@ class SquareFit final : public Engine::Component {
 public:
     float inset = 0;
 
-    void Configure(const Engine::TemplateProps& props) { inset = props.Float("inset", inset); }
     void Awake() override { Fit(); }
     void LateUpdate() override { Fit(); }
-    std::unique_ptr<Engine::Component> Clone() const override;
 
 private:
     void Fit();

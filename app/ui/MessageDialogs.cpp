@@ -2,9 +2,14 @@
 
 #include "app/core/LocaleMgr.h"
 #include "app/core/Scenes.h"
+#include "engine/assets/Template.h"
 #include "engine/core/Node.h"
 #include "engine/tween/TweenMgr.h"
 #include "engine/ui/RectTransform.h"
+
+#include <algorithm>
+
+#include <utility>
 
 namespace Brimora::UI {
 
@@ -35,8 +40,11 @@ void UIConfirmDialogCtrl::SetData(const std::string& title, const std::string& d
 }
 
 void UIConfirmDialogCtrl::OnConfirmBtn() {
+    // At most once, and never once the dialog is closing (a tap after Cancel).
+    if (IsHiding())
+        return;
     Hide();
-    if (auto process = ConfirmProcess) // the callback may destroy this dialog's parent
+    if (auto process = std::exchange(ConfirmProcess, nullptr)) // the callback may destroy this dialog's parent
         process();
 }
 
@@ -60,6 +68,8 @@ void UIWarningDialogCtrl::SetData(const std::string& desc, bool reopenApp) {
 }
 
 void UIWarningDialogCtrl::OnOkBtn() {
+    if (IsHiding())
+        return;
     if (!reopen) {
         Hide();
         return;
@@ -68,38 +78,64 @@ void UIWarningDialogCtrl::OnOkBtn() {
     Engine::Runtime::Get().LoadScene(SceneIndex::Boot);
 }
 
-void UIPopBannerCtrl::Configure(const Engine::TemplateProps& props) {
-    beginY = props.Float("beginY", beginY);
-    endY = props.Float("endY", endY);
-    isFade = props.Bool("isFade", isFade);
-}
-
 void UIPopBannerCtrl::Awake() {
     background = GetNode().GetComponent<Engine::Image>();
     text = BindWidget<Engine::Text>(GetNode(), "Text");
 }
 
+template <class G>
+void UIPopBannerCtrl::FadeTo(const Engine::Ref<G>& graphic, const char* id, float seconds) {
+    if (!graphic)
+        return;
+    Engine::TweenMgr::Get()
+        .To<float>(graphic.Get(), [graphic] { return graphic ? graphic->Alpha() : 0.0f; },
+                   [graphic](float a) {
+                       if (graphic)
+                           graphic->SetAlpha(a);
+                   },
+                   0.2f, seconds)
+        ->SetEase(Engine::Ease::InQuad)
+        .SetId(id);
+}
+
+void UIPopBannerCtrl::FitToText() {
+    auto* rect = Engine::RectTransform::Of(GetNode());
+    auto* textRect = text ? Engine::RectTransform::Of(text->GetNode()) : nullptr;
+    if (maxWidth <= 0 || !rect || !textRect)
+        return;
+    // The insets and the height of one line are the template's; the text fills the rest.
+    const Engine::Vec2 box = rect->sizeDelta;
+    const float inset = box.x - textRect->GetRect().width;
+    const float oneLine = text->PreferredHeightForLines(1);
+    const float width = std::clamp(text->PreferredWidth() + inset, std::max(minWidth, inset), std::max(maxWidth, minWidth));
+    rect->sizeDelta.x = width;
+    text->balanced = true;
+    rect->sizeDelta.y = std::max(box.y, text->PreferredHeight() + box.y - oneLine);
+}
+
 void UIPopBannerCtrl::Show(const std::string& txt, float interval) {
     if (text)
         text->SetText(txt);
+    FitToText();
     Engine::Transform& t = GetTransform();
     t.localScale = {1, 1, 1};
     t.SetLocalPosition({0, beginY, 0});
     GetNode().SetActive(true);
     Engine::TweenMgr& tweens = Engine::TweenMgr::Get();
-    if (auto* rect = Engine::RectTransform::Of(GetNode()))
-        tweens.To<float>(&GetNode(), [rect] { return rect->anchoredPosition.y; }, [rect](float y) { rect->anchoredPosition.y = y; },
+    // The node's transform is looked up at each step: it may be replaced meanwhile.
+    Engine::Ref<Engine::Node> self = &GetNode();
+    auto rect = [self] { return self ? Engine::RectTransform::Of(*self) : nullptr; };
+    if (rect())
+        tweens.To<float>(&GetNode(), [rect] { return rect() ? rect()->anchoredPosition.y : 0.0f; },
+                         [rect](float y) {
+                             if (auto* r = rect())
+                                 r->anchoredPosition.y = y;
+                         },
                          endY, interval)
             ->SetId("PopBannerY");
     if (isFade) {
-        if (Engine::Image* bg = background)
-            tweens.To<float>(bg, [bg] { return bg->Alpha(); }, [bg](float a) { bg->SetAlpha(a); }, 0.2f, interval + 0.1f)
-                ->SetEase(Engine::Ease::InQuad)
-                .SetId("PopBannerFade1");
-        if (Engine::Text* label = text)
-            tweens.To<float>(label, [label] { return label->Alpha(); }, [label](float a) { label->SetAlpha(a); }, 0.2f, interval + 0.1f)
-                ->SetEase(Engine::Ease::InQuad)
-                .SetId("PopBannerFade2");
+        FadeTo(background, "PopBannerFade1", interval + 0.1f);
+        FadeTo(text, "PopBannerFade2", interval + 0.1f);
     }
     Engine::Object::Destroy(&GetNode(), interval + 0.5f);
 }

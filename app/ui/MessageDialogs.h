@@ -15,10 +15,10 @@ using ConfirmDelegate = std::function<void()>;
 // A question with confirm and cancel; confirm closes the dialog, then runs the callback.
 class UIConfirmDialogCtrl final : public UIWindow {
 public:
-    Engine::Text* titleText = nullptr;
-    Engine::Text* descText = nullptr;
-    Engine::Button* confirmBtn = nullptr;
-    Engine::Button* cancelBtn = nullptr;
+    Engine::Ref<Engine::Text> titleText;
+    Engine::Ref<Engine::Text> descText;
+    Engine::Ref<Engine::Button> confirmBtn;
+    Engine::Ref<Engine::Button> cancelBtn;
     ConfirmDelegate ConfirmProcess;
 
     // title and desc are text keys.
@@ -33,8 +33,8 @@ public:
 // A message with one OK button; with reopen, OK restarts the app from the boot scene.
 class UIWarningDialogCtrl final : public UIWindow {
 public:
-    Engine::Text* descText = nullptr;
-    Engine::Button* okBtn = nullptr;
+    Engine::Ref<Engine::Text> descText;
+    Engine::Ref<Engine::Button> okBtn;
     bool reopen = false;
 
     // desc is already localised.
@@ -45,18 +45,26 @@ public:
     void Start() override;
 };
 
-// A toast: slides from beginY to endY, optionally fades to 0.2, and removes itself.
+// A toast: slides from beginY to endY, optionally fades to 0.2, and removes itself. With a
+// maxWidth it is as wide as its text on one line plus the text's insets, between minWidth and
+// maxWidth; a longer text wraps into even lines and the toast grows to hold them.
 class UIPopBannerCtrl final : public Engine::Component {
 public:
-    Engine::Image* background = nullptr;
-    Engine::Text* text = nullptr;
+    Engine::Ref<Engine::Image> background;
+    Engine::Ref<Engine::Text> text;
     float beginY = 0;
     float endY = 0;
     bool isFade = false;
+    float minWidth = 0;
+    float maxWidth = 0; // 0: the template's width, whatever the text
 
-    void Configure(const Engine::TemplateProps& props);
     void Awake() override;
     void Show(const std::string& txt, float interval);
+
+private:
+    void FitToText();
+    template <class G>
+    static void FadeTo(const Engine::Ref<G>& graphic, const char* id, float seconds);
 };
 
 } // namespace Brimora::UI

@@ -1,14 +1,7 @@
 #include "app/ui/ObjectMgr.h"
 
-#include "app/colouring/DrawEffect.h"
-#include "app/colouring/DrawScreen.h"
-#include "app/colouring/PaletteListView.h"
 #include "app/core/DefineUtility.h"
-#include "app/core/Locale.h"
-#include "app/library/LibraryComponents.h"
-#include "app/widgets/AnimatedWidgets.h"
 #include "app/widgets/RectExtension.h"
-#include "app/widgets/ScrollViews.h"
 #include "engine/assets/AssetArchive.h"
 #include "engine/core/Log.h"
 #include "engine/gfx/ImageCodec.h"
@@ -26,29 +19,10 @@ std::string ArchivePath() { return Engine::Platform::GetPaths().assetsDir + Defi
 
 } // namespace
 
-void ObjectMgr::RegisterComponents() {
-    UI::RegisterAnimatedWidgets();
-    UI::RegisterScrollViews();
-    GamePlay::RegisterPaletteComponents();
-    GamePlay::RegisterDrawEffectComponents();
-    RegisterColouringScreenComponents();
-    Album::RegisterLibraryComponents();
-    auto& registry = Engine::ComponentRegistry::Instance();
-    registry.Register<UI::UIConfirmDialogCtrl>("UIConfirmDialogCtrl");
-    registry.Register<UI::UIWarningDialogCtrl>("UIWarningDialogCtrl");
-    registry.Register<UI::UIPopBannerCtrl>("UIPopBannerCtrl");
-    registry.Register("Locale", [](const Engine::TemplateProps& p) -> std::unique_ptr<Engine::Component> {
-        auto locale = std::make_unique<UI::Locale>();
-        locale->key(p.String("key"));
-        return locale;
-    });
-}
-
 void ObjectMgr::Init() {
     if (isInited)
         return;
     isInited = true;
-    RegisterComponents();
     textureDict.clear();
     auto archive = Engine::AssetArchive::Open(ArchivePath());
     if (!archive) {
@@ -80,29 +54,33 @@ std::shared_ptr<Engine::Texture> ObjectMgr::GetTexture(const std::string& name) 
     return it == textureDict.end() ? nullptr : it->second;
 }
 
-Engine::TemplateContext ObjectMgr::Context() const {
+Engine::TemplateContext ObjectMgr::Context() {
     Engine::TemplateContext ctx;
     ctx.texture = [this](const std::string& name) { return GetTexture(name); };
+    ctx.templateNamed = [this](const std::string& name) { return FindTemplate(name); };
     return ctx;
 }
 
-std::unique_ptr<Engine::Node> ObjectMgr::CreateObject(const std::string& name) {
-    auto it = templateDict.find(name);
-    if (it == templateDict.end()) {
-        auto archive = Engine::AssetArchive::Open(ArchivePath());
-        auto text = archive ? (*archive)->ReadText(name) : std::nullopt;
-        if (!text) {
-            Engine::Log::Error("ObjectMgr", "no template \"" + name + "\" in the UI archive");
-            return nullptr;
-        }
-        auto parsed = Engine::Template::Parse(*text, name);
-        if (!parsed) {
-            Engine::Log::Error("ObjectMgr", parsed.ErrorMessage());
-            return nullptr;
-        }
-        it = templateDict.emplace(name, std::move(*parsed)).first;
+const Engine::Template* ObjectMgr::FindTemplate(const std::string& name) {
+    if (auto it = templateDict.find(name); it != templateDict.end())
+        return &it->second;
+    auto archive = Engine::AssetArchive::Open(ArchivePath());
+    auto text = archive ? (*archive)->ReadText(name) : std::nullopt;
+    if (!text) {
+        Engine::Log::Error("ObjectMgr", "no template \"" + name + "\" in the UI archive");
+        return nullptr;
     }
-    return it->second.Instantiate(Context());
+    auto parsed = Engine::Template::Parse(*text, name);
+    if (!parsed) {
+        Engine::Log::Error("ObjectMgr", parsed.ErrorMessage());
+        return nullptr;
+    }
+    return &templateDict.emplace(name, std::move(*parsed)).first->second;
+}
+
+std::unique_ptr<Engine::Node> ObjectMgr::CreateObject(const std::string& name) {
+    const Engine::Template* t = FindTemplate(name);
+    return t ? t->Instantiate(Context()) : nullptr;
 }
 
 Engine::Node* ObjectMgr::Place(std::unique_ptr<Engine::Node> instance, Engine::Node* parent, Layer layer) {

@@ -22,12 +22,16 @@ public:
     std::map<std::string, std::shared_ptr<Engine::Texture>> textureDict;
     bool isInited = false;
 
-    // Once: loads every texture of the UI archive and registers the app's components.
+    // Once: loads every texture of the UI archive. The components its templates name are
+    // declared by their folders (Brimora::RegisterComponents).
     void Init();
     // A new instance of the named template (free until placed), or nullptr when it is missing.
     std::unique_ptr<Engine::Node> CreateObject(const std::string& name);
     std::shared_ptr<Engine::Texture> GetTexture(const std::string& name) const;
-    Engine::TemplateContext Context() const;
+    // The named template of the UI archive, read once; nullptr (logged) when it is missing.
+    const Engine::Template* FindTemplate(const std::string& name);
+    // Textures and nested templates come from the UI archive.
+    Engine::TemplateContext Context();
 
     UI::UIConfirmDialogCtrl* ShowConfirmDialog(Engine::Node* parent, const std::string& title, const std::string& desc,
                                                UI::ConfirmDelegate process);
@@ -45,8 +49,6 @@ public:
     Engine::Node* ShowLevelListDialog(Engine::Node* parent, const std::string& cate, const std::string& cateName, bool force);
     Engine::Node* ShowEnterDialog(Engine::Node* parent, const std::string& level, NotifyType notifyType);
     Engine::Node* ShowRateDialog(Engine::Node* parent);
-
-    static void RegisterComponents();
 
 private:
     enum class Layer { Top, Bottom };

@@ -1,7 +1,5 @@
 #include "app/widgets/AnimatedWidgets.h"
 
-#include "app/widgets/LinkHelper.h"
-#include "app/widgets/TriggerWidgets.h"
 #include "app/widgets/detail/WidgetBinding.h"
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
@@ -13,7 +11,6 @@
 namespace Brimora::UI {
 
 using detail::BindPath;
-using detail::PathProp;
 
 namespace {
 
@@ -61,20 +58,6 @@ void GifCtrl::SetSprite(int idx) {
         ImageSource->sprite = SpriteFrames[size_t(idx)];
 }
 
-void GifCtrl::Configure(const Engine::TemplateProps& props) {
-    FPS = props.Float("FPS", FPS);
-    AutoPlay = props.Bool("AutoPlay", AutoPlay);
-    Loop = props.Bool("Loop", Loop);
-    Foward = props.Bool("Foward", Foward);
-    SpriteFrames.clear();
-    for (int i = 0;; ++i) {
-        const std::string key = "SpriteFrames." + std::to_string(i);
-        if (!props.Has(key.c_str()))
-            break;
-        SpriteFrames.push_back(props.TextureValue(key.c_str()));
-    }
-}
-
 void GifCtrl::Awake() {
     if (!ImageSource)
         ImageSource = GetNode().GetComponent<Engine::Image>();
@@ -112,26 +95,11 @@ void GifCtrl::Update() {
     SetSprite(mCurFrame);
 }
 
-void PunchCtrl::Configure(const Engine::TemplateProps& props) {
-    scalingSpeed = props.Float("scalingSpeed", scalingSpeed);
-    targetScale = props.Float("targetScale", targetScale);
-    length = props.Float("length", length);
-}
-
 void PunchCtrl::Update() {
     scalingTime = float(Engine::Time::Now()) * scalingSpeed;
     const float s = PingPong(scalingTime, length) + targetScale;
     Engine::Vec3& scale = GetTransform().localScale;
     scale = {s, s, scale.z};
-}
-
-void TextPunchCtrl::Configure(const Engine::TemplateProps& props) {
-    descTextPath = PathProp(props, "descText");
-    scalingSpeed = props.Float("scalingSpeed", scalingSpeed);
-    targetScale = props.Float("targetScale", targetScale);
-    length = props.Float("length", length);
-    colorScale = props.Float("colorScale", colorScale);
-    colorLen = props.Float("colorLen", colorLen);
 }
 
 void TextPunchCtrl::Awake() { BindPath(GetNode(), descTextPath, descText); }
@@ -145,11 +113,7 @@ void TextPunchCtrl::Update() {
     descText->color = {1, 1, 1, PingPong(scalingTime, colorLen) + colorScale};
 }
 
-void RotateCtrl::Configure(const Engine::TemplateProps& props) { speed = props.Float("speed", speed); }
-
 void RotateCtrl::FixedUpdate() { GetTransform().localRotation -= speed * Engine::Time::FixedDeltaTime(); }
-
-void ImageRotateCtrl::Configure(const Engine::TemplateProps& props) { loadingImagePath = PathProp(props, "loadingImage"); }
 
 void ImageRotateCtrl::Awake() { BindPath(GetNode(), loadingImagePath, loadingImage); }
 
@@ -158,8 +122,6 @@ void ImageRotateCtrl::FixedUpdate() {
         loadingImage->GetTransform().localRotation -= Speed * Engine::Time::FixedDeltaTime();
 }
 
-void UITextFitter::Configure(const Engine::TemplateProps& props) { textPath = PathProp(props, "text"); }
-
 void UITextFitter::Awake() { BindPath(GetNode(), textPath, text); }
 
 void UITextFitter::Start() {
@@ -167,21 +129,6 @@ void UITextFitter::Start() {
         return;
     if (auto* rect = Engine::RectTransform::Of(GetNode()))
         rect->sizeDelta.x = text->PreferredWidth();
-}
-
-void RegisterAnimatedWidgets() {
-    auto& registry = Engine::ComponentRegistry::Instance();
-    registry.Register<GifCtrl>("GifCtrl");
-    registry.Register<PunchCtrl>("PunchCtrl");
-    registry.Register<TextPunchCtrl>("TextPunchCtrl");
-    registry.Register<RotateCtrl>("RotateCtrl");
-    registry.Register<ImageRotateCtrl>("ImageRotateCtrl");
-    registry.Register<UITextFitter>("UITextFitter");
-    registry.Register<ImageTrigger>("ImageTrigger");
-    registry.Register<TextTrigger>("TextTrigger");
-    registry.Register<ImageTextTrigger>("ImageTextTrigger");
-    registry.Register<TriggerCtrl>("TriggerCtrl");
-    registry.Register<LinkHelper>("LinkHelper");
 }
 
 } // namespace Brimora::UI

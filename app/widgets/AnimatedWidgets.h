@@ -1,10 +1,9 @@
 #pragma once
 
 // Small behaviours templates attach to their nodes: a frame-by-frame image animation, a
-// pulsing scale, spinners and a text-width fitter. Each reads its fields from the template
-// properties of the same name; a child widget is named by its path below the node.
+// pulsing scale, spinners and a text-width fitter. Their fields are template properties of
+// the same name (WidgetComponents.cpp); a child widget is named by its path below the node.
 
-#include "engine/assets/Template.h"
 #include "engine/core/Component.h"
 #include "engine/gfx/Texture.h"
 #include "engine/ui/Image.h"
@@ -20,7 +19,7 @@ namespace Brimora::UI {
 // Plays SpriteFrames in sequence on the Image of its node at FPS frames per second.
 class GifCtrl final : public Engine::Component {
 public:
-    Engine::Image* ImageSource = nullptr;
+    Engine::Ref<Engine::Image> ImageSource;
     int mCurFrame = 0;
     float mDelta = 0;
     float FPS = 5;
@@ -39,10 +38,8 @@ public:
     void Rewind();
     void SetSprite(int idx);
 
-    // "FPS", "AutoPlay", "Loop", "Foward"; the frames as texture names under "SpriteFrames.0",
-    // "SpriteFrames.1", … up to the first missing index (each name must resolve through the
-    // template's texture lookup, which takes one property name at a time).
-    void Configure(const Engine::TemplateProps& props);
+    // The frames are texture names under "SpriteFrames" (a list, or "SpriteFrames.0",
+    // "SpriteFrames.1", … up to the first missing index).
     void Awake() override;
     void Start() override;
     void Update() override;
@@ -57,7 +54,6 @@ public:
     float targetScale = 0.8f;
     float length = 0.2f;
 
-    void Configure(const Engine::TemplateProps& props);
     void Update() override;
 };
 
@@ -65,21 +61,17 @@ public:
 // colorScale + colorLen).
 class TextPunchCtrl final : public Engine::Component {
 public:
-    Engine::Text* descText = nullptr;
+    Engine::Ref<Engine::Text> descText;
     float scalingTime = 0;
     float scalingSpeed = 0.3f;
     float targetScale = 0.8f;
     float length = 0.2f;
     float colorScale = 0.5f;
     float colorLen = 0.5f;
+    std::optional<std::string> descTextPath; // "descText"
 
-    // "descText" is a path.
-    void Configure(const Engine::TemplateProps& props);
     void Awake() override;
     void Update() override;
-
-private:
-    std::optional<std::string> descTextPath;
 };
 
 // Turns its node clockwise at `speed` degrees per second, on the fixed step.
@@ -90,7 +82,6 @@ public:
     void Show() { GetNode().SetActive(true); }
     void Hide() { GetNode().SetActive(false); }
 
-    void Configure(const Engine::TemplateProps& props);
     void FixedUpdate() override;
 };
 
@@ -99,36 +90,26 @@ class ImageRotateCtrl final : public Engine::Component {
 public:
     static constexpr float Speed = 120;
 
-    Engine::Image* loadingImage = nullptr;
+    Engine::Ref<Engine::Image> loadingImage;
 
     void Show() { GetNode().SetActive(true); }
     void Hide() { GetNode().SetActive(false); }
 
-    // "loadingImage" is a path.
-    void Configure(const Engine::TemplateProps& props);
+    std::optional<std::string> loadingImagePath; // "loadingImage"
+
     void Awake() override;
     void FixedUpdate() override;
-
-private:
-    std::optional<std::string> loadingImagePath;
 };
 
 // When started, makes its node as wide as `text` is on one line; the height stays.
 class UITextFitter final : public Engine::Component {
 public:
-    Engine::Text* text = nullptr;
+    Engine::Ref<Engine::Text> text;
 
-    // "text" is a path.
-    void Configure(const Engine::TemplateProps& props);
+    std::optional<std::string> textPath; // "text"
+
     void Awake() override;
     void Start() override;
-
-private:
-    std::optional<std::string> textPath;
 };
-
-// Registers every animated widget, the on/off look switches, LinkHelper and the engine's
-// ParticleEffect with the component registry under their type names.
-void RegisterAnimatedWidgets();
 
 } // namespace Brimora::UI

@@ -29,7 +29,7 @@ public:
     // malformed opening tag is kept as written.
     static RichText Parse(std::string_view rich);
 
-    Engine::Text* text = nullptr; // the Text on the same node
+    Engine::Ref<Engine::Text> text; // the Text on the same node
 
     void SetText(std::string_view rich);
     const std::vector<Link>& Links() const { return links; }

@@ -6,7 +6,6 @@
 namespace Brimora::UI {
 
 using detail::BindPath;
-using detail::PathProp;
 
 void MultiSelector::ProcessSelector(int) {}
 
@@ -15,15 +14,6 @@ void MultiSelector::UpdateSelector(int index) {
     for (size_t i = 0; i < childs.size(); ++i)
         if (MultiSelectorCell* cell = childs[i].Get())
             cell->SetSeletor(int(i) == index);
-}
-
-void MultiSelector::Configure(const Engine::TemplateProps& props) {
-    childPaths.clear();
-    if (const auto& list = props.Raw(); list.contains("childs") && list["childs"].is_array())
-        for (const auto& path : list["childs"])
-            if (path.is_string())
-                childPaths.push_back(path.get<std::string>());
-    curIndex = props.Int("curIndex", curIndex);
 }
 
 void MultiSelector::Awake() {
@@ -36,12 +26,6 @@ void MultiSelector::Awake() {
 void MultiSelectorCell::SetSeletor(bool enable) {
     if (checkMark)
         checkMark->SetActive(enable);
-}
-
-void MultiSelectorCell::Configure(const Engine::TemplateProps& props) {
-    btnPath = PathProp(props, "btn");
-    checkMarkPath = PathProp(props, "checkMark");
-    index = props.Int("index", index);
 }
 
 void MultiSelectorCell::Awake() {

@@ -1,7 +1,7 @@
 #pragma once
 
 // A one-of-many choice: tapping an entry asks the selector, which marks the chosen entry.
-// Fields read from the template properties of the same name; widgets are paths below the node.
+// Fields are template properties of the same name; widgets are paths below the node.
 
 #include "engine/assets/Template.h"
 #include "engine/core/Component.h"
@@ -20,35 +20,29 @@ class MultiSelector : public Engine::Component {
 public:
     std::vector<Engine::Ref<MultiSelectorCell>> childs;
     int curIndex = 0;
+    std::vector<std::string> childPaths; // "childs"
 
     // What a tap on an entry does; subclasses choose, and usually call UpdateSelector.
     virtual void ProcessSelector(int index);
     // Shows the check mark of the entry at position `index` only.
     void UpdateSelector(int index);
 
-    void Configure(const Engine::TemplateProps& props);
     void Awake() override;
-
-private:
-    std::vector<std::string> childPaths;
 };
 
 // The owner defaults to the nearest selector above the entry.
 class MultiSelectorCell final : public Engine::Component {
 public:
-    Engine::Button* btn = nullptr;
+    Engine::Ref<Engine::Button> btn;
     Engine::Ref<Engine::Node> checkMark;
     Engine::Ref<MultiSelector> owner;
     int index = 0;
+    std::optional<std::string> btnPath, checkMarkPath;
 
     void SetSeletor(bool enable);
 
-    void Configure(const Engine::TemplateProps& props);
     void Awake() override;
     void Start() override;
-
-private:
-    std::optional<std::string> btnPath, checkMarkPath;
 };
 
 } // namespace Brimora::UI

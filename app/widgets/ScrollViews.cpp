@@ -1,14 +1,10 @@
 #include "app/widgets/ScrollViews.h"
 
-#include "app/widgets/MultiSelector.h"
-#include "app/widgets/detail/WidgetBinding.h"
 #include "engine/core/Node.h"
 
 #include <cmath>
 
 namespace Brimora::UI {
-
-using detail::PathProp;
 
 namespace {
 
@@ -19,50 +15,11 @@ void ToAncestors(Engine::Node& node, F&& f) {
         Engine::ExecuteEvent<H>(n, f);
 }
 
-Engine::ScrollRect::MovementType MovementProp(const Engine::TemplateProps& props,
-                                              Engine::ScrollRect::MovementType fallback) {
-    using M = Engine::ScrollRect::MovementType;
-    if (!props.Has("movementType"))
-        return fallback;
-    const std::string m = props.String("movementType");
-    return m == "unrestricted" ? M::Unrestricted : m == "clamped" ? M::Clamped : M::Elastic;
-}
-
 } // namespace
 
 void ScrollRectCustom::OnEndDrag(Engine::PointerEventData& e) {
     velocity = velocity * velocityRatio_Ver;
     Engine::ScrollRect::OnEndDrag(e);
-}
-
-void ScrollRectCustom::Configure(const Engine::TemplateProps& props) {
-    contentPathProp = PathProp(props, "content");
-    viewportPathProp = PathProp(props, "viewport");
-    horizontal = props.Bool("horizontal", horizontal);
-    vertical = props.Bool("vertical", vertical);
-    movementType = MovementProp(props, movementType);
-    elasticity = props.Float("elasticity", elasticity);
-    inertia = props.Bool("inertia", inertia);
-    decelerationRate = props.Float("decelerationRate", decelerationRate);
-    scrollSensitivity = props.Float("scrollSensitivity", scrollSensitivity);
-    velocityRatio_Ver = props.Float("velocityRatio_Ver", velocityRatio_Ver);
-}
-
-void ScrollRectCustom::Awake() {
-    detail::BindPath(GetNode(), contentPathProp, content);
-    detail::BindPath(GetNode(), viewportPathProp, viewport);
-    Engine::ScrollRect::Awake();
-}
-
-void ScrollRectCustom::CopyCustomTo(ScrollRectCustom& other) const {
-    CopyScrollRectTo(other);
-    other.velocityRatio_Ver = velocityRatio_Ver;
-}
-
-std::unique_ptr<Engine::Component> ScrollRectCustom::Clone() const {
-    auto copy = std::make_unique<ScrollRectCustom>();
-    CopyCustomTo(*copy);
-    return copy;
 }
 
 void ScrollRectReEx::OnBeginDrag(Engine::PointerEventData& e) {
@@ -75,12 +32,6 @@ void ScrollRectReEx::OnBeginDrag(Engine::PointerEventData& e) {
 void ScrollRectReEx::OnDrag(Engine::PointerEventData& e) {
     ScrollRectCustom::OnDrag(e);
     secondX = e.position.x;
-}
-
-std::unique_ptr<Engine::Component> ScrollRectReEx::Clone() const {
-    auto copy = std::make_unique<ScrollRectReEx>();
-    CopyCustomTo(*copy);
-    return copy;
 }
 
 int ScrollRectPage::TargetPage(float distance) const {
@@ -118,18 +69,6 @@ void ScrollRectPage::OnEndDrag(Engine::PointerEventData& e) {
             return;
         page->velocity = released * page->velocityRatio_Ver;
     });
-}
-
-void ScrollRectPage::Configure(const Engine::TemplateProps& props) {
-    ScrollRectCustom::Configure(props);
-    Threshold = props.Float("Threshold", Threshold);
-}
-
-std::unique_ptr<Engine::Component> ScrollRectPage::Clone() const {
-    auto copy = std::make_unique<ScrollRectPage>();
-    CopyCustomTo(*copy);
-    copy->Threshold = Threshold;
-    return copy;
 }
 
 void ScrollRectNested::Start() {
@@ -202,22 +141,6 @@ Engine::Task<> ScrollRectNested::Decay() {
     }
     offset = 0;
     sliderDir = SliderDir::None;
-}
-
-std::unique_ptr<Engine::Component> ScrollRectNested::Clone() const {
-    auto copy = std::make_unique<ScrollRectNested>();
-    CopyCustomTo(*copy);
-    return copy;
-}
-
-void RegisterScrollViews() {
-    auto& registry = Engine::ComponentRegistry::Instance();
-    registry.Register<ScrollRectCustom>("ScrollRectCustom");
-    registry.Register<ScrollRectReEx>("ScrollRectReEx");
-    registry.Register<ScrollRectPage>("ScrollRectPage");
-    registry.Register<ScrollRectNested>("ScrollRectNested");
-    registry.Register<MultiSelector>("MultiSelector");
-    registry.Register<MultiSelectorCell>("MultiSelectorCell");
 }
 
 } // namespace Brimora::UI

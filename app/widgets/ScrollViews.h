@@ -1,10 +1,9 @@
 #pragma once
 
 // Refinements of the engine's scroll view: a longer throw, paging by drag distance, and
-// lists inside a pager that hand drags across their own axis to the pager. Fields read from
-// the template properties of the same name; "content" and "viewport" are paths below the node.
+// lists inside a pager that hand drags across their own axis to the pager. Fields are the
+// ScrollRect's template properties and their own, of the same name.
 
-#include "engine/assets/Template.h"
 #include "engine/core/Task.h"
 #include "engine/ui/ScrollRect.h"
 
@@ -22,16 +21,6 @@ public:
     float velocityRatio_Ver = 1.2f; // both axes, despite the name
 
     void OnEndDrag(Engine::PointerEventData& e) override;
-
-    void Configure(const Engine::TemplateProps& props);
-    void Awake() override;
-    std::unique_ptr<Engine::Component> Clone() const override;
-
-protected:
-    void CopyCustomTo(ScrollRectCustom& other) const;
-
-private:
-    std::optional<std::string> contentPathProp, viewportPathProp;
 };
 
 // Remembers where a drag started and where it is now, and whether a nested list has handed
@@ -47,8 +36,6 @@ public:
 
     void OnBeginDrag(Engine::PointerEventData& e) override;
     void OnDrag(Engine::PointerEventData& e) override;
-
-    std::unique_ptr<Engine::Component> Clone() const override;
 };
 
 // A pager: the end of a drag picks the target page by the drag's distance and leaves the
@@ -70,9 +57,6 @@ public:
 
     void OnBeginDrag(Engine::PointerEventData& e) override;
     void OnEndDrag(Engine::PointerEventData& e) override;
-
-    void Configure(const Engine::TemplateProps& props);
-    std::unique_ptr<Engine::Component> Clone() const override;
 };
 
 // A list inside a pager's page (the pager's ScrollRectReEx sits on its grandparent). A drag
@@ -97,15 +81,11 @@ public:
     void OnEndDrag(Engine::PointerEventData& e) override;
 
     void Start() override;
-    std::unique_ptr<Engine::Component> Clone() const override;
 
 private:
     bool ParentOwnsDrag() const { return srre && srre->IsParentEvent(); }
     Engine::Task<> Decay();
     Engine::TaskHandle decay;
 };
-
-// Registers the scroll views and the selector.
-void RegisterScrollViews();
 
 } // namespace Brimora::UI

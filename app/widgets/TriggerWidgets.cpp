@@ -5,7 +5,6 @@
 namespace Brimora::UI {
 
 using detail::BindPath;
-using detail::PathProp;
 
 namespace {
 
@@ -24,11 +23,6 @@ void ImageTrigger::On() {
 void ImageTrigger::Off() {
     SetActive(selectImage, false);
     SetActive(unselectImage, true);
-}
-
-void ImageTrigger::Configure(const Engine::TemplateProps& props) {
-    selectImagePath = PathProp(props, "selectImage");
-    unselectImagePath = PathProp(props, "unselectImage");
 }
 
 void ImageTrigger::Awake() {
@@ -50,14 +44,6 @@ void TextTrigger::Off() {
     text->style = unselectStyle;
 }
 
-void TextTrigger::Configure(const Engine::TemplateProps& props) {
-    textPath = PathProp(props, "text");
-    selectColor = props.ColorValue("selectColor", selectColor);
-    unselectColor = props.ColorValue("unselectColor", unselectColor);
-    selectStyle = detail::StyleProp(props, "selectStyle", selectStyle);
-    unselectStyle = detail::StyleProp(props, "unselectStyle", unselectStyle);
-}
-
 void TextTrigger::Awake() { BindPath(GetNode(), textPath, text); }
 
 void ImageTextTrigger::On() {
@@ -72,13 +58,6 @@ void ImageTextTrigger::Off() {
         selectImage->SetAlpha(OffAlpha);
     if (text)
         text->color = unselectColor;
-}
-
-void ImageTextTrigger::Configure(const Engine::TemplateProps& props) {
-    selectImagePath = PathProp(props, "selectImage");
-    textPath = PathProp(props, "text");
-    selectColor = props.ColorValue("selectColor", selectColor);
-    unselectColor = props.ColorValue("unselectColor", unselectColor);
 }
 
 void ImageTextTrigger::Awake() {
@@ -96,12 +75,6 @@ void TriggerCtrl::Trigger(bool value) {
 void TriggerCtrl::Apply() {
     SetActive(onObj, isTrigger);
     SetActive(offObj, !isTrigger);
-}
-
-void TriggerCtrl::Configure(const Engine::TemplateProps& props) {
-    offObjPath = PathProp(props, "offObj");
-    onObjPath = PathProp(props, "onObj");
-    isTrigger = props.Bool("isTrigger", isTrigger);
 }
 
 void TriggerCtrl::Awake() {

@@ -1,9 +1,9 @@
 #pragma once
 
-// On/off look switches of tabs, bottom buttons and stars. Fields read from the template
-// properties of the same name; UI objects and widgets are paths below the node.
+// On/off look switches of tabs, bottom buttons and stars. Their fields are template
+// properties of the same name (WidgetComponents.cpp); objects and widgets are paths below
+// the node.
 
-#include "engine/assets/Template.h"
 #include "engine/core/Component.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -19,33 +19,29 @@ public:
     Engine::Ref<Engine::Node> selectImage;
     Engine::Ref<Engine::Node> unselectImage;
 
+    std::optional<std::string> selectImagePath, unselectImagePath;
+
     void On();
     void Off();
 
-    void Configure(const Engine::TemplateProps& props);
     void Awake() override;
-
-private:
-    std::optional<std::string> selectImagePath, unselectImagePath;
 };
 
 // A text's colour and weight for on and off ("selectStyle": "bold" or "regular").
 class TextTrigger final : public Engine::Component {
 public:
-    Engine::Text* text = nullptr;
+    Engine::Ref<Engine::Text> text;
     Engine::Color selectColor{1, 1, 1, 1};
     Engine::Color unselectColor{1, 1, 1, 1};
     Engine::FontStyle selectStyle = Engine::FontStyle::Regular;
     Engine::FontStyle unselectStyle = Engine::FontStyle::Regular;
 
+    std::optional<std::string> textPath;
+
     void On();
     void Off();
 
-    void Configure(const Engine::TemplateProps& props);
     void Awake() override;
-
-private:
-    std::optional<std::string> textPath;
 };
 
 // A selection image faded in and out, and a text's colour.
@@ -53,19 +49,17 @@ class ImageTextTrigger final : public Engine::Component {
 public:
     static constexpr float OffAlpha = 0.01f;
 
-    Engine::Image* selectImage = nullptr;
-    Engine::Text* text = nullptr;
+    Engine::Ref<Engine::Image> selectImage;
+    Engine::Ref<Engine::Text> text;
     Engine::Color selectColor{1, 1, 1, 1};
     Engine::Color unselectColor{1, 1, 1, 1};
+
+    std::optional<std::string> selectImagePath, textPath;
 
     void On();
     void Off();
 
-    void Configure(const Engine::TemplateProps& props);
     void Awake() override;
-
-private:
-    std::optional<std::string> selectImagePath, textPath;
 };
 
 // A two-state switch: onObj is visible exactly while isTrigger, offObj the rest of the time.
@@ -74,17 +68,16 @@ public:
     Engine::Ref<Engine::Node> offObj;
     Engine::Ref<Engine::Node> onObj;
     bool isTrigger = false;
+    std::optional<std::string> offObjPath, onObjPath;
 
     // Switches only when the state changes.
     void Trigger(bool value);
 
-    void Configure(const Engine::TemplateProps& props);
     void Awake() override;
     void Start() override;
 
 private:
     void Apply();
-    std::optional<std::string> offObjPath, onObjPath;
 };
 
 } // namespace Brimora::UI

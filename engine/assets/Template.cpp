@@ -1,16 +1,7 @@
 #include "engine/assets/Template.h"
 
 #include "engine/gfx/Texture.h"
-#include "engine/ui/BoxCollider2D.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Canvas.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/ParticleEffect.h"
-#include "engine/ui/RectMask2D.h"
-#include "engine/ui/RecycledScroller.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/ui/ScrollRect.h"
-#include "engine/ui/Text.h"
 
 #include <cstdio>
 
@@ -91,101 +82,166 @@ ComponentRegistry& ComponentRegistry::Instance() {
     return registry;
 }
 
-ComponentRegistry::ComponentRegistry() {
-    Register("Image", [](const TemplateProps& p) -> std::unique_ptr<Component> {
-        auto image = std::make_unique<Image>();
-        image->color = p.ColorValue("color");
-        image->sprite = p.TextureValue("sprite");
-        image->raycastTarget = p.Bool("raycast", true);
-        image->preserveAspect = p.Bool("preserveAspect", false);
-        image->border = p.Vector4("border");
-        image->pixelsPerUnitMultiplier = p.Float("pixelsPerUnit", 1);
-        std::string type = p.String("imageType", "simple");
-        image->type = type == "sliced" ? Image::Type::Sliced : type == "filled" ? Image::Type::Filled : Image::Type::Simple;
-        std::string method = p.String("fillMethod", "radial360");
-        image->fillMethod = method == "horizontal" ? Image::FillMethod::Horizontal
-                            : method == "vertical" ? Image::FillMethod::Vertical
-                                                   : Image::FillMethod::Radial360;
-        image->fillAmount = p.Float("fillAmount", 1);
-        image->fillOrigin = p.Int("fillOrigin", 0);
-        image->fillClockwise = p.Bool("fillClockwise", true);
-        if (image->sprite) {
-            std::string filter = p.String("filter");
-            if (filter == "point")
-                image->sprite->filter = FilterMode::Point;
+namespace {
+
+const json* Member(const json& j, const char* key) {
+    auto it = j.find(key);
+    return it == j.end() ? nullptr : &*it;
+}
+
+} // namespace
+
+std::optional<FieldValue> TemplateProps::Value(const char* key) const {
+    const json* v = Member(j, key);
+    if (!v)
+        return std::nullopt;
+    if (v->is_boolean())
+        return v->get<bool>();
+    if (v->is_number_integer())
+        return int(v->get<int64_t>());
+    if (v->is_number()) {
+        const double d = v->get<double>();
+        if (d == double(int(d)))
+            return int(d);
+        return d;
+    }
+    if (v->is_string())
+        return v->get<std::string>();
+    return std::nullopt;
+}
+
+bool TemplateProps::Read(const char* key, float& out) const {
+    const json* v = Member(j, key);
+    if (!v || !v->is_number())
+        return false;
+    out = v->get<float>();
+    return true;
+}
+
+bool TemplateProps::Read(const char* key, int& out) const {
+    const json* v = Member(j, key);
+    if (!v || !v->is_number())
+        return false;
+    out = Int(key);
+    return true;
+}
+
+bool TemplateProps::Read(const char* key, uint32_t& out) const {
+    const json* v = Member(j, key);
+    if (!v || !v->is_number())
+        return false;
+    out = uint32_t(Int(key));
+    return true;
+}
+
+bool TemplateProps::Read(const char* key, bool& out) const {
+    const json* v = Member(j, key);
+    if (!v || !v->is_boolean())
+        return false;
+    out = v->get<bool>();
+    return true;
+}
+
+bool TemplateProps::Read(const char* key, std::string& out) const {
+    const json* v = Member(j, key);
+    if (!v || !v->is_string())
+        return false;
+    out = v->get<std::string>();
+    return true;
+}
+
+bool TemplateProps::Read(const char* key, std::optional<std::string>& out) const {
+    std::string path;
+    if (!Read(key, path))
+        return false;
+    out = std::move(path);
+    return true;
+}
+
+bool TemplateProps::Read(const char* key, std::vector<std::string>& out) const {
+    const json* v = Member(j, key);
+    if (!v || !v->is_array())
+        return false;
+    out.clear();
+    for (const auto& s : *v)
+        if (s.is_string())
+            out.push_back(s.get<std::string>());
+    return true;
+}
+
+bool TemplateProps::Read(const char* key, Color& out) const {
+    if (!Has(key))
+        return false;
+    out = ColorValue(key, out);
+    return true;
+}
+
+bool TemplateProps::Read(const char* key, std::vector<Color>& out) const {
+    const json* v = Member(j, key);
+    if (!v || !v->is_array())
+        return false;
+    out.clear();
+    for (const auto& entry : *v) {
+        const json one = {{"c", entry}};
+        out.push_back(TemplateProps(one, ctx).ColorValue("c"));
+    }
+    return true;
+}
+
+bool TemplateProps::Read(const char* key, Vec2& out) const {
+    if (!Has(key))
+        return false;
+    out = Vector2(key, out);
+    return true;
+}
+
+bool TemplateProps::Read(const char* key, Vec4& out) const {
+    if (!Has(key))
+        return false;
+    out = Vector4(key, out);
+    return true;
+}
+
+bool TemplateProps::Read(const char* key, std::shared_ptr<Texture>& out) const {
+    if (!Has(key))
+        return false;
+    out = TextureValue(key);
+    return true;
+}
+
+bool TemplateProps::Read(const char* key, std::vector<std::shared_ptr<Texture>>& out) const {
+    if (const json* v = Member(j, key); v && v->is_array()) {
+        out.clear();
+        for (const auto& name : *v) {
+            const json one = {{"t", name}};
+            out.push_back(TemplateProps(one, ctx).TextureValue("t"));
         }
-        return image;
-    });
-    Register("Button", [](const TemplateProps& p) -> std::unique_ptr<Component> {
-        auto button = std::make_unique<Button>();
-        button->interactable = p.Bool("interactable", true);
-        button->pressedTint = p.ColorValue("pressedTint", button->pressedTint);
-        return button;
-    });
-    Register<RectMask2D>("RectMask2D");
-    Register<ParticleEffect>("ParticleEffect");
-    Register("Text", [](const TemplateProps& p) -> std::unique_ptr<Component> {
-        auto text = std::make_unique<Text>();
-        text->SetText(p.String("text"));
-        text->color = p.ColorValue("color", {0.2f, 0.2f, 0.24f, 1});
-        text->fontSize = p.Float("fontSize", text->fontSize);
-        text->style = p.Bool("bold") ? FontStyle::Bold : FontStyle::Regular;
-        text->lineSpacing = p.Float("lineSpacing", 1);
-        text->raycastTarget = p.Bool("raycast", false);
-        std::string align = p.String("align", "left");
-        text->horizontal = align == "center" ? HorizontalAlign::Center : align == "right" ? HorizontalAlign::Right : HorizontalAlign::Left;
-        std::string valign = p.String("valign", "top");
-        text->vertical = valign == "middle" ? VerticalAlign::Middle : valign == "bottom" ? VerticalAlign::Bottom : VerticalAlign::Top;
-        text->horizontalOverflow = p.Bool("wrap", true) ? HorizontalOverflow::Wrap : HorizontalOverflow::Overflow;
-        if (auto f = p.FontValue())
-            text->font = f;
-        return text;
-    });
-    // "content" and "viewport" are paths below the node; the viewport defaults to the node
-    // itself, and under a RecycledScroller the content to the viewport's child "Container"
-    // (made when missing).
-    Register("ScrollRect", [](const TemplateProps& p) -> std::unique_ptr<Component> {
-        auto scroll = std::make_unique<ScrollRect>();
-        scroll->horizontal = p.Bool("horizontal", scroll->horizontal);
-        scroll->vertical = p.Bool("vertical", scroll->vertical);
-        std::string movement = p.String("movementType", "elastic");
-        scroll->movementType = movement == "clamped"        ? ScrollRect::MovementType::Clamped
-                               : movement == "unrestricted" ? ScrollRect::MovementType::Unrestricted
-                                                            : ScrollRect::MovementType::Elastic;
-        scroll->elasticity = p.Float("elasticity", scroll->elasticity);
-        scroll->inertia = p.Bool("inertia", scroll->inertia);
-        scroll->decelerationRate = p.Float("decelerationRate", scroll->decelerationRate);
-        scroll->scrollSensitivity = p.Float("scrollSensitivity", scroll->scrollSensitivity);
-        scroll->SetContentPath(p.String("content"));
-        scroll->SetViewportPath(p.String("viewport"));
-        return scroll;
-    });
-    // "padding" is [left, right, top, bottom].
-    Register("RecycledScroller", [](const TemplateProps& p) -> std::unique_ptr<Component> {
-        auto scroller = std::make_unique<RecycledScroller>();
-        scroller->axis = p.String("axis", "vertical") == "horizontal" ? RecycledScroller::Axis::Horizontal : RecycledScroller::Axis::Vertical;
-        scroller->spacing = p.Float("spacing", 0);
-        Vec4 pad = p.Vector4("padding");
-        scroller->padding = {pad.x, pad.y, pad.z, pad.w};
-        scroller->lookAhead = p.Float("lookAhead", 0);
-        return scroller;
-    });
-    Register("BoxCollider2D", [](const TemplateProps& p) -> std::unique_ptr<Component> {
-        auto box = std::make_unique<BoxCollider2D>();
-        box->size = p.Vector2("size", box->size);
-        box->offset = p.Vector2("offset");
-        return box;
-    });
-    Register("Canvas", [](const TemplateProps& p) -> std::unique_ptr<Component> {
-        auto canvas = std::make_unique<Canvas>();
-        canvas->sortingOrder = p.Int("sortingOrder", 0);
-        canvas->referenceResolution = p.Vector2("referenceResolution", canvas->referenceResolution);
-        canvas->matchWidthOrHeight = p.Float("match", 0);
-        return canvas;
-    });
+        return true;
+    }
+    const std::string prefix = std::string(key) + ".";
+    if (!Has((prefix + "0").c_str()))
+        return false;
+    out.clear();
+    for (int i = 0;; ++i) {
+        const std::string indexed = prefix + std::to_string(i);
+        if (!Has(indexed.c_str()))
+            break;
+        out.push_back(TextureValue(indexed.c_str()));
+    }
+    return true;
+}
+
+bool TemplateProps::Read(const char*, std::shared_ptr<Font>& out) const {
+    auto font = FontValue();
+    if (!font)
+        return false;
+    out = std::move(font);
+    return true;
 }
 
 std::unique_ptr<Component> ComponentRegistry::Create(const std::string& type, const TemplateProps& props) const {
+    if (auto c = ComponentTypes::Instance().Create(type, props))
+        return c;
     auto it = factories.find(type);
     if (it == factories.end()) {
         Log::Error("Template", "unknown component type \"" + type + "\"");
@@ -206,41 +262,82 @@ Result<Template> Template::Parse(std::string_view text, std::string templateName
 
 namespace {
 
-std::unique_ptr<Node> Build(const json& j, const TemplateContext& ctx) {
-    auto node = Node::Create(j.value("name", std::string("Node")));
-    auto& rect = node->ReplaceTransform<RectTransform>();
-    static const json empty = json::object();
-    const json& r = j.contains("rect") && j["rect"].is_object() ? j["rect"] : empty;
-    TemplateProps rp(r, ctx);
-    rect.anchorMin = rp.Vector2("anchorMin", rect.anchorMin);
-    rect.anchorMax = rp.Vector2("anchorMax", rect.anchorMax);
-    rect.pivot = rp.Vector2("pivot", rect.pivot);
-    rect.anchoredPosition = rp.Vector2("pos", rect.anchoredPosition);
-    rect.sizeDelta = rp.Vector2("size", rect.sizeDelta);
-    if (rp.Has("offsetMin"))
-        rect.SetOffsetMin(rp.Vector2("offsetMin"));
-    if (rp.Has("offsetMax"))
-        rect.SetOffsetMax(rp.Vector2("offsetMax"));
-    Vec2 scale = rp.Vector2("scale", {1, 1});
-    rect.localScale = {scale.x, scale.y, 1};
-    rect.localRotation = rp.Float("rotation", 0);
-    node->SetActive(j.value("active", true));
+// Deep enough for cards in dialogs in panels; a template that instances itself stops here.
+constexpr int MaxNesting = 8;
+
+std::unique_ptr<Node> Build(const json& j, const TemplateContext& ctx, int depth);
+
+// Sets what the entry names on a node made from it or instanced from another template:
+// present keys only, so an instance keeps what its template gave unless told otherwise.
+void Apply(const json& j, Node& node, const TemplateContext& ctx, int depth) {
+    if (auto it = j.find("name"); it != j.end() && it->is_string())
+        node.SetName(it->get<std::string>());
+    auto* rect = RectTransform::Of(node);
+    if (!rect)
+        rect = &node.ReplaceTransform<RectTransform>();
+    if (auto it = j.find("rect"); it != j.end() && it->is_object()) {
+        TemplateProps rp(*it, ctx);
+        rect->anchorMin = rp.Vector2("anchorMin", rect->anchorMin);
+        rect->anchorMax = rp.Vector2("anchorMax", rect->anchorMax);
+        rect->pivot = rp.Vector2("pivot", rect->pivot);
+        rect->anchoredPosition = rp.Vector2("pos", rect->anchoredPosition);
+        rect->sizeDelta = rp.Vector2("size", rect->sizeDelta);
+        if (rp.Has("offsetMin"))
+            rect->SetOffsetMin(rp.Vector2("offsetMin"));
+        if (rp.Has("offsetMax"))
+            rect->SetOffsetMax(rp.Vector2("offsetMax"));
+        const Vec2 scale = rp.Vector2("scale", {rect->localScale.x, rect->localScale.y});
+        rect->localScale = {scale.x, scale.y, 1};
+        rect->localRotation = rp.Float("rotation", rect->localRotation);
+    }
+    if (auto it = j.find("active"); it != j.end() && it->is_boolean())
+        node.SetActive(it->get<bool>());
     if (auto it = j.find("components"); it != j.end() && it->is_array())
         for (const auto& c : *it) {
             if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
                 continue;
             if (auto component = ComponentRegistry::Instance().Create(c["type"].get<std::string>(), TemplateProps(c, ctx)))
-                node->AddComponent(std::move(component));
+                node.AddComponent(std::move(component));
         }
     if (auto it = j.find("children"); it != j.end() && it->is_array())
         for (const auto& child : *it)
             if (child.is_object())
-                node->AddChild(Build(child, ctx));
+                node.AddChild(Build(child, ctx, depth));
+    // "patch": {"path/below": {entry}} changes a node the instanced template made.
+    if (auto it = j.find("patch"); it != j.end() && it->is_object())
+        for (const auto& [path, entry] : it->items()) {
+            Node* target = node.Find(path);
+            if (!target || !entry.is_object()) {
+                Log::Error("Template", "no node \"" + path + "\" to patch below " + node.Name());
+                continue;
+            }
+            Apply(entry, *target, ctx, depth);
+        }
+}
+
+std::unique_ptr<Node> Build(const json& j, const TemplateContext& ctx, int depth) {
+    std::unique_ptr<Node> node;
+    if (auto it = j.find("template"); it != j.end() && it->is_string()) {
+        const std::string& name = it->get_ref<const std::string&>();
+        const Template* nested = ctx.templateNamed ? ctx.templateNamed(name) : nullptr;
+        if (!nested)
+            Log::Error("Template", "no template \"" + name + "\" to instance");
+        else if (depth >= MaxNesting)
+            Log::Error("Template", "templates nest deeper than " + std::to_string(MaxNesting) + " at \"" + name +
+                                       "\"; does one instance itself?");
+        else
+            node = nested->Instantiate(ctx, depth + 1);
+    }
+    if (!node) {
+        node = Node::Create("Node");
+        node->ReplaceTransform<RectTransform>();
+    }
+    Apply(j, *node, ctx, depth);
     return node;
 }
 
 } // namespace
 
-std::unique_ptr<Node> Template::Instantiate(const TemplateContext& context) const { return Build(*root, context); }
+std::unique_ptr<Node> Template::Instantiate(const TemplateContext& context, int depth) const { return Build(*root, context, depth); }
 
 } // namespace Engine

@@ -1,5 +1,6 @@
 #include "engine/audio/Audio.h"
 
+#include "engine/core/ComponentTypes.h"
 #include "engine/core/Log.h"
 
 #include <SDL.h>
@@ -210,12 +211,12 @@ void AudioSource::LateUpdate() {
 
 void AudioSource::OnDisable() { ReleaseChannel(); }
 
-std::unique_ptr<Component> AudioSource::Clone() const {
-    auto copy = std::make_unique<AudioSource>();
-    copy->clip = clip;
-    copy->volume = volume;
-    copy->mute = mute;
-    return copy;
+void RegisterAudioComponents() {
+    ComponentTypes::Instance()
+        .Declare<AudioSource>("AudioSource")
+        .Field("volume", &AudioSource::volume)
+        .Field("mute", &AudioSource::mute)
+        .Copied(&AudioSource::clip);
 }
 
 } // namespace Engine

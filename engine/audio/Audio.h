@@ -86,7 +86,6 @@ public:
 
     void LateUpdate() override;
     void OnDisable() override;
-    std::unique_ptr<Component> Clone() const override;
 
 private:
     bool HasChannel() const;
@@ -98,5 +97,8 @@ private:
     std::shared_ptr<const AudioClip> current;
     int appliedVolume = -1;
 };
+
+// Declares AudioSource with the component types.
+void RegisterAudioComponents();
 
 } // namespace Engine

@@ -36,7 +36,8 @@ public:
     void StopCoroutine(TaskHandle handle);
     void StopAllCoroutines();
 
-    // A copy for Node::Clone; components that cannot be copied return nullptr and are left out.
+    // A copy for Node::Clone when the type has no field table (see ComponentTypes); nullptr:
+    // the type cannot be copied.
     virtual std::unique_ptr<Component> Clone() const { return nullptr; }
 
     virtual void Awake() {}

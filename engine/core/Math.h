@@ -50,4 +50,16 @@ constexpr Color Lerp(Color a, Color b, float t) {
 }
 constexpr float Clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
+// An axis-aligned rectangle from its bottom-left corner.
+struct Rect {
+    float x = 0, y = 0, width = 0, height = 0;
+    float xMin() const { return x; }
+    float yMin() const { return y; }
+    float xMax() const { return x + width; }
+    float yMax() const { return y + height; }
+    Vec2 Center() const { return {x + width / 2, y + height / 2}; }
+    bool Contains(Vec2 p) const { return p.x >= x && p.y >= y && p.x < x + width && p.y < y + height; }
+    bool operator==(const Rect&) const = default;
+};
+
 } // namespace Engine

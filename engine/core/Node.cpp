@@ -1,6 +1,7 @@
 #include "engine/core/Node.h"
 
 #include "engine/core/Component.h"
+#include "engine/core/ComponentTypes.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
@@ -12,6 +13,9 @@ namespace Engine {
 Node::Node(std::string nodeName) : Object(std::move(nodeName)), transform(std::make_unique<Transform>(*this)) {}
 
 Node::~Node() {
+    // Whatever freed the node (Destroy, a dropped Detach, a parent or scene going), woken
+    // components get their OnDestroy, once: handlers they registered elsewhere go with them.
+    RunDestroyHooks();
     // Children first, so a component never outlives the node it points to.
     children.clear();
     components.clear();
@@ -154,11 +158,18 @@ std::unique_ptr<Node> Node::Clone() const {
     copy->activeSelf = activeSelf;
     // The transform type is kept by cloning through the same kind of object.
     copy->transform = transform->CloneFor(*copy);
-    for (const auto& c : components)
-        if (auto cc = c->Clone())
-            copy->AttachComponent(std::move(cc));
-    for (const auto& child : children)
-        copy->AddChild(child->Clone());
+    for (const auto& c : components) {
+        auto cc = ComponentTypes::Instance().Clone(*c);
+        if (!cc)
+            return nullptr;
+        copy->AttachComponent(std::move(cc));
+    }
+    for (const auto& child : children) {
+        auto cc = child->Clone();
+        if (!cc)
+            return nullptr;
+        copy->AddChild(std::move(cc));
+    }
     return copy;
 }
 
@@ -206,6 +217,9 @@ void Node::DeactivateTree() {
 }
 
 void Node::RunDestroyHooks() {
+    if (destroyHooksRan)
+        return;
+    destroyHooksRan = true;
     Runtime* rt = Runtime::Current();
     for (size_t i = 0; i < components.size(); ++i) {
         Component& c = *components[i];

@@ -114,8 +114,10 @@ public:
     // Pre-order walk of this node and its descendants.
     void Walk(const std::function<void(Node&)>& visit);
 
-    // A deep copy of this node's tree: names, active flags, transforms and every component
-    // that knows how to clone itself. The copy is free (in no scene) until attached.
+    // A deep copy of this node's tree: names, active flags, transforms and every component.
+    // nullptr (with an error naming the type) when a component in the tree cannot be copied:
+    // a copy without one of them would look whole and behave wrong. The copy is free (in no
+    // scene) until attached.
     std::unique_ptr<Node> Clone() const;
 
     bool IsAttachedToScene() const;
@@ -138,6 +140,7 @@ private:
     Node* parent = nullptr;
     Scene* ownerScene = nullptr; // set only on a scene's root node
     bool activeSelf = true;
+    bool destroyHooksRan = false;
     std::vector<std::unique_ptr<Node>> children;
     std::vector<std::unique_ptr<Component>> components;
     std::unique_ptr<Transform> transform;

@@ -1,5 +1,6 @@
 #include "engine/gfx/Camera.h"
 
+#include "engine/core/ComponentTypes.h"
 #include "engine/core/Node.h"
 #include "engine/gfx/Screen.h"
 
@@ -32,13 +33,13 @@ Vec3 Camera::ScreenToWorldPoint(Vec2 screen) const {
     return {(screen.x - Screen::Width() / 2.0f) * units + centre.x, (screen.y - Screen::Height() / 2.0f) * units + centre.y, 0};
 }
 
-std::unique_ptr<Component> Camera::Clone() const {
-    auto copy = std::make_unique<Camera>();
-    copy->orthographicSize = orthographicSize;
-    copy->backgroundColor = backgroundColor;
-    copy->depth = depth;
-    copy->clearBackground = clearBackground;
-    return copy;
+void RegisterGfxComponents() {
+    ComponentTypes::Instance()
+        .Declare<Camera>("Camera")
+        .Field("orthographicSize", &Camera::orthographicSize)
+        .Field("backgroundColor", &Camera::backgroundColor)
+        .Field("depth", &Camera::depth)
+        .Field("clearBackground", &Camera::clearBackground);
 }
 
 } // namespace Engine

@@ -22,10 +22,12 @@ public:
     // World units per screen pixel.
     float UnitsPerPixel() const;
 
-    std::unique_ptr<Component> Clone() const override;
     void OnEnable() override;
     void OnDisable() override;
     static const std::vector<Camera*>& Enabled();
 };
+
+// Declares Camera with the component types.
+void RegisterGfxComponents();
 
 } // namespace Engine

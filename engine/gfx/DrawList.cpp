@@ -11,14 +11,18 @@ void DrawList::Clear() {
     scissors.clear();
 }
 
-DrawCommand& DrawList::CommandFor(const Texture* texture, const Material* material, uint32_t indicesToAdd) {
+DrawCommand& DrawList::CommandFor(const Texture* texture, const Material* material, std::optional<FilterMode> filter,
+                                  uint32_t indicesToAdd) {
+    if (texture && filter == texture->filter)
+        filter.reset();
     std::optional<ScissorRect> scissor;
     if (!scissors.empty())
         scissor = scissors.back();
     if (commands.empty() || commands.back().texture != texture || commands.back().material != material ||
-        commands.back().scissor != scissor) {
+        commands.back().scissor != scissor || commands.back().filter != filter) {
         DrawCommand c;
         c.texture = texture;
+        c.filter = filter;
         c.material = material;
         c.scissor = scissor;
         c.firstIndex = static_cast<uint32_t>(indices.size());
@@ -29,18 +33,19 @@ DrawCommand& DrawList::CommandFor(const Texture* texture, const Material* materi
 }
 
 void DrawList::AddQuad(const Vec2 (&corners)[4], const Vec2 (&uvs)[4], Color32 color, const Texture* texture,
-                       const Material* material) {
-    CommandFor(texture, material, 6);
+                       const Material* material, std::optional<FilterMode> filter) {
+    CommandFor(texture, material, filter, 6);
     const auto base = static_cast<uint32_t>(vertices.size());
     for (int i = 0; i < 4; ++i)
         vertices.push_back({corners[i], uvs[i], color});
     indices.insert(indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
 }
 
-void DrawList::AddFan(const DrawVertex* fan, size_t count, const Texture* texture, const Material* material) {
+void DrawList::AddFan(const DrawVertex* fan, size_t count, const Texture* texture, const Material* material,
+                      std::optional<FilterMode> filter) {
     if (count < 3)
         return;
-    CommandFor(texture, material, static_cast<uint32_t>((count - 2) * 3));
+    CommandFor(texture, material, filter, static_cast<uint32_t>((count - 2) * 3));
     const auto base = static_cast<uint32_t>(vertices.size());
     vertices.insert(vertices.end(), fan, fan + count);
     for (uint32_t i = 1; i + 1 < count; ++i)

@@ -22,9 +22,10 @@ struct ScissorRect {
     bool operator==(const ScissorRect&) const = default;
 };
 
-// A run of triangles that share a texture, a material and a clip rectangle.
+// A run of triangles that share a texture, its sampling, a material and a clip rectangle.
 struct DrawCommand {
     const Texture* texture = nullptr;   // none: plain white
+    std::optional<FilterMode> filter;   // none: the texture's own
     const Material* material = nullptr; // none: "UI/Default"
     std::optional<ScissorRect> scissor;
     uint32_t firstIndex = 0;
@@ -38,10 +39,12 @@ public:
     void Clear();
 
     // Corners in the order bottom-left, top-left, top-right, bottom-right.
+    // A filter samples the texture for this drawing only; the texture keeps its own.
     void AddQuad(const Vec2 (&corners)[4], const Vec2 (&uvs)[4], Color32 color, const Texture* texture,
-                 const Material* material = nullptr);
+                 const Material* material = nullptr, std::optional<FilterMode> filter = std::nullopt);
     // A convex polygon drawn as a fan from its first vertex.
-    void AddFan(const DrawVertex* vertices, size_t count, const Texture* texture, const Material* material = nullptr);
+    void AddFan(const DrawVertex* vertices, size_t count, const Texture* texture, const Material* material = nullptr,
+                std::optional<FilterMode> filter = std::nullopt);
 
     void PushScissor(ScissorRect rect); // intersected with the current one
     void PopScissor();
@@ -51,7 +54,8 @@ public:
     const std::vector<DrawCommand>& Commands() const { return commands; }
 
 private:
-    DrawCommand& CommandFor(const Texture* texture, const Material* material, uint32_t indicesToAdd);
+    DrawCommand& CommandFor(const Texture* texture, const Material* material, std::optional<FilterMode> filter,
+                            uint32_t indicesToAdd);
 
     std::vector<DrawVertex> vertices;
     std::vector<uint32_t> indices;

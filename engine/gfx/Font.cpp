@@ -228,9 +228,12 @@ std::vector<std::string> Font::DefaultFaceFiles(const std::string& assetsDir, Fo
         const char* name;
         const char* systemDir;
     };
-    static constexpr Known Regular[] = {{"DejaVuSans.ttf", "/usr/share/fonts/truetype/dejavu"},
+    // Inter is drawn for screens; DejaVu covers the symbols it lacks and WenQuanYi the CJK.
+    static constexpr Known Regular[] = {{"Inter-Regular.otf", "/usr/share/fonts/opentype/inter"},
+                                        {"DejaVuSans.ttf", "/usr/share/fonts/truetype/dejavu"},
                                         {"wqy-microhei.ttc", "/usr/share/fonts/truetype/wqy"}};
-    static constexpr Known Bold[] = {{"DejaVuSans-Bold.ttf", "/usr/share/fonts/truetype/dejavu"}};
+    static constexpr Known Bold[] = {{"Inter-SemiBold.otf", "/usr/share/fonts/opentype/inter"},
+                                     {"DejaVuSans-Bold.ttf", "/usr/share/fonts/truetype/dejavu"}};
     std::vector<std::string> out;
     for (const Known& known : style == FontStyle::Bold ? std::span<const Known>(Bold) : std::span<const Known>(Regular)) {
         for (const std::string& dir : {assetsDir.empty() ? std::string() : assetsDir + "/fonts", std::string(known.systemDir)}) {
@@ -492,13 +495,29 @@ void Font::BreakLines(float maxWidth) {
     }
 }
 
+void Font::WrapLines(float maxWidth, bool balanced) {
+    BreakLines(maxWidth);
+    if (!balanced || maxWidth <= 0 || lines.size() < 2)
+        return;
+    // The narrowest width that keeps the line count evens the lines out. Narrower widths
+    // never give fewer lines, so halving the range finds it.
+    const size_t count = lines.size();
+    float lo = 0, hi = maxWidth;
+    for (int step = 0; step < 20 && hi - lo > 0.25f; ++step) {
+        const float mid = (lo + hi) / 2;
+        BreakLines(mid);
+        (lines.size() > count ? lo : hi) = mid;
+    }
+    BreakLines(hi);
+}
+
 void Font::Layout(std::string_view utf8, const TextSettings& s, TextLayout& out) {
     out.quads.clear();
     const float fontSize = UsableSize(s.fontSize);
     const float scale = fontSize / float(options.baseSize);
     Itemise(utf8, s.style);
     const bool wrap = s.horizontalOverflow == HorizontalOverflow::Wrap && s.box.x > 0 && scale > 0;
-    BreakLines(wrap ? s.box.x / scale : 0);
+    WrapLines(wrap ? s.box.x / scale : 0, s.balanced);
 
     const float lineH = LineHeight(fontSize);
     const float step = lineH * s.lineSpacing;
@@ -568,7 +587,7 @@ float Font::PreferredHeight(std::string_view utf8, const TextSettings& s) {
     const float scale = fontSize / float(options.baseSize);
     Itemise(utf8, s.style);
     const bool wrap = s.horizontalOverflow == HorizontalOverflow::Wrap && s.box.x > 0 && scale > 0;
-    BreakLines(wrap ? s.box.x / scale : 0);
+    WrapLines(wrap ? s.box.x / scale : 0, s.balanced);
     if (lines.empty())
         return 0;
     return LineHeight(fontSize) * (1 + s.lineSpacing * float(lines.size() - 1));

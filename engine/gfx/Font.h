@@ -49,6 +49,9 @@ struct TextSettings {
     Vec2 box{0, 0};         // width and height of the text box
     HorizontalOverflow horizontalOverflow = HorizontalOverflow::Wrap;
     VerticalOverflow verticalOverflow = VerticalOverflow::Overflow;
+    // Wrapped lines evened out at the same line count, so no lone last word is left when a
+    // better break exists (headings, dialogs, toasts).
+    bool balanced = false;
 };
 
 struct GlyphQuad {
@@ -157,6 +160,7 @@ private:
     float Kerning(const Glyph& left, const Glyph& right) const;
     void Itemise(std::string_view utf8, FontStyle style);
     void BreakLines(float maxWidth);
+    void WrapLines(float maxWidth, bool balanced);
 
     FontOptions options;
     std::unique_ptr<Library> library;

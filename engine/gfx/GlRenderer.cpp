@@ -29,6 +29,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/gfx/Material.h"
+#include "engine/gfx/detail/DeadTextures.h"
 
 #include <epoxy/gl.h>
 
@@ -547,12 +548,27 @@ struct GlRenderer::State {
         return e.texture.Get();
     }
 
+    // A command's own filter for a resolved texture; the next Resolve restores the texture's.
+    void SampleWith(const Texture& t, FilterMode filter) {
+        auto it = textures.find(t.gpuHandle);
+        if (it == textures.end() || it->second.filter == filter)
+            return;
+        BindTexture(0, it->second.texture.Get());
+        SetSampling(it->second, filter, t.wrap);
+    }
+
     void DropTexture(std::unordered_map<GLuint, TextureEntry>::iterator it) {
         // GL unbinds a deleted texture from the units it was bound to.
         for (GLuint& bound : boundTextures)
             if (bound == it->first)
                 bound = 0;
         textures.erase(it);
+    }
+
+    void DropDeadTextures() {
+        for (const detail::DeadTexture& dead : detail::TakeDeadTextures())
+            if (auto it = textures.find(dead.gpuHandle); it != textures.end() && it->second.owner == dead.owner)
+                DropTexture(it);
     }
 
     void DropIdleTextures() {
@@ -718,6 +734,7 @@ void GlRenderer::BeginFrame(int width, int height, Color clear) {
     if (s.inFrame)
         EndFrame();
     ++s.frameNumber;
+    s.DropDeadTextures();
     if (s.frameNumber % 60 == 0)
         s.DropIdleTextures();
     s.inFrame = true;
@@ -765,6 +782,8 @@ void GlRenderer::Draw(const DrawList& list) {
         Program& p = s.ProgramFor(cmd.material);
         // Uploads first: they bind textures on unit 0 themselves.
         units[0] = cmd.texture ? s.Resolve(*cmd.texture) : s.white.Get();
+        if (cmd.texture && cmd.filter)
+            s.SampleWith(*cmd.texture, *cmd.filter);
         for (const Program::Sampler& sampler : p.samplers) {
             const Texture* t = cmd.material ? cmd.material->GetTexture(sampler.name) : nullptr;
             units[size_t(sampler.unit)] = t ? s.Resolve(*t) : s.white.Get();

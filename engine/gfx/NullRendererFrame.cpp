@@ -48,7 +48,7 @@ template <ShadeKind Kind>
 Color Shade(const DrawCommand& cmd, const CommandShader& shader, Vec2 uv, Color vertex, Vec2 position, Vec2 uvDx, Vec2 uvDy) {
     Color t{1, 1, 1, 1};
     if (cmd.texture)
-        t = cmd.texture->Sample(uv.x, uv.y);
+        t = cmd.texture->Sample(uv.x, uv.y, cmd.filter.value_or(cmd.texture->filter));
     if constexpr (Kind == ShadeKind::Distance) {
         const float w = shader.smoothing;
         float k = std::clamp((t.a - (0.5f - w)) / (2 * w), 0.0f, 1.0f);

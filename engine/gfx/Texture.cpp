@@ -2,11 +2,36 @@
 
 #include "engine/gfx/ImageCodec.h"
 #include "engine/gfx/TextureSampling.h"
+#include "engine/gfx/detail/DeadTextures.h"
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 namespace Engine {
+
+namespace {
+
+std::mutex deadMutex;
+std::vector<detail::DeadTexture> deadTextures;
+
+} // namespace
+
+void detail::LeaveDeadTexture(DeadTexture dead) {
+    std::lock_guard lock(deadMutex);
+    deadTextures.push_back(dead);
+}
+
+std::vector<detail::DeadTexture> detail::TakeDeadTextures() {
+    std::lock_guard lock(deadMutex);
+    return std::exchange(deadTextures, {});
+}
+
+Texture::~Texture() {
+    if (gpuHandle != 0)
+        detail::LeaveDeadTexture({gpuHandle, this});
+}
 
 std::shared_ptr<Texture> Texture::Create(int width, int height, TextureFormat format, bool mipChain, bool linear) {
     if (width <= 0 || height <= 0)
@@ -93,12 +118,12 @@ void Texture::SetPixels32(const std::vector<Color32>& colors) {
     }
 }
 
-Color Texture::Sample(float u, float v) const {
+Color Texture::Sample(float u, float v, FilterMode withFilter) const {
     if (pixels.empty())
         return {0, 0, 0, 0};
     const auto o = Sampling::OffsetsOf(format);
     const size_t stride = size_t(width) * 4;
-    if (filter == FilterMode::Point) {
+    if (withFilter == FilterMode::Point) {
         const int x = Sampling::PointIndex(u, width, wrap);
         const int y = Sampling::PointIndex(v, height, wrap);
         const uint8_t* p = &pixels[size_t(y) * stride + size_t(x) * 4];

@@ -22,9 +22,14 @@ struct Color32 {
 
 // A 2D texture. Its pixels live on the CPU, bottom row first; the renderer uploads them to
 // the GPU when they change (Apply). Shared ownership only because textures are immutable
-// assets to most holders; the creator decides when it is released.
+// assets to most holders; its GPU copy goes when the last holder lets go (the renderer frees
+// it by its next frame), or earlier through Renderer::ReleaseTexture.
 class Texture {
 public:
+    ~Texture();
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
     // Pixels start as transparent black. Null unless both sides are at least 1.
     static std::shared_ptr<Texture> Create(int width, int height, TextureFormat format = TextureFormat::RGBA32,
                                            bool mipChain = false, bool linear = true);
@@ -62,7 +67,9 @@ public:
     // [i / n, (i + 1) / n) with its centre at (i + 0.5) / n; Point takes the texel containing
     // the coordinate, Bilinear blends the four nearest texel centres; Clamp continues the edge
     // texels, Repeat uses the coordinate's fractional part.
-    Color Sample(float u, float v) const;
+    Color Sample(float u, float v) const { return Sample(u, v, filter); }
+    // The same with another filter (a drawing's own sampling of a shared texture).
+    Color Sample(float u, float v, FilterMode withFilter) const;
 
     // Marks the pixels changed so the GPU copy is refreshed; a row range limits the upload.
     // Each call that covers at least one row bumps the version and widens the dirty range

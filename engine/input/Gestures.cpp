@@ -1,11 +1,11 @@
 #include "engine/input/Gestures.h"
 
+#include "engine/core/ComponentTypes.h"
 #include "engine/core/Node.h"
 #include "engine/core/Time.h"
 #include "engine/gfx/Camera.h"
 #include "engine/gfx/Screen.h"
 #include "engine/input/Input.h"
-#include "engine/ui/EventSystem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,8 +13,6 @@
 namespace Engine {
 
 namespace {
-
-EventSystem* Events() { return Runtime::Get().GetSystem<EventSystem>(); }
 
 bool Held(const Touch& t) { return t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled; }
 
@@ -25,13 +23,12 @@ namespace detail {
 void GestureFingers::Track() {
     Input& input = Input::Instance();
     std::erase_if(fingers, [&](const Finger& f) { return !input.GetTouch(f.id); });
-    EventSystem* events = Events();
     for (const Touch& t : input.Touches()) {
         if (t.phase != TouchPhase::Began)
             continue;
         // The same id may come back at once for a new press: start it afresh.
         std::erase_if(fingers, [&](const Finger& f) { return f.id == t.fingerId; });
-        fingers.push_back({t.fingerId, events && events->IsPointerOverUI(t.fingerId)});
+        fingers.push_back({t.fingerId, input.PointerOverUi(t.fingerId)});
     }
     // A finger resting on UI does not turn a world press into a pinch; an unknown one does.
     int worldFingers = 0;
@@ -77,13 +74,6 @@ void TapGesture::Update() {
     }
 }
 
-std::unique_ptr<Component> TapGesture::Clone() const {
-    auto copy = std::make_unique<TapGesture>();
-    copy->maximumDistance = maximumDistance;
-    copy->maximumDuration = maximumDuration;
-    return copy;
-}
-
 bool LongPressGesture::HasBegun(int fingerId) const { return std::find(begun.begin(), begun.end(), fingerId) != begun.end(); }
 
 void LongPressGesture::Update() {
@@ -111,13 +101,6 @@ void LongPressGesture::OnDisable() {
     begun.clear();
 }
 
-std::unique_ptr<Component> LongPressGesture::Clone() const {
-    auto copy = std::make_unique<LongPressGesture>();
-    copy->minimumDuration = minimumDuration;
-    copy->maximumDistance = maximumDistance;
-    return copy;
-}
-
 Camera* PanZoomCamera::Target() const { return camera ? camera.Get() : GetComponent<Camera>(); }
 
 bool PanZoomCamera::IsExecuting() const { return executedFrame && Time::FrameCount() - *executedFrame <= 1; }
@@ -129,15 +112,21 @@ void PanZoomCamera::OnDisable() {
     executedFrame.reset();
 }
 
-std::unique_ptr<Component> PanZoomCamera::Clone() const {
-    auto copy = std::make_unique<PanZoomCamera>();
-    copy->minOrthographicSize = minOrthographicSize;
-    copy->maxOrthographicSize = maxOrthographicSize;
-    copy->singleFingerPan = singleFingerPan;
-    copy->panThreshold = panThreshold;
-    copy->wheelZoomFactor = wheelZoomFactor;
-    copy->bounds = bounds;
-    return copy;
+void RegisterInputComponents() {
+    auto& types = ComponentTypes::Instance();
+    types.Declare<TapGesture>("TapGesture")
+        .Field("maximumDistance", &TapGesture::maximumDistance)
+        .Field("maximumDuration", &TapGesture::maximumDuration);
+    types.Declare<LongPressGesture>("LongPressGesture")
+        .Field("minimumDuration", &LongPressGesture::minimumDuration)
+        .Field("maximumDistance", &LongPressGesture::maximumDistance);
+    types.Declare<PanZoomCamera>("PanZoomCamera")
+        .Field("minOrthographicSize", &PanZoomCamera::minOrthographicSize)
+        .Field("maxOrthographicSize", &PanZoomCamera::maxOrthographicSize)
+        .Field("singleFingerPan", &PanZoomCamera::singleFingerPan)
+        .Field("panThreshold", &PanZoomCamera::panThreshold)
+        .Field("wheelZoomFactor", &PanZoomCamera::wheelZoomFactor)
+        .Copied(&PanZoomCamera::bounds);
 }
 
 namespace {
@@ -222,8 +211,7 @@ void PanZoomCamera::Update() {
     }
 
     if (input.ScrollDelta() != 0) {
-        EventSystem* events = Events();
-        if (!events || !events->RaycastTop(input.ScrollPosition())) {
+        if (!input.HitsUi(input.ScrollPosition())) {
             ZoomAbout(*cam, input.ScrollPosition(), cam->orthographicSize / std::pow(wheelZoomFactor, input.ScrollDelta()));
             active = true;
         }

@@ -10,7 +10,6 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
-#include "engine/ui/RectTransform.h"
 
 #include <cstdint>
 #include <functional>
@@ -55,8 +54,6 @@ public:
 
     void Update() override;
     void OnDisable() override { fingers.Clear(); }
-    // Copies the settings; callbacks belong to whoever wires the copy.
-    std::unique_ptr<Component> Clone() const override;
 
 private:
     detail::GestureFingers fingers;
@@ -75,7 +72,6 @@ public:
 
     void Update() override;
     void OnDisable() override;
-    std::unique_ptr<Component> Clone() const override;
 
 private:
     detail::GestureFingers fingers;
@@ -106,8 +102,6 @@ public:
 
     void Update() override;
     void OnDisable() override;
-    // Copies the settings; the copy drives the camera on its own node.
-    std::unique_ptr<Component> Clone() const override;
 
 private:
     Camera* Target() const;
@@ -120,5 +114,10 @@ private:
     bool pinching = false;
     std::optional<uint64_t> executedFrame;
 };
+
+// Declares the gestures and the camera control with the component types. A copy keeps the
+// settings; callbacks belong to whoever wires the copy, and a PanZoomCamera copy drives the
+// camera on its own node.
+void RegisterInputComponents();
 
 } // namespace Engine

@@ -3,6 +3,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Runtime.h"
 
+#include <functional>
 #include <vector>
 
 namespace Engine {
@@ -43,6 +44,16 @@ public:
     // while an animation runs).
     bool multiTouchEnabled = true;
 
+    // What the UI says about pointers, so world gestures leave presses on UI alone. The UI's
+    // event system installs it (input sits below the UI and cannot ask it); none: no UI.
+    struct UiHitTest {
+        std::function<bool(int fingerId)> pointerOverUi;
+        std::function<bool(Vec2 screen)> hitsUi;
+    };
+    void SetUiHitTest(UiHitTest test) { uiHitTest = std::move(test); }
+    bool PointerOverUi(int fingerId) const { return uiHitTest.pointerOverUi && uiHitTest.pointerOverUi(fingerId); }
+    bool HitsUi(Vec2 screen) const { return uiHitTest.hitsUi && uiHitTest.hitsUi(screen); }
+
     void EarlyUpdate() override;
 
 private:
@@ -59,6 +70,7 @@ private:
     float scrollDelta = 0;
     Vec2 scrollPosition;
     bool backPressed = false;
+    UiHitTest uiHitTest;
 };
 
 } // namespace Engine

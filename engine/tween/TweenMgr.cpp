@@ -27,24 +27,42 @@ std::shared_ptr<Tween> TweenMgr::Delay(float seconds, std::function<void()> call
     return t;
 }
 
+namespace {
+
+// A property of the node's transform, looked up at each step: the node may replace its
+// transform meanwhile (ReplaceTransform frees the old one). The tween is tied to the node,
+// so it ends quietly when the node goes.
+template <class T, class Get, class Set>
+std::shared_ptr<PropertyTween<T>> TransformTween(TweenMgr& tweens, Node& node, Get get, Set set, T to, float seconds) {
+    Ref<Node> n = &node;
+    return tweens.To<T>(&node, [n, get] { return n ? get(n->GetTransform()) : T{}; },
+                        [n, set](T v) {
+                            if (n)
+                                set(n->GetTransform(), v);
+                        },
+                        to, seconds);
+}
+
+} // namespace
+
 std::shared_ptr<PropertyTween<Vec3>> TweenMgr::MoveLocal(Node& node, Vec3 to, float seconds) {
-    Transform* tr = &node.GetTransform();
-    return To<Vec3>(&node, [tr] { return tr->LocalPosition(); }, [tr](Vec3 v) { tr->SetLocalPosition(v); }, to, seconds);
+    return TransformTween<Vec3>(*this, node, [](Transform& t) { return t.LocalPosition(); }, [](Transform& t, Vec3 v) { t.SetLocalPosition(v); },
+                                to, seconds);
 }
 
 std::shared_ptr<PropertyTween<Vec3>> TweenMgr::Move(Node& node, Vec3 to, float seconds) {
-    Transform* tr = &node.GetTransform();
-    return To<Vec3>(&node, [tr] { return tr->Position(); }, [tr](Vec3 v) { tr->SetPosition(v); }, to, seconds);
+    return TransformTween<Vec3>(*this, node, [](Transform& t) { return t.Position(); }, [](Transform& t, Vec3 v) { t.SetPosition(v); }, to,
+                                seconds);
 }
 
 std::shared_ptr<PropertyTween<Vec3>> TweenMgr::Scale(Node& node, Vec3 to, float seconds) {
-    Transform* tr = &node.GetTransform();
-    return To<Vec3>(&node, [tr] { return tr->localScale; }, [tr](Vec3 v) { tr->localScale = v; }, to, seconds);
+    return TransformTween<Vec3>(*this, node, [](Transform& t) { return t.localScale; }, [](Transform& t, Vec3 v) { t.localScale = v; }, to,
+                                seconds);
 }
 
 std::shared_ptr<PropertyTween<float>> TweenMgr::Rotate(Node& node, float toDegrees, float seconds) {
-    Transform* tr = &node.GetTransform();
-    return To<float>(&node, [tr] { return tr->localRotation; }, [tr](float v) { tr->localRotation = v; }, toDegrees, seconds);
+    return TransformTween<float>(*this, node, [](Transform& t) { return t.localRotation; }, [](Transform& t, float v) { t.localRotation = v; },
+                                 toDegrees, seconds);
 }
 
 int TweenMgr::Kill(std::string_view id, bool complete) {

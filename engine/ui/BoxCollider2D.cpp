@@ -15,11 +15,4 @@ bool BoxCollider2D::OverlapPoint(Vec2 screen) const {
     return std::abs(local.x - offset.x) <= size.x / 2 && std::abs(local.y - offset.y) <= size.y / 2;
 }
 
-std::unique_ptr<Component> BoxCollider2D::Clone() const {
-    auto copy = std::make_unique<BoxCollider2D>();
-    copy->size = size;
-    copy->offset = offset;
-    return copy;
-}
-
 } // namespace Engine

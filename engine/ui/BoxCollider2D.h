@@ -13,7 +13,6 @@ public:
     Vec2 offset;
 
     bool OverlapPoint(Vec2 screen) const;
-    std::unique_ptr<Component> Clone() const override;
 };
 
 } // namespace Engine

@@ -61,12 +61,4 @@ void Button::Click() {
         listener();
 }
 
-std::unique_ptr<Component> Button::Clone() const {
-    auto copy = std::make_unique<Button>();
-    copy->interactable = interactable;
-    copy->pressedTint = pressedTint;
-    copy->disabledTint = disabledTint;
-    return copy;
-}
-
 } // namespace Engine

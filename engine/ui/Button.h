@@ -30,7 +30,6 @@ public:
     void OnPointerDown(PointerEventData& e) override;
     void OnPointerUp(PointerEventData& e) override;
     void OnPointerClick(PointerEventData& e) override;
-    std::unique_ptr<Component> Clone() const override;
 
 private:
     void ApplyTint();

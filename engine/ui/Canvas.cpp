@@ -64,14 +64,4 @@ Affine Canvas::ToScreen() const {
     return {};
 }
 
-std::unique_ptr<Component> Canvas::Clone() const {
-    auto copy = std::make_unique<Canvas>();
-    copy->renderMode = renderMode;
-    copy->sortingOrder = sortingOrder;
-    copy->worldCamera = worldCamera;
-    copy->referenceResolution = referenceResolution;
-    copy->matchWidthOrHeight = matchWidthOrHeight;
-    return copy;
-}
-
 } // namespace Engine

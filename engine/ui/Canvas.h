@@ -40,7 +40,6 @@ public:
 
     static float ScaleFor(Vec2 screen, Vec2 reference, float match);
 
-    std::unique_ptr<Component> Clone() const override;
 
 private:
     float scaleFactor = 1;

@@ -11,7 +11,16 @@ EventSystem& EventSystem::Instance() {
     Runtime& rt = Runtime::Get();
     if (auto* existing = rt.GetSystem<EventSystem>())
         return *existing;
-    Input::Instance(); // input is read first in every frame
+    // Input is read first in every frame. Its hit test looks the system up at each call, so
+    // it never outlives what it asks.
+    Input::Instance().SetUiHitTest({[](int fingerId) {
+                                        auto* events = Runtime::Get().GetSystem<EventSystem>();
+                                        return events && events->IsPointerOverUI(fingerId);
+                                    },
+                                    [](Vec2 screen) {
+                                        auto* events = Runtime::Get().GetSystem<EventSystem>();
+                                        return events && events->RaycastTop(screen);
+                                    }});
     return rt.AddSystem(std::make_unique<EventSystem>());
 }
 

@@ -19,12 +19,6 @@ bool Graphic::Raycast(Vec2 screenPoint, const Affine& toScreen) const {
     return local.x >= r.xMin() && local.x <= r.xMax() && local.y >= r.yMin() && local.y <= r.yMax();
 }
 
-void Graphic::CopyGraphicTo(Graphic& other) const {
-    other.color = color;
-    other.raycastTarget = raycastTarget;
-    other.material = material;
-}
-
 Color32 Graphic::ToColor32(Color c) {
     auto b = [](float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
     return {b(c.r), b(c.g), b(c.b), b(c.a)};

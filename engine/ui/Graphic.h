@@ -30,7 +30,6 @@ public:
     RectTransform* Rect() const;
 
 protected:
-    void CopyGraphicTo(Graphic& other) const;
     static Color32 ToColor32(Color c);
 };
 

@@ -43,7 +43,7 @@ void Image::Populate(DrawList& list, const Affine& toScreen) const {
 void Image::PopulateSimple(DrawList& list, const Affine& m, Engine::Rect r, Color32 c) const {
     const Vec2 corners[4] = {P(m, r.xMin(), r.yMin()), P(m, r.xMin(), r.yMax()), P(m, r.xMax(), r.yMax()), P(m, r.xMax(), r.yMin())};
     const Vec2 uvs[4] = {{uvRect.xMin(), uvRect.yMin()}, {uvRect.xMin(), uvRect.yMax()}, {uvRect.xMax(), uvRect.yMax()}, {uvRect.xMax(), uvRect.yMin()}};
-    list.AddQuad(corners, uvs, c, sprite.get(), material.get());
+    list.AddQuad(corners, uvs, c, sprite.get(), material.get(), filter);
 }
 
 void Image::PopulateSliced(DrawList& list, const Affine& m, Engine::Rect r, Color32 c) const {
@@ -73,7 +73,7 @@ void Image::PopulateSliced(DrawList& list, const Affine& m, Engine::Rect r, Colo
                 continue;
             const Vec2 corners[4] = {P(m, xs[i], ys[j]), P(m, xs[i], ys[j + 1]), P(m, xs[i + 1], ys[j + 1]), P(m, xs[i + 1], ys[j])};
             const Vec2 uvs[4] = {{us[i], vs[j]}, {us[i], vs[j + 1]}, {us[i + 1], vs[j + 1]}, {us[i + 1], vs[j]}};
-            list.AddQuad(corners, uvs, c, sprite.get(), material.get());
+            list.AddQuad(corners, uvs, c, sprite.get(), material.get(), filter);
         }
 }
 
@@ -99,7 +99,7 @@ void Image::PopulateFilled(DrawList& list, const Affine& m, Engine::Rect r, Colo
                                  P(m, part.xMax(), part.yMin())};
         const Vec2 uvs[4] = {uvAt(part.xMin(), part.yMin()), uvAt(part.xMin(), part.yMax()), uvAt(part.xMax(), part.yMax()),
                              uvAt(part.xMax(), part.yMin())};
-        list.AddQuad(corners, uvs, c, sprite.get(), material.get());
+        list.AddQuad(corners, uvs, c, sprite.get(), material.get(), filter);
         return;
     }
     // A pie from the origin's edge midpoint around the centre: the boundary points it passes,
@@ -141,23 +141,7 @@ void Image::PopulateFilled(DrawList& list, const Affine& m, Engine::Rect r, Colo
     for (size_t i = 0; i < n; ++i)
         add(passed[i].p);
     add(boundary(start + dir * sweep));
-    list.AddFan(fan, count, sprite.get(), material.get());
-}
-
-std::unique_ptr<Component> Image::Clone() const {
-    auto copy = std::make_unique<Image>();
-    CopyGraphicTo(*copy);
-    copy->fillOrigin = fillOrigin;
-    copy->sprite = sprite;
-    copy->uvRect = uvRect;
-    copy->border = border;
-    copy->pixelsPerUnitMultiplier = pixelsPerUnitMultiplier;
-    copy->type = type;
-    copy->fillMethod = fillMethod;
-    copy->fillAmount = fillAmount;
-    copy->fillClockwise = fillClockwise;
-    copy->preserveAspect = preserveAspect;
-    return copy;
+    list.AddFan(fan, count, sprite.get(), material.get(), filter);
 }
 
 } // namespace Engine

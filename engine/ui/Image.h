@@ -4,6 +4,8 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 
+#include <optional>
+
 namespace Engine {
 
 // A texture (or a plain colour) on the node's rectangle: stretched, nine-sliced (corners
@@ -25,9 +27,10 @@ public:
     float fillAmount = 1;
     bool fillClockwise = true;
     bool preserveAspect = false;
+    // Sampling of the sprite for this image alone; none: the texture's own.
+    std::optional<FilterMode> filter;
 
     void Populate(DrawList& list, const Affine& toScreen) const override;
-    std::unique_ptr<Component> Clone() const override;
 
 private:
     void PopulateSimple(DrawList& list, const Affine& m, Engine::Rect r, Color32 c) const;

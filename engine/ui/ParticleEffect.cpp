@@ -1,6 +1,5 @@
 #include "engine/ui/ParticleEffect.h"
 
-#include "engine/assets/Template.h"
 #include "engine/core/Time.h"
 
 #include <algorithm>
@@ -113,64 +112,6 @@ void ParticleEffect::Populate(DrawList& list, const Affine& toScreen) const {
         const Color c = Multiply(Multiply(Lerp(startColor, endColor, t), p.tint), color);
         list.AddQuad(corners, uvs, ToColor32(c), sprite.get(), material.get());
     }
-}
-
-void ParticleEffect::Configure(const TemplateProps& props) {
-    color = props.ColorValue("color", color);
-    burstCount = props.Int("burstCount", burstCount);
-    rate = props.Float("rate", rate);
-    duration = props.Float("duration", duration);
-    loop = props.Bool("loop", loop);
-    playOnAwake = props.Bool("playOnAwake", playOnAwake);
-    maxParticles = props.Int("maxParticles", maxParticles);
-    lifetime = props.Vector2("lifetime", lifetime);
-    speed = props.Vector2("speed", speed);
-    direction = props.Float("direction", direction);
-    spread = props.Float("spread", spread);
-    gravity = props.Vector2("gravity", gravity);
-    startSize = props.Float("startSize", startSize);
-    endSize = props.Float("endSize", endSize);
-    startColor = props.ColorValue("startColor", startColor);
-    endColor = props.ColorValue("endColor", endColor);
-    randomRotation = props.Bool("randomRotation", randomRotation);
-    angularSpeed = props.Vector2("angularSpeed", angularSpeed);
-    seed = uint32_t(props.Int("seed", int(seed)));
-    if (props.Has("sprite"))
-        sprite = props.TextureValue("sprite");
-    if (auto it = props.Raw().find("palette"); it != props.Raw().end() && it->is_array()) {
-        palette.clear();
-        const TemplateContext noAssets;
-        for (const auto& entry : *it) {
-            const nlohmann::json one = {{"c", entry}};
-            palette.push_back(TemplateProps(one, noAssets).ColorValue("c"));
-        }
-    }
-}
-
-std::unique_ptr<Component> ParticleEffect::Clone() const {
-    auto copy = std::make_unique<ParticleEffect>();
-    CopyGraphicTo(*copy);
-    copy->burstCount = burstCount;
-    copy->rate = rate;
-    copy->duration = duration;
-    copy->loop = loop;
-    copy->playOnAwake = playOnAwake;
-    copy->maxParticles = maxParticles;
-    copy->lifetime = lifetime;
-    copy->speed = speed;
-    copy->direction = direction;
-    copy->spread = spread;
-    copy->gravity = gravity;
-    copy->startSize = startSize;
-    copy->endSize = endSize;
-    copy->startColor = startColor;
-    copy->endColor = endColor;
-    copy->palette = palette;
-    copy->randomRotation = randomRotation;
-    copy->angularSpeed = angularSpeed;
-    copy->sprite = sprite;
-    copy->seed = seed;
-    return copy;
 }
 
 } // namespace Engine

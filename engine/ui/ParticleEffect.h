@@ -9,7 +9,6 @@
 
 namespace Engine {
 
-class TemplateProps;
 
 // Sprites thrown from the node's pivot that fly, fall, spin, change size and fade over their
 // lifetime: confetti and sparkles. Particles live in the node's own space, so they follow the
@@ -60,15 +59,10 @@ public:
     bool IsAlive() const { return emitting || !particles.empty(); }
     const std::vector<Particle>& Particles() const { return particles; }
 
-    // Template properties: the field names; ranges ("lifetime", "speed", "angularSpeed") and
-    // "gravity" as [a, b]; colours as TemplateProps::ColorValue reads them; "palette" as a list
-    // of such colours; "sprite" a texture name; "color" the tint of the whole effect.
-    void Configure(const TemplateProps& props);
     void Awake() override;
     void Update() override;
     void Populate(DrawList& list, const Affine& toScreen) const override;
     bool Raycast(Vec2, const Affine&) const override { return false; }
-    std::unique_ptr<Component> Clone() const override;
 
 private:
     float Random01();

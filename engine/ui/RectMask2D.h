@@ -8,7 +8,6 @@ namespace Engine {
 class RectMask2D final : public Component {
 public:
     RectMask2D() { uiRole = UiRole::Mask; }
-    std::unique_ptr<Component> Clone() const override { return std::make_unique<RectMask2D>(); }
 };
 
 } // namespace Engine

@@ -8,17 +8,6 @@
 
 namespace Engine {
 
-struct Rect {
-    float x = 0, y = 0, width = 0, height = 0;
-    float xMin() const { return x; }
-    float yMin() const { return y; }
-    float xMax() const { return x + width; }
-    float yMax() const { return y + height; }
-    Vec2 Center() const { return {x + width / 2, y + height / 2}; }
-    bool Contains(Vec2 p) const { return p.x >= x && p.y >= y && p.x < x + width && p.y < y + height; }
-    bool operator==(const Rect&) const = default;
-};
-
 // A layout rectangle placed inside its parent's rectangle by anchors (normalised points of
 // the parent), a pivot (normalised point of itself), the pivot's offset from the anchor
 // reference point and a size delta (size minus the distance between the anchors). The

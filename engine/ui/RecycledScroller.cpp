@@ -182,6 +182,8 @@ RecycledCellView* RecycledScroller::GetCellView(const RecycledCellView& cellTemp
         }
     }
     std::unique_ptr<Node> copy = cellTemplate.GetNode().Clone();
+    if (!copy)
+        return nullptr; // Clone said which component cannot be copied
     // Templates are often kept hidden; their copies show.
     copy->SetActive(true);
     if (!RectTransform::Of(*copy))
@@ -189,7 +191,7 @@ RecycledCellView* RecycledScroller::GetCellView(const RecycledCellView& cellTemp
     Node* node = Content()->GetNode().AddChild(std::move(copy));
     auto* cell = node->GetComponent<RecycledCellView>();
     if (!cell) {
-        Log::Error("RecycledScroller", "the copy of " + cellTemplate.GetNode().Name() + " has no cell view (does it Clone?)");
+        Log::Error("RecycledScroller", "the copy of " + cellTemplate.GetNode().Name() + " has no cell view");
         Object::Destroy(node);
         return nullptr;
     }
@@ -415,15 +417,6 @@ void RecycledScroller::OnDestroy() {
     if (ScrollRect* sr = boundRect.Get())
         sr->RemoveValueChangedListener(listenerId);
     CancelJump();
-}
-
-std::unique_ptr<Component> RecycledScroller::Clone() const {
-    auto copy = std::make_unique<RecycledScroller>();
-    copy->axis = axis;
-    copy->spacing = spacing;
-    copy->padding = padding;
-    copy->lookAhead = lookAhead;
-    return copy;
 }
 
 } // namespace Engine

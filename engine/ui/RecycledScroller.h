@@ -133,7 +133,6 @@ public:
 
     void LateUpdate() override;
     void OnDestroy() override;
-    std::unique_ptr<Component> Clone() const override;
 
 private:
     struct Pool {

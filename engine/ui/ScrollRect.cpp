@@ -320,22 +320,8 @@ void ScrollRect::NotifyIfChanged() {
     std::erase_if(listeners, [](const Listener& l) { return !l.call; });
 }
 
-void ScrollRect::CopyScrollRectTo(ScrollRect& other) const {
-    other.horizontal = horizontal;
-    other.vertical = vertical;
-    other.movementType = movementType;
-    other.elasticity = elasticity;
-    other.inertia = inertia;
-    other.decelerationRate = decelerationRate;
-    other.scrollSensitivity = scrollSensitivity;
-    other.contentPath = content ? PathBelow(GetNode(), content.Get()) : contentPath;
-    other.viewportPath = viewport ? PathBelow(GetNode(), viewport.Get()) : viewportPath;
-}
+std::string ScrollRect::ContentPath() const { return content ? PathBelow(GetNode(), content.Get()) : contentPath; }
 
-std::unique_ptr<Component> ScrollRect::Clone() const {
-    auto copy = std::make_unique<ScrollRect>();
-    CopyScrollRectTo(*copy);
-    return copy;
-}
+std::string ScrollRect::ViewportPath() const { return viewport ? PathBelow(GetNode(), viewport.Get()) : viewportPath; }
 
 } // namespace Engine

@@ -58,6 +58,9 @@ public:
     // (how a template names them).
     void SetContentPath(std::string path) { contentPath = std::move(path); }
     void SetViewportPath(std::string path) { viewportPath = std::move(path); }
+    // The bound widget's path when there is one, so a copy binds its own.
+    std::string ContentPath() const;
+    std::string ViewportPath() const;
 
     void StopMovement() { velocity = {}; }
     bool IsDragging() const { return dragging; }
@@ -85,7 +88,6 @@ public:
     void Awake() override;
     void OnDisable() override;
     void LateUpdate() override;
-    std::unique_ptr<Component> Clone() const override;
 
 protected:
     // The content's and the viewport's extent in the viewport's space. A content smaller
@@ -101,7 +103,6 @@ protected:
     // inside the viewport on the scrolling axes.
     Vec2 OffsetIntoBounds(const Bounds& b, Vec2 delta) const;
     bool Scrolls(int axis) const { return axis == 0 ? horizontal : vertical; }
-    void CopyScrollRectTo(ScrollRect& other) const;
 
 private:
     float NormalizedOn(int axis) const;

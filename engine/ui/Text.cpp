@@ -18,7 +18,7 @@ std::shared_ptr<Font>& DefaultFontSlot() {
 bool SameSettings(const TextSettings& a, const TextSettings& b) {
     return a.fontSize == b.fontSize && a.style == b.style && a.lineSpacing == b.lineSpacing && a.horizontal == b.horizontal &&
            a.vertical == b.vertical && a.box == b.box && a.horizontalOverflow == b.horizontalOverflow &&
-           a.verticalOverflow == b.verticalOverflow;
+           a.verticalOverflow == b.verticalOverflow && a.balanced == b.balanced;
 }
 
 // Distance-field materials by edge width, quantised so texts of similar on-screen size share
@@ -56,6 +56,7 @@ TextSettings Text::Settings() const {
     s.vertical = vertical;
     s.horizontalOverflow = horizontalOverflow;
     s.verticalOverflow = verticalOverflow;
+    s.balanced = balanced;
     if (auto* rect = RectTransform::Of(GetNode()))
         s.box = rect->Size();
     return s;
@@ -64,6 +65,13 @@ TextSettings Text::Settings() const {
 float Text::PreferredWidth() const {
     Font* f = UsedFont();
     return f ? f->PreferredWidth(text, fontSize, style) : 0;
+}
+
+float Text::PreferredHeightForLines(int lines) const {
+    Font* f = UsedFont();
+    if (!f || lines <= 0)
+        return 0;
+    return f->LineHeight(fontSize) * (1 + lineSpacing * float(lines - 1));
 }
 
 float Text::PreferredHeight() const {
@@ -95,21 +103,6 @@ void Text::Populate(DrawList& list, const Affine& toScreen) const {
         const Vec2 uvs[4] = {{q.uvMin.x, q.uvMin.y}, {q.uvMin.x, q.uvMax.y}, {q.uvMax.x, q.uvMax.y}, {q.uvMax.x, q.uvMin.y}};
         list.AddQuad(corners, uvs, c, f->AtlasPage(q.page).get(), m);
     }
-}
-
-std::unique_ptr<Component> Text::Clone() const {
-    auto copy = std::make_unique<Text>();
-    CopyGraphicTo(*copy);
-    copy->text = text;
-    copy->font = font;
-    copy->fontSize = fontSize;
-    copy->style = style;
-    copy->horizontal = horizontal;
-    copy->vertical = vertical;
-    copy->lineSpacing = lineSpacing;
-    copy->horizontalOverflow = horizontalOverflow;
-    copy->verticalOverflow = verticalOverflow;
-    return copy;
 }
 
 } // namespace Engine

@@ -26,15 +26,17 @@ public:
     float lineSpacing = 1;
     HorizontalOverflow horizontalOverflow = HorizontalOverflow::Wrap;
     VerticalOverflow verticalOverflow = VerticalOverflow::Overflow;
+    bool balanced = false; // see TextSettings::balanced
 
     // Width of the text on one line at its font size, in the node's units.
     float PreferredWidth() const;
     float PreferredHeight() const;
+    // The height of a block of that many lines at the text's size and spacing.
+    float PreferredHeightForLines(int lines) const;
     // The settings the text is laid out with (its box is the node's rectangle).
     TextSettings Settings() const;
 
     void Populate(DrawList& list, const Affine& toScreen) const override;
-    std::unique_ptr<Component> Clone() const override;
 
     // The font texts use when they have none of their own (the app loads it at start).
     static void SetDefaultFont(std::shared_ptr<Font> font);

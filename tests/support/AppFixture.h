@@ -3,6 +3,7 @@
 #include "support/RuntimeFixture.h"
 #include "support/TestSettings.h"
 
+#include "app/boot/AppComponents.h"
 #include "app/core/DefineUtility.h"
 #include "app/core/EventMgr.h"
 #include "app/core/GameMgr.h"
@@ -43,6 +44,7 @@ protected:
         Engine::Platform::SetNotifications(std::make_unique<Engine::FakeLocalNotifications>());
         Brimora::Utility::DefineUtility::SetSettings(Settings("file://" + (root / "server").string()));
         Brimora::Module::EventMgr::Instance()->Init();
+        Brimora::RegisterComponents();
     }
     void TearDown() override {
         RuntimeFixture::TearDown();

@@ -3,7 +3,7 @@
 #include "support/AppFixture.h"
 #include "support/PointerDriver.h"
 
-#include "app/core/AppHost.h"
+#include "app/boot/AppHost.h"
 #include "app/core/GameMgr.h"
 #include "app/core/LocaleMgr.h"
 #include "app/data/PlayerMgr.h"
@@ -98,7 +98,7 @@ protected:
         PromoteConfig prom;
         prom.data = {{CategoryId(0), 1}, {CategoryId(1 % categories), 1}, {CategoryId(2 % categories), 0}};
         player->promoteConfig = prom;
-        GameMgr::Instance()->InitOffsetData();
+        GameMgr::Instance()->InitOffsetData(player->CategoryCount());
     }
     static std::string CategoryId(int c) { return "cat" + std::to_string(c); }
     static std::string PictureId(int c, int i) { return "p" + std::to_string(c) + "x" + std::to_string(i); }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "engine/audio/Audio.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Runtime.h"
+#include "engine/gfx/Camera.h"
+#include "engine/input/Gestures.h"
 #include "engine/platform/Platform.h"
+#include "engine/ui/UiComponents.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +24,10 @@ protected:
         runtime->RegisterScene(1, "One", [](Engine::Scene&) {});
         runtime->LoadScene(0);
         runtime->Step(); // the first frame loads scene 0
+        Engine::RegisterGfxComponents();
+        Engine::RegisterAudioComponents();
+        Engine::RegisterUiComponents();
+        Engine::RegisterInputComponents();
     }
     // Before the derived fixture's members go: teardown hooks may still write into them.
     void TearDown() override {

@@ -8,7 +8,7 @@
 #include "app/colouring/DrawCtrl.h"
 #include "app/colouring/DrawUICtrl.h"
 #include "app/colouring/PaletteListView.h"
-#include "app/core/AppHost.h"
+#include "app/boot/AppHost.h"
 #include "app/core/GameMgr.h"
 #include "app/core/Scenes.h"
 #include "app/data/IOUtility.h"

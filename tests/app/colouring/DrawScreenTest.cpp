@@ -5,7 +5,7 @@
 #include "app/colouring/DrawScreen.h"
 #include "app/colouring/DrawUICtrl.h"
 #include "app/colouring/PaletteListView.h"
-#include "app/core/AppHost.h"
+#include "app/boot/AppHost.h"
 #include "app/core/LocaleMgr.h"
 #include "app/core/Scenes.h"
 #include "app/data/IOUtility.h"
@@ -40,8 +40,6 @@ protected:
             std::filesystem::copy_file(FindAssetsDir("") + archive, AssetsDir() + archive);
         Module::ObjectMgr::Instance()->Init();
         Module::LocaleMgr::Instance()->Init();
-        RegisterPaletteComponents();
-        RegisterColouringScreenComponents();
         Engine::Screen::Set(1080, 1920);
         gallery = Install<Engine::FakeGallery>(&Engine::Platform::SetGallery);
         share = Install<Engine::FakeShareSheet>(&Engine::Platform::SetShare);

@@ -1,7 +1,7 @@
 #include "support/AppFixture.h"
 
 #include "app/colouring/PaletteListView.h"
-#include "app/core/AppHost.h"
+#include "app/boot/AppHost.h"
 #include "app/ui/ObjectMgr.h"
 #include "engine/gfx/Screen.h"
 #include "engine/tween/TweenMgr.h"
@@ -27,7 +27,6 @@ protected:
     PaletteListViewTest() {
         std::filesystem::copy_file(FindAssetsDir("") + "/pure.assetbundle", AssetsDir() + "/pure.assetbundle");
         Module::ObjectMgr::Instance()->Init();
-        RegisterPaletteComponents();
         Engine::Screen::Set(1080, 1920);
         canvas = ActiveScene().CreateNode("canvas");
         canvas->ReplaceTransform<Engine::RectTransform>();

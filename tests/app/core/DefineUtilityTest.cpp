@@ -1,4 +1,4 @@
-#include "app/core/AppHost.h"
+#include "app/boot/AppHost.h"
 #include "app/core/DefineUtility.h"
 #include "engine/platform/AtomicFile.h"
 

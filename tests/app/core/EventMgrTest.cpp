@@ -101,3 +101,50 @@ TEST_F(EventMgrTest, ASecondInitDropsEveryEarlierRegistration) {
     EXPECT_TRUE(journal.empty());
     EXPECT_EQ(bus->HandlerCount(Msg::EnterLevel), 0u);
 }
+
+namespace {
+
+// A screen component that registers when it starts and, like a careless one, never removes.
+struct ScreenReceiver final : Engine::Component {
+    std::vector<std::string>* journal = nullptr;
+    std::function<void()> during;
+    void Start() override { EventMgr::Instance()->AddMessageHandler(Msg::ReloadLevel, EventHandler::Of(this, &ScreenReceiver::On)); }
+    void On(const Engine::Object*, const EventArgs&) {
+        journal->push_back(GetNode().Name());
+        if (during)
+            during();
+    }
+};
+
+} // namespace
+
+TEST_F(EventMgrTest, ADeadReceiverIsSkippedAndDroppedNeverCalled) {
+    auto add = [&](const char* name) {
+        auto* r = ActiveScene().CreateNode(name)->AddComponent<ScreenReceiver>();
+        r->journal = &journal;
+        return r;
+    };
+    ScreenReceiver* destroyed = add("destroyed");
+    ScreenReceiver* freesNext = add("freesNext");
+    ScreenReceiver* freed = add("freed");
+    add("stays");
+    Frames(1);
+    ASSERT_EQ(bus->HandlerCount(Msg::ReloadLevel), 4u);
+    Engine::Object::Destroy(&destroyed->GetNode());
+    Frames(1);
+    // Freed in the middle of a post, after the post took its list.
+    Engine::Node* freedNode = &freed->GetNode();
+    freesNext->during = [freedNode] { freedNode->Detach().reset(); };
+
+    bus->PostMessage(Msg::ReloadLevel);
+    EXPECT_EQ(journal, (std::vector<std::string>{"freesNext", "stays"}));
+    EXPECT_EQ(bus->HandlerCount(Msg::ReloadLevel), 2u);
+
+    // A receiver that is not an engine object is not tracked: its owner removes it.
+    Receiver plain = Make("plain");
+    bus->AddMessageHandler(Msg::ReloadLevel, plain.Handler());
+    journal.clear();
+    freesNext->during = nullptr;
+    bus->PostMessage(Msg::ReloadLevel);
+    EXPECT_EQ(journal, (std::vector<std::string>{"freesNext", "stays", "plain"}));
+}

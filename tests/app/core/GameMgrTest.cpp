@@ -2,6 +2,7 @@
 
 #include "app/core/DefineUtility.h"
 #include "app/core/GameMgr.h"
+#include "app/data/PlayerMgr.h"
 #include "engine/platform/AtomicFile.h"
 
 #include <filesystem>
@@ -146,7 +147,7 @@ TEST_F(GameMgrTest, PathsOffsetsAndTheFirstEntry) {
     EXPECT_EQ(gm->GameProgressDir(), d + "/data/puro");
     EXPECT_EQ(gm->GameConfigDir(), d + "/data/kon");
 
-    gm->InitOffsetData();
+    gm->InitOffsetData(PlayerMgr::DefaultCategoryCount);
     EXPECT_EQ(gm->cateOffset.size(), 50u) << "no category list";
     EXPECT_EQ(gm->worksOffset.size(), 3u);
 

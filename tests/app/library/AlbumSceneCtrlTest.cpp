@@ -1,8 +1,9 @@
 #include "support/AppFixture.h"
 
-#include "app/core/AppHost.h"
+#include "app/boot/AppHost.h"
 #include "app/core/GameMgr.h"
 #include "app/core/LocaleMgr.h"
+#include "app/boot/SceneBuilders.h"
 #include "app/core/Scenes.h"
 #include "app/data/PlayerMgr.h"
 #include "app/library/AlbumSceneCtrl.h"

@@ -6,6 +6,7 @@
 
 #include "app/colouring/DrawCtrl.h"
 #include "app/colouring/DrawUICtrl.h"
+#include "app/boot/SceneBuilders.h"
 #include "app/core/Scenes.h"
 #include "app/library/AlbumSceneCtrl.h"
 #include "app/library/GalleryCell.h"

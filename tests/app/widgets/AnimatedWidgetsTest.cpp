@@ -3,6 +3,7 @@
 #include "app/widgets/AnimatedWidgets.h"
 #include "app/widgets/LinkHelper.h"
 #include "app/widgets/TriggerWidgets.h"
+#include "app/widgets/WidgetComponents.h"
 #include "engine/assets/Template.h"
 #include "engine/core/Log.h"
 #include "engine/gfx/Font.h"
@@ -284,7 +285,7 @@ TEST_F(AnimatedWidgetsTest, ATriggerCtrlShowsItsStateWhenStartedAndSwitchesOnlyO
 }
 
 TEST_F(AnimatedWidgetsTest, TemplatesConfigureTheWidgetsAndBindTheirChildrenByPath) {
-    RegisterAnimatedWidgets();
+    RegisterWidgetComponents();
     std::map<std::string, std::shared_ptr<Engine::Texture>> textures{{"f0", Engine::Texture::Create(1, 1)},
                                                                       {"f1", Engine::Texture::Create(1, 1)}};
     Engine::TemplateContext ctx;

@@ -364,7 +364,7 @@ TEST_F(ScrollViewsTest, ATappedEntryAsksItsSelectorWhichMarksOnlyThatEntry) {
         cell->checkMark = entry.CreateChild("check");
         cell->index = 10 + i; // the value handed over, not the position
         marks.push_back(cell->checkMark.Get());
-        buttons.push_back(cell->btn);
+        buttons.push_back(cell->btn.Get());
         selector->childs.emplace_back(cell);
     }
     Frames(1);

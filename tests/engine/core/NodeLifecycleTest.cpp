@@ -3,6 +3,8 @@
 #include "engine/core/Component.h"
 #include "engine/core/Node.h"
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -178,3 +180,51 @@ TEST_F(NodeLifecycleTest, WorldPositionsComposeParentTransforms) {
     child->GetTransform().SetPosition({0, 0});
     EXPECT_EQ(child->GetTransform().LocalPosition(), (Vec3{-50, -25, 0}));
 }
+
+// Each way a woken node can be freed; its components' destroy hooks run once, whichever.
+struct FreeingPath {
+    const char* name;
+    std::function<void(Node& node, TestSupport::RuntimeFixture& fixture)> free;
+};
+
+class NodeFreeingTest : public NodeLifecycleTest, public ::testing::WithParamInterface<FreeingPath> {
+public:
+    void Step(int n) { Frames(n); }
+    void LoadOtherScene() {
+        runtime->LoadScene(1);
+        Frames(1);
+    }
+};
+
+TEST_P(NodeFreeingTest, EveryPathThatFreesAWokenNodeRunsItsDestroyHooksOnce) {
+    Node* parent = ActiveScene().CreateNode("parent");
+    Node* node = parent->CreateChild("node");
+    node->AddComponent<Hooks>(&j, "n");
+    node->CreateChild("child")->AddComponent<Hooks>(&j, "c");
+    Frames(1);
+    j.clear();
+    GetParam().free(*node, *this);
+    Frames(1);
+    EXPECT_EQ(std::count(j.begin(), j.end(), "n.OnDestroy"), 1);
+    EXPECT_EQ(std::count(j.begin(), j.end(), "c.OnDestroy"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, NodeFreeingTest,
+    ::testing::Values(FreeingPath{"DetachedAndDropped", [](Node& n, auto&) { n.Detach().reset(); }},
+                      FreeingPath{"DetachedDroppedLater",
+                                  [](Node& n, auto& f) {
+                                      auto kept = n.Detach();
+                                      static_cast<NodeFreeingTest&>(f).Step(2);
+                                      kept.reset();
+                                  }},
+                      FreeingPath{"Destroyed", [](Node& n, auto&) { Object::Destroy(&n); }},
+                      FreeingPath{"DestroyedThenDetached",
+                                  [](Node& n, auto&) {
+                                      Object::Destroy(&n);
+                                      n.Detach().reset();
+                                  }},
+                      FreeingPath{"ParentDestroyed", [](Node& n, auto&) { Object::Destroy(n.Parent()); }},
+                      FreeingPath{"ParentDetachedAndDropped", [](Node& n, auto&) { n.Parent()->Detach().reset(); }},
+                      FreeingPath{"SceneLeft", [](Node&, auto& f) { static_cast<NodeFreeingTest&>(f).LoadOtherScene(); }}),
+    [](const auto& param) { return std::string(param.param.name); });

@@ -22,6 +22,8 @@ namespace {
 const std::string DejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const std::string DejaVuBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 const std::string MicroHei = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+const std::string Inter = "/usr/share/fonts/opentype/inter/Inter-Regular.otf";
+const std::string InterBold = "/usr/share/fonts/opentype/inter/Inter-SemiBold.otf";
 const std::string Fffd = "\xEF\xBF\xBD";
 
 bool HaveSystemFonts() {
@@ -127,23 +129,25 @@ TEST(FontLoadTest, ErrorsNameTheFilesThatFailed) {
 }
 
 TEST(FontLoadTest, DefaultFilesPreferTheShippedAssets) {
-    if (!HaveSystemFonts())
-        GTEST_SKIP() << "needs " << DejaVu << " and " << MicroHei;
+    std::error_code ec;
+    if (!HaveSystemFonts() || !std::filesystem::exists(Inter, ec) || !std::filesystem::exists(InterBold, ec))
+        GTEST_SKIP() << "needs " << Inter << ", " << DejaVu << " and " << MicroHei;
     const auto assets = std::filesystem::temp_directory_path() / ("font-assets-" + std::to_string(::getpid()));
     std::filesystem::create_directories(assets / "fonts");
-    EXPECT_EQ(Font::DefaultFaceFiles(assets.string()), (std::vector<std::string>{DejaVu, MicroHei}));
-    std::filesystem::copy_file(DejaVu, assets / "fonts" / "DejaVuSans.ttf");
-    EXPECT_EQ(Font::DefaultFaceFiles(assets.string()),
-              (std::vector<std::string>{(assets / "fonts" / "DejaVuSans.ttf").string(), MicroHei}));
-    EXPECT_EQ(Font::DefaultFaceFiles(assets.string(), FontStyle::Bold), std::vector<std::string>{DejaVuBold});
+    EXPECT_EQ(Font::DefaultFaceFiles(assets.string()), (std::vector<std::string>{Inter, DejaVu, MicroHei}))
+        << "the screen face first, then the fallbacks for symbols and CJK";
+    std::filesystem::copy_file(Inter, assets / "fonts" / "Inter-Regular.otf");
+    const std::string shipped = (assets / "fonts" / "Inter-Regular.otf").string();
+    EXPECT_EQ(Font::DefaultFaceFiles(assets.string()), (std::vector<std::string>{shipped, DejaVu, MicroHei}));
+    EXPECT_EQ(Font::DefaultFaceFiles(assets.string(), FontStyle::Bold), (std::vector<std::string>{InterBold, DejaVuBold}));
     FontOptions quick;
     quick.prewarmAscii = false;
     auto font = Font::LoadDefault(assets.string(), quick);
     ASSERT_TRUE(font) << font.ErrorMessage();
-    EXPECT_EQ((*font)->FaceFiles(), (std::vector<std::string>{(assets / "fonts" / "DejaVuSans.ttf").string(), MicroHei, DejaVuBold}));
+    EXPECT_EQ((*font)->FaceFiles(), (std::vector<std::string>{shipped, DejaVu, MicroHei, InterBold, DejaVuBold}));
+    EXPECT_NE((*font)->GetGlyph(U'\u4E2D').advance, 0) << "CJK stays covered";
     std::filesystem::remove_all(assets);
 }
-
 
 TEST_F(FontTest, GlyphMetricsAreThoseOfTheFace) {
     const auto& w = F().GetGlyph('W');
@@ -251,6 +255,37 @@ TEST_F(FontTest, WordsWrapIntoTheBox) {
 
     s.horizontalOverflow = HorizontalOverflow::Overflow;
     EXPECT_EQ(F().Layout("Hello world", s).lineCount, 1);
+}
+
+TEST_F(FontTest, BalancedLinesLeaveNoLoneLastWordWhenABetterBreakExists) {
+    const float size = 30;
+    const std::string text = "Delete this picture and all of its colours for good";
+    // Just too narrow for the whole text: filled greedily, only the last word wraps.
+    TextSettings s = Sized(size);
+    s.box = {F().PreferredWidth(text, size) - 1, 0};
+    auto words = [&](const TextLayout& l, int line) {
+        // Quads per line: glyphs left of the line's first glyph start a new line.
+        std::vector<int> perLine{0};
+        for (size_t i = 0; i < l.quads.size(); ++i) {
+            if (i > 0 && l.quads[i].min.x < l.quads[i - 1].min.x)
+                perLine.push_back(0);
+            ++perLine.back();
+        }
+        return line < int(perLine.size()) ? perLine[size_t(line)] : 0;
+    };
+    const TextLayout greedy = F().Layout(text, s);
+    ASSERT_EQ(greedy.lineCount, 2);
+    EXPECT_EQ(words(greedy, 1), 4) << "\"good\" alone on the second line";
+
+    s.balanced = true;
+    const TextLayout balanced = F().Layout(text, s);
+    EXPECT_EQ(balanced.lineCount, 2) << "no more lines than the greedy fill";
+    EXPECT_GT(words(balanced, 1), 12);
+    EXPECT_LT(balanced.size.x, 0.7f * greedy.size.x) << "the lines are about even";
+    EXPECT_FLOAT_EQ(F().PreferredHeight(text, s), 2 * F().LineHeight(size));
+
+    const TextLayout oneWord = F().Layout("Delete", s);
+    EXPECT_EQ(oneWord.lineCount, 1) << "a line that fits is left alone";
 }
 
 TEST_F(FontTest, WrappingBreaksWhereTheScriptAllows) {

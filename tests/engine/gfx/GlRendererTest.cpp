@@ -186,6 +186,16 @@ const SceneCase Scenes[] = {
          Quad(l, 0, 0, 40, 40, {255, 255, 255, 255}, t);
          Quad(l, 40, 0, 48, 48, {255, 128, 64, 255}, t, nullptr, {0.25f, 0.125f}, {0.5f, 0.875f});
      }},
+    {"ADrawingsOwnFilterOverridesTheTexturesForItAlone", 48, 24, {0, 0, 0, 1}, 2,
+     [](DrawList& l, Assets& a) {
+         const Texture* t = a.Add(Noise(4, 3, TextureFormat::RGBA32, FilterMode::Bilinear, WrapMode::Clamp, 7));
+         const Vec2 uvs[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+         for (int i = 0; i < 3; ++i) {
+             const float x = float(i) * 16;
+             const Vec2 corners[4] = {{x, 0}, {x, 24}, {x + 16, 24}, {x + 16, 0}};
+             l.AddQuad(corners, uvs, {255, 255, 255, 255}, t, nullptr, i == 1 ? std::optional(FilterMode::Point) : std::nullopt);
+         }
+     }},
     {"BilinearTextureRepeatedAndClamped", 64, 40, {0, 0, 0, 0}, 2,
      [](DrawList& l, Assets& a) {
          const Texture* repeat = a.Add(Noise(6, 5, TextureFormat::RGBA32, FilterMode::Bilinear, WrapMode::Repeat, 2));
@@ -571,6 +581,21 @@ TEST_F(GlRendererTest, ReleasedTexturesAreFreedAndUploadedAgainWhenDrawn) {
     EXPECT_EQ(gl->TextureCount(), 0u);
     EXPECT_EQ(texture->gpuHandle, 0u);
     EXPECT_TRUE(DrawsLikeTheCpu(8, 8, {0, 0, 0, 1}, list, 0));
+}
+
+TEST_F(GlRendererTest, ATextureThatDiesGivesBackItsGpuCopyByTheNextFrame) {
+    auto kept = Noise(4, 4, TextureFormat::RGBA32, FilterMode::Point, WrapMode::Clamp, 11);
+    auto dropped = Noise(4, 4, TextureFormat::RGBA32, FilterMode::Point, WrapMode::Clamp, 12);
+    DrawList list;
+    Quad(list, 0, 0, 4, 8, {255, 255, 255, 255}, kept.get());
+    Quad(list, 4, 0, 8, 8, {255, 255, 255, 255}, dropped.get());
+    ASSERT_TRUE(DrawsLikeTheCpu(8, 8, {0, 0, 0, 1}, list, 0));
+    ASSERT_EQ(gl->TextureCount(), 2u);
+    dropped.reset(); // no ReleaseTexture: nobody has to remember it
+    list.Clear();
+    Quad(list, 0, 0, 8, 8, {255, 255, 255, 255}, kept.get());
+    EXPECT_TRUE(DrawsLikeTheCpu(8, 8, {0, 0, 0, 1}, list, 0));
+    EXPECT_EQ(gl->TextureCount(), 1u);
 }
 
 class GlIdleTextureTest : public GlRendererTest {

@@ -2,7 +2,9 @@
 
 #include "engine/core/Node.h"
 #include "engine/tween/TweenMgr.h"
+#include "engine/ui/RectTransform.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -120,4 +122,29 @@ TEST_F(TweenTest, DelayAndFloatPropertiesAndYoyoLoops) {
     EXPECT_NEAR(value, 5.0f, 0.4f);
     Frames(15);
     EXPECT_FLOAT_EQ(value, 0.0f);
+}
+
+TEST_F(TweenTest, NodeTweensFollowATransformReplacedMidWay) {
+    using Start = std::function<void(TweenMgr&, Node&)>;
+    using Read = std::function<float(const Node&)>;
+    struct Case {
+        const char* what;
+        Start start;
+        Read read;
+    } cases[] = {
+        {"local position", [](TweenMgr& t, Node& n) { t.MoveLocal(n, {100, 0, 0}, 1.0f); },
+         [](const Node& n) { return n.GetTransform().LocalPosition().x; }},
+        {"world position", [](TweenMgr& t, Node& n) { t.Move(n, {100, 0, 0}, 1.0f); },
+         [](const Node& n) { return n.GetTransform().Position().x; }},
+        {"scale", [](TweenMgr& t, Node& n) { t.Scale(n, {100, 1, 1}, 1.0f); }, [](const Node& n) { return n.GetTransform().localScale.x; }},
+        {"rotation", [](TweenMgr& t, Node& n) { t.Rotate(n, 100, 1.0f); }, [](const Node& n) { return n.GetTransform().localRotation; }},
+    };
+    for (const Case& c : cases) {
+        Node* n = MakeNode();
+        c.start(Tweens(), *n);
+        Frames(30);
+        n->ReplaceTransform<RectTransform>(); // frees the transform the tween began on
+        Frames(31);
+        EXPECT_NEAR(c.read(*n), 100, 0.01f) << c.what << " is driven on the node's current transform";
+    }
 }

@@ -197,7 +197,6 @@ TEST_F(ParticleEffectTest, ACanvasDrawsOneQuadPerLiveParticleFadingToTheEndColou
 }
 
 TEST_F(ParticleEffectTest, ATemplateConfiguresTheEffect) {
-    ComponentRegistry::Instance().Register<ParticleEffect>("ParticleEffect");
     auto sparkle = Texture::Create(4, 4);
     TemplateContext ctx;
     ctx.texture = [&](const std::string& name) { return name == "sparkle" ? sparkle : nullptr; };

@@ -1,5 +1,6 @@
 #include "support/RuntimeFixture.h"
 
+#include "engine/core/ComponentTypes.h"
 #include "engine/core/Node.h"
 #include "engine/gfx/Screen.h"
 #include "engine/input/Input.h"
@@ -50,6 +51,8 @@ struct Source : Component, IRecycledScrollerDataSource {
 class RecycledScrollerTest : public TestSupport::RuntimeFixture {
 protected:
     RecycledScrollerTest() {
+        // A copied list keeps its rows; the tests hand the copy a source of their own anyway.
+        ComponentTypes::Instance().Declare<Source>("Source").Copied(&Source::sizes).Copied(&Source::cellTemplate);
         Screen::Set(1080, 1920);
         EventSystem::Instance();
         canvas = ActiveScene().CreateNode("canvas")->AddComponent<Canvas>();

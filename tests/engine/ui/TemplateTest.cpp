@@ -86,3 +86,41 @@ TEST_F(TemplateTest, BrokenTemplatesAndUnknownTypesAreReportedNotFatal) {
     EXPECT_EQ(BindWidget<Image>(*node, "B/C"), nullptr);
     EXPECT_TRUE(log.Contains(LogLevel::Error, "[Template] missing widget \"B/C\" below A"));
 }
+
+TEST_F(TemplateTest, ATemplateInstancesAnotherAndChangesWhatItNames) {
+    auto card = Template::Parse(R"({"name": "Card", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
+        "components": [{"type": "Image", "color": "#00000080"}],
+        "children": [{"name": "Container", "rect": {"size": [900, 600], "pos": [0, 10]},
+                      "children": [{"name": "Panel", "components": [{"type": "Image", "sprite": "star"}]}]}]})",
+                                "Card");
+    auto self = Template::Parse(R"({"template": "Self"})", "Self");
+    auto dialog = Template::Parse(R"({"template": "Card", "name": "Dialog", "components": [{"type": "Panel", "title": "Hi"}],
+        "patch": {"Container": {"rect": {"size": [800, 640]}, "children": [{"name": "OkBtn", "components": [{"type": "Button"}]}]},
+                  "Container/Panel": {"active": false}, "Missing": {"active": false}}})",
+                                  "Dialog");
+    ASSERT_TRUE(card && self && dialog);
+    ctx.templateNamed = [&](const std::string& name) -> const Template* {
+        return name == "Card" ? &*card : name == "Self" ? &*self : nullptr;
+    };
+    LogCapture log;
+    auto node = dialog->Instantiate(ctx);
+    EXPECT_EQ(node->Name(), "Dialog");
+    EXPECT_NE(node->GetComponent<Image>(), nullptr) << "the card's own components stay";
+    ASSERT_NE(node->GetComponent<Panel>(), nullptr);
+    EXPECT_EQ(node->GetComponent<Panel>()->title, "Hi");
+    auto* container = RectTransform::Of(*node->Find("Container"));
+    EXPECT_EQ(container->sizeDelta, (Vec2{800, 640}));
+    EXPECT_EQ(container->anchoredPosition, (Vec2{0, 10})) << "what the patch leaves out stays as the card has it";
+    EXPECT_NE(node->Find("Container/OkBtn"), nullptr);
+    EXPECT_FALSE(node->Find("Container/Panel")->ActiveSelf());
+    EXPECT_EQ(node->Find("Container/Panel")->GetComponent<Image>()->sprite, star);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "\"Missing\""));
+
+    log.Clear();
+    EXPECT_NE(self->Instantiate(ctx), nullptr) << "a template that instances itself ends in a plain node";
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "deeper"));
+    log.Clear();
+    auto lone = Template::Parse(R"({"template": "Nowhere", "name": "Lone"})", "Lone");
+    EXPECT_EQ(lone->Instantiate(ctx)->Name(), "Lone");
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "\"Nowhere\""));
+}

@@ -1,9 +1,11 @@
 #include "support/RuntimeFixture.h"
 
+#include "engine/assets/Template.h"
 #include "engine/core/Node.h"
 #include "engine/gfx/Camera.h"
 #include "engine/gfx/Renderer.h"
 #include "engine/gfx/Screen.h"
+#include "engine/gfx/Texture.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectMask2D.h"
@@ -149,4 +151,28 @@ TEST_F(UiRenderTest, WorldCanvasesDrawThroughTheirCameraBeneathOverlays) {
     Canvas& overlay = MakeCanvas();
     Box(overlay.GetNode(), 0, 0, 1080, 1920, Blue);
     EXPECT_EQ(At(540 - 100, 960), B32);
+}
+
+TEST_F(UiRenderTest, AnImagesFilterSamplesItsOwnDrawAndLeavesTheSharedTextureAlone) {
+    // Black then white, stretched over a box: between the texel centres bilinear blends them.
+    auto shared = Texture::Create(2, 1);
+    shared->SetPixel32(0, 0, {0, 0, 0, 255});
+    shared->SetPixel32(1, 0, {255, 255, 255, 255});
+    shared->Apply();
+    TemplateContext ctx;
+    ctx.texture = [&](const std::string&) { return shared; };
+    Canvas& canvas = MakeCanvas();
+    auto point = Template::Parse(R"({"name": "Point", "rect": {"anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0],
+        "size": [540, 1920]}, "components": [{"type": "Image", "sprite": "s", "filter": "point"}]})",
+                                 "Point");
+    ASSERT_TRUE(point);
+    canvas.GetNode().AddChild(point->Instantiate(ctx));
+    Box(canvas.GetNode(), 540, 0, 540, 1920, {1, 1, 1, 1}).sprite = shared;
+
+    EXPECT_EQ(shared->filter, FilterMode::Bilinear) << "other images of the texture keep its sampling";
+    // 45 % across each box: texel 0 by point sampling, a blend of both by bilinear.
+    const Color32 pointed = At(0.45f * 540, 900), blended = At(540 + 0.45f * 540, 900);
+    EXPECT_EQ(pointed.r, 0);
+    EXPECT_GT(blended.r, 60);
+    EXPECT_LT(blended.r, 160);
 }

@@ -1,5 +1,6 @@
 #include "support/AppFixture.h"
 
+#include "app/boot/SceneBuilders.h"
 #include "app/core/EventMgr.h"
 #include "app/core/GameMgr.h"
 #include "app/core/LocaleMgr.h"

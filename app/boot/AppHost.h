@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/CommandLine.h"
+#include "app/boot/CommandLine.h"
 #include "engine/platform/DeviceInfo.h"
 
 #include <string>

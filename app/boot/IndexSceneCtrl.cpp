@@ -1,4 +1,4 @@
-#include "app/core/IndexSceneCtrl.h"
+#include "app/boot/IndexSceneCtrl.h"
 
 #include "app/core/EventMgr.h"
 #include "app/core/GameMgr.h"

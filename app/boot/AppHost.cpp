@@ -1,12 +1,14 @@
-#include "app/core/AppHost.h"
+#include "app/boot/AppHost.h"
 
+#include "app/boot/AppComponents.h"
+#include "app/boot/SceneBuilders.h"
 #include "app/colouring/ColouringShaders.h"
 #include "app/core/DefineUtility.h"
 #include "app/core/Scenes.h"
-#include "engine/core/Log.h"
-#include "engine/core/Runtime.h"
 #include "engine/assets/FileRequest.h"
 #include "engine/audio/Audio.h"
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
 #include "engine/gfx/Font.h"
 #include "engine/gfx/GlRenderer.h"
 #include "engine/gfx/ImageCodec.h"
@@ -14,14 +16,14 @@
 #include "engine/gfx/Screen.h"
 #include "engine/net/HttpClient.h"
 #include "engine/platform/AtomicFile.h"
-#include "engine/ui/EventSystem.h"
-#include "engine/ui/Text.h"
-#include "engine/ui/UiRenderSystem.h"
 #include "engine/platform/FrameLoop.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/SdlWindow.h"
 #include "engine/platform/UrlOpener.h"
 #include "engine/platform/Vibrator.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiRenderSystem.h"
 
 #include <SDL.h>
 #include <cmath>
@@ -197,6 +199,7 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
         Engine::EventSystem::Instance();
         Engine::UiRenderSystem::Instance();
         LoadDefaultFont(assetsDir);
+        RegisterComponents();
         RegisterScenes(runtime);
         Launch() = {options.level, options.autopaint, options.panel, options.category};
         runtime.LoadScene(options.uiGallery ? SceneIndex::UiGallery : SceneIndex::Boot);

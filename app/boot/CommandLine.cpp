@@ -1,4 +1,4 @@
-#include "app/core/CommandLine.h"
+#include "app/boot/CommandLine.h"
 
 #include "app/data/CatalogueRecords.h"
 
