@@ -16,6 +16,9 @@ case "$mode" in
     # Boot runs its whole sequence against the content the build laid out, then the library opens.
     "$exe" --headless --frames 120 --data-dir "$work/data" 2>"$work/log" || { cat "$work/log"; exit 1; }
     grep -q "\[Scenes\] library scene loaded" "$work/log" || { cat "$work/log"; echo "boot did not reach the library"; exit 1; }
+    # Home's picture cells fetched their thumbnails from the server tree, which caches them.
+    ls "$work/data/cache/thumb/"*.jpg >/dev/null 2>&1 || { cat "$work/log"; echo "Home showed no picture thumbnails"; exit 1; }
+    grep -q "missing widget\|unknown component type" "$work/log" && { cat "$work/log"; echo "a library template did not build"; exit 1; }
     # A second boot on a warm data directory.
     "$exe" --headless --frames 60 --data-dir "$work/data" 2>"$work/log2" || exit 1
     grep -q "\[Scenes\] library scene loaded" "$work/log2" || { cat "$work/log2"; echo "a warm boot did not reach the library"; exit 1; }
