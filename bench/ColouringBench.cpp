@@ -937,6 +937,54 @@ void BM_UnzipPackageByCipher(benchmark::State& state) {
 }
 BENCHMARK(BM_UnzipPackageByCipher)->ArgName("aes")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The inner unzip of the studio package three ways, ZipCrypto as shipped: extracted to files
+// as the session does (written, flushed), each entry read into memory one after the other,
+// and each entry read into memory on its own thread: what extracting to memory and giving
+// every inner entry its own worker would save, before any change to the cipher's code.
+// Argument: 0 files, 1 memory in turn, 2 memory, a thread per entry.
+void BM_UnzipInnerEntries(benchmark::State& state) {
+    const Package& pkg = PackageOf(Pic::Studio);
+    const fs::path dir = fs::temp_directory_path() / ("brimora-colourbench-inner-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const auto settings = Settings(dir);
+    const std::string outer = *Studio::WritePackage(dir.string(), Id, pkg.files, settings);
+    const std::string out = (dir / "out").string();
+    Engine::Zip::ExtractAll(outer, out, settings.OutterPw);
+    const std::string inner = out + "/" + LevelPackage::InnerName(Id);
+    const std::string folder = std::string(Id) + "/";
+    const std::string names[] = {folder + LevelPackage::ColorName(Id), folder + LevelPackage::ZoneName(Id),
+                                 folder + LevelPackage::GreyName(Id), folder + LevelPackage::MarkName(Id)};
+    const std::string target = (dir / "files").string();
+    size_t bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        if (state.range(0) == 0) {
+            bytes = size_t(Engine::Zip::ExtractAll(inner, target, settings.InnerPw).extracted);
+            state.PauseTiming();
+            fs::remove_all(target);
+            state.ResumeTiming();
+        } else if (state.range(0) == 1) {
+            for (const std::string& name : names)
+                bytes += Engine::Zip::ReadEntry(inner, name, settings.InnerPw).value_or("").size();
+        } else {
+            std::vector<std::thread> workers;
+            size_t got[4] = {};
+            for (size_t i = 0; i < 4; ++i)
+                workers.emplace_back([&, i] { got[i] = Engine::Zip::ReadEntry(inner, names[i], settings.InnerPw).value_or("").size(); });
+            for (auto& t : workers)
+                t.join();
+            for (size_t n : got)
+                bytes += n;
+        }
+    }
+    if (bytes == 0)
+        state.SkipWithError("the inner package did not read");
+    state.SetLabel(state.range(0) == 0 ? "to files" : state.range(0) == 1 ? "to memory, in turn" : "to memory, a thread per entry");
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_UnzipInnerEntries)->ArgName("way")->Arg(0)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 // ---- memory --------------------------------------------------------------------------
 
 // One session: opened, then 200 taps.
