@@ -302,7 +302,6 @@ Engine::Task<> DrawCtrl::LineArtStep() {
     }
     if (thumbnailImg)
         thumbnailImg->GetNode().SetActive(false);
-    WarmTapMask();
 }
 
 void DrawCtrl::AfterInit() {
@@ -317,6 +316,8 @@ void DrawCtrl::AfterInit() {
     EnableTouch();
     RemoveCache();
     isInited = true;
+    // After the opening's own work, which its page faults would slow down.
+    WarmTapMask();
     GameMgr* game = GameMgr::Instance();
     if (game->firstEnterLevel)
         game->OnEnterLevel();

@@ -3,8 +3,6 @@
 
 #include "app/colouring/DrawCtrl.h"
 
-#include "engine/assets/FileRequest.h"
-
 #include "app/colouring/DrawEffect.h"
 #include "app/colouring/DrawUICtrl.h"
 #include "app/core/DefineUtility.h"
