@@ -61,6 +61,7 @@
 #include <fstream>
 #include <malloc.h>
 #include <map>
+#include <optional>
 #include <random>
 #include <sys/resource.h>
 #include <thread>
@@ -435,6 +436,14 @@ bool OpenOrSkip(benchmark::State& state, World& w) {
     return true;
 }
 
+// Builds the world in `world` and opens the picture; false (the benchmark skipped) when either fails.
+bool OpenWorld(benchmark::State& state, Backend backend, Pic pic, bool fillAnim, std::optional<World>& world) {
+    if (!Prepare(state, backend))
+        return false;
+    world.emplace(backend, PackageOf(pic), fillAnim);
+    return OpenOrSkip(state, *world);
+}
+
 // Selects a colour as the palette bar does, and lets its animations end.
 void SelectPalette(World& w, int paletteId) {
     Module::EventMgr::Instance()->PostMessage(Module::Msg::PaletteSelect, nullptr, Module::OneEventArgs(paletteId));
@@ -486,18 +495,32 @@ void EmptyCaches(const fs::path& dir) {
 
 // ---- a tap ---------------------------------------------------------------------------
 
+// A tap on the package's zone and the frame that shows it, each added to its sum; the timing
+// is paused after them and the GPU drained. False when the tap filled nothing.
+bool TimedTap(benchmark::State& state, World& w, const Package& pkg, double& fillMs, double& stepMs) {
+    const auto t0 = Clock::now();
+    const bool ok = w.Session()->DrawColor(pkg.tapX, pkg.tapY, {540, 960});
+    const auto t1 = Clock::now();
+    w.Frame();
+    const auto t2 = Clock::now();
+    state.PauseTiming();
+    DrainGpu(w.backend);
+    fillMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+    stepMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
+    return ok;
+}
+
 // Arguments: picture (0: 200x200 zone, 1: 89 % zone), fill animation (0 off, 1 on: the
 // app's default on devices that are not low-end), backend.
 void BM_TapToFrame(benchmark::State& state) {
     const Pic which = state.range(0) == 0 ? Pic::SmallZone : Pic::BigZone;
     const bool fillAnim = state.range(1) != 0;
     const auto backend = Backend(state.range(2));
-    if (!Prepare(state, backend))
-        return;
     const Package& pkg = PackageOf(which);
-    World w(backend, pkg, fillAnim);
-    if (!OpenOrSkip(state, w))
+    std::optional<World> opened;
+    if (!OpenWorld(state, backend, which, fillAnim, opened))
         return;
+    World& w = *opened;
     DrawCtrl& c = *w.Session();
     const DrawZone* zone = c.drawMarkData.GetZone(pkg.tapUid);
     if (!zone) {
@@ -519,19 +542,10 @@ void BM_TapToFrame(benchmark::State& state) {
     std::vector<uint8_t> copyTarget;
 
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        const bool ok = c.DrawColor(pkg.tapX, pkg.tapY, {540, 960});
-        const auto t1 = Clock::now();
-        w.Frame();
-        const auto t2 = Clock::now();
-        state.PauseTiming();
-        DrainGpu(backend);
-        if (!ok || c.curPaletteIdx != savedPaletteIdx) {
+        if (!TimedTap(state, w, pkg, fillMs, stepMs) || c.curPaletteIdx != savedPaletteIdx) {
             state.SkipWithError("the tap did not fill the zone alone");
             break;
         }
-        fillMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
-        stepMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
         const auto& buffer = c.drawEngine->rawDrawBuffer;
         if (firstRow < 0) {
             for (size_t i = 0; i < buffer.size(); i += 4)
@@ -593,18 +607,16 @@ BENCHMARK(BM_TapToFrame)
 
 // The first tap after opening: each iteration leaves the picture, empties the caches, opens
 // it again, selects the zone's colour and times the first tap plus the frame that shows it,
-// fill animation on. Nothing
-// the fill engine or the effect keeps between taps exists yet. Arguments: picture (0: 200x200
-// zone, 1: 89 % zone), backend.
+// fill animation on. Nothing the fill engine or the effect keeps between taps exists yet.
+// Arguments: picture (0: 200x200 zone, 1: 89 % zone), backend.
 void BM_FirstTapOfSession(benchmark::State& state) {
     const Pic which = state.range(0) == 0 ? Pic::SmallZone : Pic::BigZone;
     const auto backend = Backend(state.range(1));
-    if (!Prepare(state, backend))
-        return;
     const Package& pkg = PackageOf(which);
-    World w(backend, pkg, true);
-    if (!OpenOrSkip(state, w))
+    std::optional<World> opened;
+    if (!OpenWorld(state, backend, which, true, opened))
         return;
+    World& w = *opened;
     double fillMs = 0, stepMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -627,19 +639,10 @@ void BM_FirstTapOfSession(benchmark::State& state) {
         // the picture appears, and the session's workers go on meanwhile.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         state.ResumeTiming();
-        const auto t0 = Clock::now();
-        const bool ok = c.DrawColor(pkg.tapX, pkg.tapY, {540, 960});
-        const auto t1 = Clock::now();
-        w.Frame();
-        const auto t2 = Clock::now();
-        state.PauseTiming();
-        DrainGpu(backend);
-        if (!ok) {
+        if (!TimedTap(state, w, pkg, fillMs, stepMs)) {
             state.SkipWithError("the tap did not fill the zone");
             break;
         }
-        fillMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
-        stepMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
         state.ResumeTiming();
     }
     const double n = double(state.iterations());
@@ -663,11 +666,10 @@ BENCHMARK(BM_FirstTapOfSession)
 // beside an idle frame of the same session once the replay is over.
 void BM_ReplayFrame(benchmark::State& state) {
     const auto backend = Backend(state.range(0));
-    if (!Prepare(state, backend))
+    std::optional<World> opened;
+    if (!OpenWorld(state, backend, Pic::SmallZone, true, opened))
         return;
-    World w(backend, PackageOf(Pic::SmallZone), true);
-    if (!OpenOrSkip(state, w))
-        return;
+    World& w = *opened;
     DrawCtrl& c = *w.Session();
     c.drawProg.finishZones.clear();
     for (const DrawZone& z : c.drawMarkData.zones)
@@ -705,11 +707,10 @@ BENCHMARK(BM_ReplayFrame)->ArgName("gl")->Arg(0)->Arg(1)->Iterations(600)->Unit(
 
 void BM_LabelFrame(benchmark::State& state) {
     const auto backend = Backend(state.range(0));
-    if (!Prepare(state, backend))
+    std::optional<World> opened;
+    if (!OpenWorld(state, backend, Pic::Labels, false, opened))
         return;
-    World w(backend, PackageOf(Pic::Labels), false);
-    if (!OpenOrSkip(state, w))
-        return;
+    World& w = *opened;
     DrawCtrl& c = *w.Session();
     c.mainCamera->GetNode().GetTransform().SetLocalPosition({0, 0, -100});
     c.mainCamera->orthographicSize = LabelViewSize;
