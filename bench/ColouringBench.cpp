@@ -58,11 +58,14 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fcntl.h>
 #include <fstream>
 #include <malloc.h>
 #include <map>
+#include <optional>
 #include <random>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -362,12 +365,25 @@ public:
         fakeAnalytics->calls.clear();
     }
 
-    // Loads the colouring scene and runs frames back to back until the picture takes touch;
-    // the number of frames, or -1 when the session gave up.
-    int Open() {
+    // Back to back: each frame starts when the last one ends. Paced: each starts at the next
+    // 1/60 s boundary after the last one ends, as a display's vsync lets the app's loop run,
+    // so the workers' time between frames is what an opening really overlaps.
+    enum class Pacing { BackToBack, Paced60 };
+
+    // Loads the colouring scene and runs frames until the picture takes touch; the number of
+    // frames, or -1 when the session gave up.
+    int Open(Pacing pacing = Pacing::BackToBack) {
         runtime->LoadScene(SceneIndex::Colouring);
         int frames = 0;
+        const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(FrameSeconds));
+        auto vsync = Clock::now();
         for (;;) {
+            if (pacing == Pacing::Paced60 && frames > 0) {
+                const auto now = Clock::now();
+                while (vsync <= now)
+                    vsync += period;
+                std::this_thread::sleep_until(vsync);
+            }
             Frame();
             ++frames;
             if (GameMgr::Instance()->loadDrawError == -1)
@@ -422,6 +438,14 @@ bool OpenOrSkip(benchmark::State& state, World& w) {
     return true;
 }
 
+// Builds the world in `world` and opens the picture; false (the benchmark skipped) when either fails.
+bool OpenWorld(benchmark::State& state, Backend backend, Pic pic, bool fillAnim, std::optional<World>& world) {
+    if (!Prepare(state, backend))
+        return false;
+    world.emplace(backend, PackageOf(pic), fillAnim);
+    return OpenOrSkip(state, *world);
+}
+
 // Selects a colour as the palette bar does, and lets its animations end.
 void SelectPalette(World& w, int paletteId) {
     Module::EventMgr::Instance()->PostMessage(Module::Msg::PaletteSelect, nullptr, Module::OneEventArgs(paletteId));
@@ -454,7 +478,39 @@ void EndEffects(DrawCtrl& c) {
             Engine::Object::Destroy(child.get());
 }
 
+// Drops the files under dir from the page cache (written back first: only clean pages go)
+// and gives the allocator's free memory back, so an opening reads the disk and faults in
+// fresh rasters as the first one after a launch does.
+void EmptyCaches(const fs::path& dir) {
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        if (!entry.is_regular_file())
+            continue;
+        const int fd = ::open(entry.path().c_str(), O_RDONLY);
+        if (fd < 0)
+            continue;
+        ::fdatasync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+    ::malloc_trim(0);
+}
+
 // ---- a tap ---------------------------------------------------------------------------
+
+// A tap on the package's zone and the frame that shows it, each added to its sum; the timing
+// is paused after them and the GPU drained. False when the tap filled nothing.
+bool TimedTap(benchmark::State& state, World& w, const Package& pkg, double& fillMs, double& stepMs) {
+    const auto t0 = Clock::now();
+    const bool ok = w.Session()->DrawColor(pkg.tapX, pkg.tapY, {540, 960});
+    const auto t1 = Clock::now();
+    w.Frame();
+    const auto t2 = Clock::now();
+    state.PauseTiming();
+    DrainGpu(w.backend);
+    fillMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+    stepMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
+    return ok;
+}
 
 // Arguments: picture (0: 200x200 zone, 1: 89 % zone), fill animation (0 off, 1 on: the
 // app's default on devices that are not low-end), backend.
@@ -462,12 +518,11 @@ void BM_TapToFrame(benchmark::State& state) {
     const Pic which = state.range(0) == 0 ? Pic::SmallZone : Pic::BigZone;
     const bool fillAnim = state.range(1) != 0;
     const auto backend = Backend(state.range(2));
-    if (!Prepare(state, backend))
-        return;
     const Package& pkg = PackageOf(which);
-    World w(backend, pkg, fillAnim);
-    if (!OpenOrSkip(state, w))
+    std::optional<World> opened;
+    if (!OpenWorld(state, backend, which, fillAnim, opened))
         return;
+    World& w = *opened;
     DrawCtrl& c = *w.Session();
     const DrawZone* zone = c.drawMarkData.GetZone(pkg.tapUid);
     if (!zone) {
@@ -489,19 +544,10 @@ void BM_TapToFrame(benchmark::State& state) {
     std::vector<uint8_t> copyTarget;
 
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        const bool ok = c.DrawColor(pkg.tapX, pkg.tapY, {540, 960});
-        const auto t1 = Clock::now();
-        w.Frame();
-        const auto t2 = Clock::now();
-        state.PauseTiming();
-        DrainGpu(backend);
-        if (!ok || c.curPaletteIdx != savedPaletteIdx) {
+        if (!TimedTap(state, w, pkg, fillMs, stepMs) || c.curPaletteIdx != savedPaletteIdx) {
             state.SkipWithError("the tap did not fill the zone alone");
             break;
         }
-        fillMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
-        stepMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
         const auto& buffer = c.drawEngine->rawDrawBuffer;
         if (firstRow < 0) {
             for (size_t i = 0; i < buffer.size(); i += 4)
@@ -561,15 +607,112 @@ BENCHMARK(BM_TapToFrame)
     ->Iterations(60)
     ->Unit(benchmark::kMillisecond);
 
+// The first tap after opening: each iteration leaves the picture, empties the caches, opens
+// it again, selects the zone's colour and times the first tap plus the frame that shows it,
+// fill animation on. Nothing the fill engine or the effect keeps between taps exists yet.
+// Arguments: picture (0: 200x200 zone, 1: 89 % zone), backend.
+void BM_FirstTapOfSession(benchmark::State& state) {
+    const Pic which = state.range(0) == 0 ? Pic::SmallZone : Pic::BigZone;
+    const auto backend = Backend(state.range(1));
+    const Package& pkg = PackageOf(which);
+    std::optional<World> opened;
+    if (!OpenWorld(state, backend, which, true, opened))
+        return;
+    World& w = *opened;
+    double fillMs = 0, stepMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.Close();
+        EmptyCaches(w.root);
+        if (w.Open() < 0 || !w.Session()) {
+            state.SkipWithError("the picture did not open");
+            break;
+        }
+        DrawCtrl& c = *w.Session();
+        const DrawZone* zone = c.drawMarkData.GetZone(pkg.tapUid);
+        if (!zone) {
+            state.SkipWithError("no tap zone");
+            break;
+        }
+        SelectPalette(w, zone->sketchId);
+        c.timer = Utility::DefineUtility::SaveInterval;
+        DrainGpu(backend);
+        // The frames above ran back to back; a player's first tap comes later than this after
+        // the picture appears, and the session's workers go on meanwhile.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        state.ResumeTiming();
+        if (!TimedTap(state, w, pkg, fillMs, stepMs)) {
+            state.SkipWithError("the tap did not fill the zone");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    const double n = double(state.iterations());
+    state.counters["fill_ms"] = fillMs / n;
+    state.counters["frame_ms"] = stepMs / n;
+    state.SetLabel(std::string(pkg.name) + ", first tap of a session, fill anim on, " + BackendLabel(backend));
+}
+BENCHMARK(BM_FirstTapOfSession)
+    ->ArgNames({"zone", "gl"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+// ---- replay --------------------------------------------------------------------------
+
+// Frames of the replay of the finished 3,000-zone picture at 60 Hz, each one a zone step or
+// two, the board's upload included (GL: submitted, the GPU drained outside the timing),
+// beside an idle frame of the same session once the replay is over.
+void BM_ReplayFrame(benchmark::State& state) {
+    const auto backend = Backend(state.range(0));
+    std::optional<World> opened;
+    if (!OpenWorld(state, backend, Pic::SmallZone, true, opened))
+        return;
+    World& w = *opened;
+    DrawCtrl& c = *w.Session();
+    c.drawProg.finishZones.clear();
+    for (const DrawZone& z : c.drawMarkData.zones)
+        c.drawProg.finishZones.push_back(z.uid);
+    c.timer = Utility::DefineUtility::SaveInterval;
+    c.Replay();
+    w.Frame();
+    DrainGpu(backend);
+    for (auto _ : state) {
+        if (!c.IsReplaying()) {
+            state.SkipWithError("the replay ended before the measured frames");
+            break;
+        }
+        w.Frame();
+        state.PauseTiming();
+        DrainGpu(backend);
+        c.timer = Utility::DefineUtility::SaveInterval;
+        state.ResumeTiming();
+    }
+    std::vector<double> idle;
+    c.StopAllCoroutines();
+    for (int i = 0; i < 30; ++i) {
+        const auto t = Clock::now();
+        w.Frame();
+        idle.push_back(MsSince(t));
+        DrainGpu(backend);
+    }
+    state.counters["idle_frame_ms"] = Median(idle);
+    state.counters["zones"] = double(c.drawProg.finishZones.size());
+    state.SetLabel("3,000-zone picture, " + BackendLabel(backend));
+}
+BENCHMARK(BM_ReplayFrame)->ArgName("gl")->Arg(0)->Arg(1)->Iterations(600)->Unit(benchmark::kMillisecond);
+
 // ---- a frame with 3,000 labels in view -----------------------------------------------
 
 void BM_LabelFrame(benchmark::State& state) {
     const auto backend = Backend(state.range(0));
-    if (!Prepare(state, backend))
+    std::optional<World> opened;
+    if (!OpenWorld(state, backend, Pic::Labels, false, opened))
         return;
-    World w(backend, PackageOf(Pic::Labels), false);
-    if (!OpenOrSkip(state, w))
-        return;
+    World& w = *opened;
     DrawCtrl& c = *w.Session();
     c.mainCamera->GetNode().GetTransform().SetLocalPosition({0, 0, -100});
     c.mainCamera->orthographicSize = LabelViewSize;
@@ -655,11 +798,16 @@ RawParts MeasureRawParts(const Package& pkg) {
     return {Median(parts[0]), Median(parts[1]), Median(parts[2]), Median(parts[3]), Median(parts[4])};
 }
 
+// Arguments: picture (0: the studio picture, 1: the 3,000-zone picture), pacing (0: frames
+// back to back, 1: paced at 60 Hz), caches (0: warm, 1: emptied before each opening),
+// backend.
 void BM_OpenCachedPicture(benchmark::State& state) {
-    const auto backend = Backend(state.range(0));
+    const Package& pkg = PackageOf(state.range(0) == 0 ? Pic::Studio : Pic::SmallZone);
+    const auto pacing = state.range(1) != 0 ? World::Pacing::Paced60 : World::Pacing::BackToBack;
+    const bool cold = state.range(2) != 0;
+    const auto backend = Backend(state.range(3));
     if (!Prepare(state, backend))
         return;
-    const Package& pkg = PackageOf(Pic::Studio);
     World w(backend, pkg, true, World::Present::Drain);
     if (!w.Ok()) {
         state.SkipWithError(w.error.c_str());
@@ -678,9 +826,11 @@ void BM_OpenCachedPicture(benchmark::State& state) {
         state.PauseTiming();
         w.Close();
         DrainGpu(backend);
+        if (cold)
+            EmptyCaches(w.root);
         state.ResumeTiming();
         const auto t = Clock::now();
-        const int n = w.Open();
+        const int n = w.Open(pacing);
         const double ms = MsSince(t);
         state.PauseTiming();
         if (n < 0) {
@@ -710,9 +860,22 @@ void BM_OpenCachedPicture(benchmark::State& state) {
     state.counters["raw_decode_ms"] = raw.decodeColour + raw.decodeZone + raw.decodeLineArt;
     state.counters["raw_sum_ms"] = raw.Sum();
     state.counters["x_raw_sum"] = wallMs / iterations / raw.Sum();
-    state.SetLabel(BackendLabel(backend));
+    state.SetLabel(std::string(state.range(0) == 0 ? pkg.name : "3,000-zone picture") + (pacing == World::Pacing::Paced60 ? ", paced 60 Hz, " : ", back to back, ") +
+                   (cold ? "caches emptied, " : "warm, ") + BackendLabel(backend));
 }
-BENCHMARK(BM_OpenCachedPicture)->ArgName("gl")->Arg(0)->Arg(1)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCachedPicture)
+    ->ArgNames({"pic", "paced", "cold", "gl"})
+    ->Args({0, 0, 0, 0})
+    ->Args({0, 1, 0, 0})
+    ->Args({0, 1, 1, 0})
+    ->Args({1, 1, 0, 0})
+    ->Args({1, 1, 1, 0})
+    ->Args({0, 0, 0, 1})
+    ->Args({0, 1, 0, 1})
+    ->Args({0, 1, 1, 1})
+    ->Iterations(5)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The raw parts alone, for their own spread.
 void BM_OpenBaselineRawParts(benchmark::State& state) {
@@ -778,6 +941,54 @@ void BM_UnzipPackageByCipher(benchmark::State& state) {
     fs::remove_all(dir);
 }
 BENCHMARK(BM_UnzipPackageByCipher)->ArgName("aes")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The inner unzip of the studio package three ways, ZipCrypto as shipped: extracted to files
+// as the session does (written, flushed), each entry read into memory one after the other,
+// and each entry read into memory on its own thread: what extracting to memory and giving
+// every inner entry its own worker would save, before any change to the cipher's code.
+// Argument: 0 files, 1 memory in turn, 2 memory, a thread per entry.
+void BM_UnzipInnerEntries(benchmark::State& state) {
+    const Package& pkg = PackageOf(Pic::Studio);
+    const fs::path dir = fs::temp_directory_path() / ("brimora-colourbench-inner-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const auto settings = Settings(dir);
+    const std::string outer = *Studio::WritePackage(dir.string(), Id, pkg.files, settings);
+    const std::string out = (dir / "out").string();
+    Engine::Zip::ExtractAll(outer, out, settings.OutterPw);
+    const std::string inner = out + "/" + LevelPackage::InnerName(Id);
+    const std::string folder = std::string(Id) + "/";
+    const std::string names[] = {folder + LevelPackage::ColorName(Id), folder + LevelPackage::ZoneName(Id),
+                                 folder + LevelPackage::GreyName(Id), folder + LevelPackage::MarkName(Id)};
+    const std::string target = (dir / "files").string();
+    size_t bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        if (state.range(0) == 0) {
+            bytes = size_t(Engine::Zip::ExtractAll(inner, target, settings.InnerPw).extracted);
+            state.PauseTiming();
+            fs::remove_all(target);
+            state.ResumeTiming();
+        } else if (state.range(0) == 1) {
+            for (const std::string& name : names)
+                bytes += Engine::Zip::ReadEntry(inner, name, settings.InnerPw).value_or("").size();
+        } else {
+            std::vector<std::thread> workers;
+            size_t got[4] = {};
+            for (size_t i = 0; i < 4; ++i)
+                workers.emplace_back([&, i] { got[i] = Engine::Zip::ReadEntry(inner, names[i], settings.InnerPw).value_or("").size(); });
+            for (auto& t : workers)
+                t.join();
+            for (size_t n : got)
+                bytes += n;
+        }
+    }
+    if (bytes == 0)
+        state.SkipWithError("the inner package did not read");
+    state.SetLabel(state.range(0) == 0 ? "to files" : state.range(0) == 1 ? "to memory, in turn" : "to memory, a thread per entry");
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_UnzipInnerEntries)->ArgName("way")->Arg(0)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // ---- memory --------------------------------------------------------------------------
 

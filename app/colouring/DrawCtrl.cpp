@@ -39,7 +39,7 @@ using Utility::DefineUtility;
 using Utility::IOUtility;
 
 struct DrawCtrl::Prefetch {
-    std::shared_ptr<Engine::FileRequest> colour, zone, lineArt, mark;
+    std::shared_ptr<Engine::FileRequest> unpack, colour, zone, lineArt, mark;
 };
 
 namespace {
@@ -115,6 +115,11 @@ Engine::Task<> DrawCtrl::LoadSequence() {
         last = now;
     };
     loadTimes.clear();
+    // The cached package unpacks on a worker while the thumbnail loads; the steps still take
+    // their results in order.
+    prefetch = std::make_shared<Prefetch>();
+    if (const std::string cache = GameMgr::Instance()->ZipCacheDir(); IOUtility::Exists(cache + LevelPackage::OuterName(level)))
+        prefetch->unpack = Unpack(cache);
     co_await ThumbnailStep();
     lap("thumbnail");
     using Step = Engine::Task<> (DrawCtrl::*)();
@@ -158,19 +163,20 @@ Engine::Task<> DrawCtrl::ThumbnailStep() {
     thumbnailImg->sprite = std::move(texture);
 }
 
+// Unpacking a large picture takes tens of milliseconds: a worker does it while the loading
+// overlay keeps moving.
+std::shared_ptr<Engine::FileRequest> DrawCtrl::Unpack(const std::string& cache) const {
+    return Engine::FileRequest::RunJob([cache, id = level, outer = DefineUtility::OutterPw(), inner = DefineUtility::InnerPw()] {
+        return UnpackComplete(cache, id, outer, inner);
+    });
+}
+
 Engine::Task<> DrawCtrl::DataStep() {
     const std::string cache = GameMgr::Instance()->ZipCacheDir();
-    // Unpacking a large picture takes tens of milliseconds: a worker does it while the
-    // loading overlay keeps moving.
-    auto unpack = [&] {
-        return Engine::FileRequest::RunJob([cache, id = level, outer = DefineUtility::OutterPw(), inner = DefineUtility::InnerPw()] {
-            return UnpackComplete(cache, id, outer, inner);
-        });
-    };
     bool complete = false;
-    if (IOUtility::Exists(cache + LevelPackage::OuterName(level))) {
-        auto unpacked = unpack();
-        co_await unpacked;
+    auto unpacked = std::exchange(prefetch->unpack, nullptr);
+    if (unpacked) {
+        co_await Engine::UnlessDone{unpacked};
         complete = unpacked->Succeeded();
     }
     const std::string sources[] = {Engine::Platform::GetPaths().assetsDir + LevelPackage::ShippedPath(level),
@@ -183,16 +189,15 @@ Engine::Task<> DrawCtrl::DataStep() {
         if (!request->Succeeded())
             continue;
         IOUtility::SaveFile(request->Body(), cache, LevelPackage::OuterName(level));
-        auto unpacked = unpack();
-        co_await unpacked;
-        complete = unpacked->Succeeded();
+        auto fetched = Unpack(cache);
+        co_await fetched;
+        complete = fetched->Succeeded();
     }
     if (!complete) {
         Engine::Log::Warning("DrawCtrl", "picture " + level + " could not be had");
         co_return Fail();
     }
     const std::string dir = "file://" + PictureDir(level);
-    prefetch = std::make_shared<Prefetch>();
     prefetch->colour = Engine::FileRequest::ReadImage(dir + LevelPackage::ColorName(level));
     prefetch->zone = Engine::FileRequest::ReadImage(dir + LevelPackage::ZoneName(level));
     prefetch->lineArt = Engine::FileRequest::ReadImage(dir + LevelPackage::GreyName(level));
@@ -203,7 +208,7 @@ Engine::Task<> DrawCtrl::ColorStep() {
     if (!IOUtility::Exists(PictureDir(level) + LevelPackage::ColorName(level)))
         co_return Fail();
     auto request = prefetch->colour;
-    co_await request;
+    co_await Engine::UnlessDone{request};
     if (!request->Succeeded())
         co_return Fail();
     Engine::DecodedImage& image = request->Image();
@@ -220,7 +225,7 @@ Engine::Task<> DrawCtrl::MarkStep() {
     if (!IOUtility::Exists(PictureDir(level) + LevelPackage::MarkName(level)))
         co_return Fail();
     auto request = prefetch->mark;
-    co_await request;
+    co_await Engine::UnlessDone{request};
     if (!request->Succeeded())
         co_return Fail();
     auto parsed = DrawMarkData::Parse(request->Text());
@@ -250,7 +255,7 @@ Engine::Task<> DrawCtrl::ZoneStep() {
     if (!IOUtility::Exists(PictureDir(level) + LevelPackage::ZoneName(level)))
         co_return Fail();
     auto request = prefetch->zone;
-    co_await request;
+    co_await Engine::UnlessDone{request};
     if (!request->Succeeded())
         co_return Fail();
     Engine::DecodedImage& image = request->Image();
@@ -277,7 +282,7 @@ void DrawCtrl::FitPicture() {
 
 Engine::Task<> DrawCtrl::LineArtStep() {
     auto request = prefetch->lineArt;
-    co_await request;
+    co_await Engine::UnlessDone{request};
     if (!request->Succeeded())
         co_return Fail();
     Engine::DecodedImage& image = request->Image();
@@ -312,6 +317,8 @@ void DrawCtrl::AfterInit() {
     EnableTouch();
     RemoveCache();
     isInited = true;
+    // After the opening's own work, which its page faults would slow down.
+    WarmTapMask();
     GameMgr* game = GameMgr::Instance();
     if (game->firstEnterLevel)
         game->OnEnterLevel();
@@ -397,6 +404,22 @@ void DrawCtrl::RecoverDrawBoard() {
     UploadBoard();
 }
 
+// Only the box goes to the board, and on to the GPU; the rest is already in place.
+void DrawCtrl::UploadBoardBox(std::pair<int, int> minPt, std::pair<int, int> maxPt) {
+    if (!drawBoard || !drawEngine || minPt.second > maxPt.second || minPt.first > maxPt.first)
+        return;
+    auto pixels = drawBoard->RawData();
+    const auto& buffer = drawEngine->rawDrawBuffer;
+    if (pixels.size() != buffer.size())
+        return;
+    const size_t rowBytes = size_t(texWidth) * 4, boxBytes = size_t(maxPt.first - minPt.first + 1) * 4;
+    for (int row = minPt.second; row <= maxPt.second; ++row) {
+        const size_t at = size_t(row) * rowBytes + size_t(minPt.first) * 4;
+        std::copy_n(buffer.data() + at, boxBytes, pixels.data() + at);
+    }
+    drawBoard->ApplyRect(minPt.first, minPt.second, maxPt.first - minPt.first + 1, maxPt.second - minPt.second + 1);
+}
+
 void DrawCtrl::UploadBoard() {
     if (!drawBoard || !drawEngine)
         return;
@@ -442,6 +465,7 @@ void DrawCtrl::BeforeExit() {
     released = true;
     StopAllCoroutines();
     prefetch.reset();
+    masks.reset();
     drawProg.Clear();
     drawMarkData.Clear();
     if (drawEngine)

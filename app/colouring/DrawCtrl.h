@@ -27,6 +27,10 @@ namespace Brimora {
 class DrawSceneCtrl;
 }
 
+namespace Engine {
+class FileRequest;
+}
+
 namespace Brimora::GamePlay {
 
 class PaletteListView;
@@ -151,6 +155,7 @@ private:
     Engine::Task<> LoadSequence();
     Engine::Task<> ThumbnailStep();
     Engine::Task<> DataStep();
+    std::shared_ptr<Engine::FileRequest> Unpack(const std::string& cache) const;
     Engine::Task<> ColorStep();
     Engine::Task<> MarkStep();
     Engine::Task<> ZoneStep();
@@ -161,6 +166,8 @@ private:
     void Fail();
     bool Failed() const;
     void UploadBoard();
+    // The board's pixels of the box [minPt, maxPt] (inclusive) from the draw buffer.
+    void UploadBoardBox(std::pair<int, int> minPt, std::pair<int, int> maxPt);
     // After every fill: the progress changed and a thumbnail is due. True when that fill
     // completed the picture (the finish has begun).
     bool RecordFill();
@@ -171,7 +178,8 @@ private:
     // The zone at a raster pixel when it may take a colour now: inside the picture, a colour
     // selected, a zone the mark data lists, not yet filled.
     const DrawZone* UnfilledZoneAt(int x, int y) const;
-    void DrawTapEffect(const std::vector<Point>& rasterPoints, std::pair<int, int> minPt, std::pair<int, int> maxPt, int x, int y);
+    // The effect of the last tap fill, whose box is [minPt, maxPt].
+    void DrawTapEffect(std::pair<int, int> minPt, std::pair<int, int> maxPt, int x, int y);
     void PlayZoneEffect(std::shared_ptr<Engine::Texture> effectTex, std::pair<int, int> minPt, std::pair<int, int> maxPt, int x,
                         int y, std::function<void(bool)> onComplete);
     void FitPicture();
@@ -185,6 +193,10 @@ private:
     // The three images, decoded off the main thread while earlier steps run (see DataStep).
     struct Prefetch;
     std::shared_ptr<Prefetch> prefetch;
+    // The tap effects' mask storage, reused from tap to tap (see DrawTapEffect).
+    struct MaskStore;
+    std::shared_ptr<MaskStore> masks;
+    void WarmTapMask();
 };
 
 } // namespace Brimora::GamePlay

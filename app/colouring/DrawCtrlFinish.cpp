@@ -11,6 +11,7 @@
 #include "app/images/ImageUtility.h"
 #include "app/picture/LevelPackage.h"
 #include "app/ui/ObjectMgr.h"
+#include "engine/assets/FileRequest.h"
 #include "engine/core/Log.h"
 #include "engine/gfx/Renderer.h"
 
@@ -48,7 +49,10 @@ Engine::Task<> DrawCtrl::ReplaySequence() {
     const float interval = n > 0 ? total / float(n) : 0;
     for (int id : order) {
         drawEngine->DrawZone(id, 0);
-        UploadBoard();
+        if (std::pair<int, int> minPt, maxPt; drawEngine->ZoneBox(id, minPt, maxPt))
+            UploadBoardBox(minPt, maxPt);
+        else
+            UploadBoard();
         co_await Engine::Seconds(interval);
     }
     replaying = false;
@@ -145,19 +149,66 @@ void DrawCtrl::DrawEffect(std::vector<Point>& pointArray, std::pair<int, int> mi
     PlayZoneEffect(ImageUtility::GenerateTexutre({0, 0}, {w, h}, pointArray), minPt, maxPt, x, y, std::move(onComplete));
 }
 
-void DrawCtrl::DrawTapEffect(const std::vector<Point>& rasterPoints, std::pair<int, int> minPt, std::pair<int, int> maxPt, int x,
-                             int y) {
-    // The same mask as DrawEffect's without copying and shifting the fill's list: a zone
-    // covering most of a large picture has millions of points. The engine writes it from
-    // its working plane row by row; the list is the way when it cannot.
-    if (rasterPoints.empty())
+// A mask as large as the picture, in fresh memory, took most of a large zone's tap: its pages
+// faulted in one by one. So the masks of ended effects give their storage to the next one, and
+// the first tap of a session finds a buffer of the picture's size that a worker touched while
+// the picture opened.
+struct DrawCtrl::MaskStore {
+    std::vector<std::shared_ptr<Engine::Texture>> shown;
+    std::vector<uint8_t> spare;
+    std::shared_ptr<std::vector<uint8_t>> warmed;
+    std::shared_ptr<Engine::FileRequest> warming;
+
+    std::vector<uint8_t> TakeSpare() {
+        if (warming && warming->IsDone()) {
+            warming.reset();
+            if (warmed->capacity() > spare.capacity())
+                spare = std::move(*warmed);
+            warmed.reset();
+        }
+        for (auto it = shown.begin(); it != shown.end();) {
+            if (it->use_count() > 1) {
+                ++it;
+                continue;
+            }
+            if (std::vector<uint8_t> pixels = (*it)->TakePixels(); pixels.capacity() > spare.capacity())
+                spare = std::move(pixels);
+            it = shown.erase(it);
+        }
+        return std::move(spare);
+    }
+};
+
+void DrawCtrl::WarmTapMask() {
+    masks = std::make_shared<MaskStore>();
+    if (!GameMgr::Instance()->fillAnim)
         return;
-    const std::pair<int, int> size{maxPt.first - minPt.first, maxPt.second - minPt.second};
-    auto mask = ImageUtility::GenerateTexutre({0, 0}, size, {});
-    if (mask && drawEngine && drawEngine->TapFillMask(minPt, maxPt, mask->RawData()))
+    masks->warmed = std::make_shared<std::vector<uint8_t>>();
+    masks->warming = Engine::FileRequest::RunJob([buffer = masks->warmed, bytes = size_t(texWidth) * size_t(texHeight) * 4] {
+        buffer->assign(bytes, 0);
+        return true;
+    });
+}
+
+void DrawCtrl::DrawTapEffect(std::pair<int, int> minPt, std::pair<int, int> maxPt, int x, int y) {
+    // The same mask as DrawEffect's without the fill's list: a zone covering most of a large
+    // picture has millions of points. The engine writes it from the zone's runs or its
+    // working plane; the list, grown only now, is the way when it cannot.
+    if (!drawEngine)
+        return;
+    if (!masks)
+        masks = std::make_shared<MaskStore>();
+    // As ImageUtility's masks are made.
+    auto mask = Engine::Texture::Create(maxPt.first - minPt.first + 1, maxPt.second - minPt.second + 1,
+                                        Engine::TextureFormat::RGBA32, false, false, masks->TakeSpare());
+    if (mask && drawEngine->TapFillMask(minPt, maxPt, mask->RawData())) {
         mask->Apply();
-    else
-        mask = ImageUtility::ZoneMask(minPt, maxPt, rasterPoints);
+        mask->wrap = Engine::WrapMode::Clamp;
+        mask->filter = Engine::FilterMode::Point;
+        masks->shown.push_back(mask);
+    } else {
+        mask = ImageUtility::ZoneMask(minPt, maxPt, drawEngine->TapFillPoints());
+    }
     PlayZoneEffect(std::move(mask), minPt, maxPt, x, y, {});
 }
 

@@ -134,25 +134,14 @@ bool DrawCtrl::DrawColor(int x, int y, Engine::Vec2 pressPos) {
         return false;
     const int p = zone->sketchId, id = zone->uid;
     std::pair<int, int> minPt{texWidth, texHeight}, maxPt{0, 0};
-    const std::vector<Point>& points = drawEngine->PaintZoneFloodFill(x, y, minPt, maxPt);
-    // Only the fill's box goes to the board, and on to the GPU; the rest is already in place.
-    if (drawBoard && minPt.second <= maxPt.second && minPt.first <= maxPt.first) {
-        auto pixels = drawBoard->RawData();
-        const auto& buffer = drawEngine->rawDrawBuffer;
-        if (pixels.size() == buffer.size()) {
-            const size_t rowBytes = size_t(texWidth) * 4, boxBytes = size_t(maxPt.first - minPt.first + 1) * 4;
-            for (int row = minPt.second; row <= maxPt.second; ++row) {
-                const size_t at = size_t(row) * rowBytes + size_t(minPt.first) * 4;
-                std::copy_n(buffer.data() + at, boxBytes, pixels.data() + at);
-            }
-            drawBoard->ApplyRect(minPt.first, minPt.second, maxPt.first - minPt.first + 1, maxPt.second - minPt.second + 1);
-        }
-    }
+    const bool took = drawEngine->PaintZoneFill(x, y, minPt, maxPt);
+    UploadBoardBox(minPt, maxPt);
     if (GameMgr::Instance()->fillAnim) {
         Engine::Color colour = p < 1 ? Engine::Color{1, 1, 1, 1} : PaletteToColor(p);
         if (drawUI)
             drawUI->ClickGif(pressPos, colour);
-        DrawTapEffect(points, minPt, maxPt, x, y);
+        if (took)
+            DrawTapEffect(minPt, maxPt, x, y);
     }
     UpdateDrawResult(id);
     return true;

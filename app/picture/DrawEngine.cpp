@@ -22,7 +22,7 @@ constexpr int MaxZoneId = 5592;
 } // namespace
 
 void DrawEngine::Init(const DrawMarkData* data, std::string lvl, int w, int h) {
-    planeHoldsTapFill = false;
+    ForgetTapFill();
     if (w != width || h != height)
         regions.reset();
     width = w;
@@ -74,7 +74,7 @@ void DrawEngine::DecodeZoneMap(std::vector<uint8_t>&& argb) {
 }
 
 void DrawEngine::OnZoneMap() {
-    planeHoldsTapFill = false;
+    ForgetTapFill();
     regions = detail::ZoneRunIndex::Build(zoneRawData, width, height);
     seedsBuilt = false;
 }
@@ -144,9 +144,23 @@ void DrawEngine::DrawZone(int zoneId, uint8_t alpha) {
         Fill(seed->x, seed->y, nullptr, alpha);
         return;
     }
-    if (seed->region == NoRegion)
-        seed->region = regions->RegionIndexAt(seed->x, seed->y);
-    Fill(seed->x, seed->y, &regions->GetRegion(seed->region), alpha);
+    Fill(seed->x, seed->y, &RegionOf(*seed), alpha);
+}
+
+const Region& DrawEngine::RegionOf(Seed& seed) {
+    if (seed.region == NoRegion)
+        seed.region = regions->RegionIndexAt(seed.x, seed.y);
+    return regions->GetRegion(seed.region);
+}
+
+bool DrawEngine::ZoneBox(int zoneId, std::pair<int, int>& minPt, std::pair<int, int>& maxPt) {
+    Seed* seed = SeedOf(zoneId);
+    if (!seed || !regions || !Ready() || !Inside(seed->x, seed->y))
+        return false;
+    const Region& region = RegionOf(*seed);
+    minPt = {region.minX, region.minY};
+    maxPt = {region.maxX, region.maxY};
+    return true;
 }
 
 void DrawEngine::DrawZoneList(const std::vector<int>& zoneIdList, uint8_t alpha, const DrawProgress& paintProgress) {
@@ -166,6 +180,7 @@ void DrawEngine::FloodFill(int x, int y, uint8_t alpha) {
 
 void DrawEngine::Fill(int x, int y, const Region* region, uint8_t alpha) {
     if (!region) {
+        planeHoldsTapFill = false;
         GrowOverRasters(x, y, alpha, nullptr);
         return;
     }
@@ -177,20 +192,22 @@ void DrawEngine::Fill(int x, int y, const Region* region, uint8_t alpha) {
     planeHoldsTapFill = false;
 }
 
+void DrawEngine::ForgetTapFill() {
+    planeHoldsTapFill = false;
+    wholeTapRegion = nullptr;
+}
+
 const std::vector<Point>& DrawEngine::PaintZoneFloodFill(int x, int y, std::pair<int, int>& minPt,
                                                          std::pair<int, int>& maxPt) {
     points.clear();
-    planeHoldsTapFill = false;
+    ForgetTapFill();
     if (!Ready() || !Inside(x, y))
         return points;
     const Region* region = regions ? &regions->RegionAt(x, y) : nullptr;
     if (region) {
         if (region->pixels == 1)
             return points;
-        points.reserve(region->pixels);
-        OpenPlane(*region, 0);
-        GrowOverPlane(x, y, 0, points);
-        planeHoldsTapFill = true;
+        TapFillOverPlane(x, y, *region);
     } else {
         GrowOverRasters(x, y, 0, &points);
         planeHoldsTapFill = false;
@@ -209,6 +226,52 @@ const std::vector<Point>& DrawEngine::PaintZoneFloodFill(int x, int y, std::pair
         for (const Point& p : points)
             widen(p.x, p.y);
     }
+    return points;
+}
+
+void DrawEngine::TapFillOverPlane(int x, int y, const Region& region) {
+    points.reserve(region.pixels);
+    OpenPlane(region, 0);
+    GrowOverPlane(x, y, 0, points);
+    planeHoldsTapFill = true;
+}
+
+bool DrawEngine::PaintZoneFill(int x, int y, std::pair<int, int>& minPt, std::pair<int, int>& maxPt) {
+    const Region* region = regions && Ready() && Inside(x, y) ? &regions->RegionAt(x, y) : nullptr;
+    if (!region || region->pixels == 1)
+        return !PaintZoneFloodFill(x, y, minPt, maxPt).empty();
+    points.clear();
+    ForgetTapFill();
+    // The growth from a seed with a neighbour in its region takes every pixel of a region of
+    // one alpha, unless that alpha is already the target.
+    const auto first = regions->Runs(*region)[0];
+    const uint8_t common = rawDrawBuffer[(size_t(first.y) * size_t(width) + first.x0) * 4];
+    if (WriteWholeRegion(*region, 0)) {
+        if (common == 0)
+            return false;
+        wholeTapRegion = region;
+        wholeSeedX = x;
+        wholeSeedY = y;
+        minPt = {std::min(minPt.first, int(region->minX)), std::min(minPt.second, int(region->minY))};
+        maxPt = {std::max(maxPt.first, int(region->maxX)), std::max(maxPt.second, int(region->maxY))};
+        return true;
+    }
+    return !PaintZoneFloodFill(x, y, minPt, maxPt).empty();
+}
+
+const std::vector<Point>& DrawEngine::TapFillPoints() {
+    if (!wholeTapRegion)
+        return points;
+    // Every pixel of the region was open to the growth: its order depends on the region's
+    // shape and the seed alone, so it can be grown now over a plane of the whole region.
+    const Region& region = *wholeTapRegion;
+    wholeTapRegion = nullptr;
+    ClosePlane(region);
+    for (const auto& r : regions->Runs(region))
+        std::memset(PlaneRow(r), int(Mark::Open), size_t(r.x1 - r.x0));
+    points.reserve(region.pixels);
+    GrowPlane(wholeSeedX, wholeSeedY, points);
+    planeHoldsTapFill = true;
     return points;
 }
 
@@ -236,6 +299,14 @@ bool DrawEngine::WriteWholeRegion(const Region& region, uint8_t alpha) {
 }
 
 void DrawEngine::OpenPlane(const Region& region, uint8_t closedAlpha) {
+    ClosePlane(region);
+    const uint8_t* buf = rawDrawBuffer.data();
+    for (const auto& r : regions->Runs(region))
+        detail::MarkAlphaNot(PlaneRow(r), buf + (size_t(r.y) * size_t(width) + r.x0) * 4, r.x1 - r.x0, closedAlpha,
+                             uint8_t(Mark::Open), uint8_t(Mark::Closed));
+}
+
+void DrawEngine::ClosePlane(const Region& region) {
     planeRegion = &region;
     planeStride = region.maxX - region.minX + 3;
     planeOriginX = region.minX - 1;
@@ -244,15 +315,21 @@ void DrawEngine::OpenPlane(const Region& region, uint8_t closedAlpha) {
     if (plane.size() < cells)
         plane.resize(cells);
     std::fill_n(plane.data(), cells, Mark::Closed);
-    const uint8_t* buf = rawDrawBuffer.data();
-    for (const auto& r : regions->Runs(region))
-        detail::MarkAlphaNot(PlaneRow(r), buf + (size_t(r.y) * size_t(width) + r.x0) * 4, r.x1 - r.x0, closedAlpha,
-                             uint8_t(Mark::Open), uint8_t(Mark::Closed));
 }
 
 // The growth itself, over the plane: the list doubles as the queue, and the seed is visited
 // first without being taken, so it is taken only when a neighbour reaches back to it.
 void DrawEngine::GrowOverPlane(int x, int y, uint8_t alpha, std::vector<Point>& out) {
+    GrowPlane(x, y, out);
+    // Written in raster order afterwards: during the growth these writes scatter across the
+    // whole front and took half the time.
+    uint8_t* buf = rawDrawBuffer.data();
+    for (const auto& r : regions->Runs(*planeRegion))
+        detail::SetAlphaWhere(buf + (size_t(r.y) * size_t(width) + r.x0) * 4, PlaneRow(r), r.x1 - r.x0,
+                              uint8_t(Mark::Taken), alpha);
+}
+
+void DrawEngine::GrowPlane(int x, int y, std::vector<Point>& out) {
     out.clear();
     Mark* m = plane.data();
     const ptrdiff_t s = planeStride;
@@ -283,18 +360,23 @@ void DrawEngine::GrowOverPlane(int x, int y, uint8_t alpha, std::vector<Point>& 
         py = out[head].y;
         ++head;
     }
-    // Written in raster order afterwards: during the growth these writes scatter across the
-    // whole front and took half the time.
-    uint8_t* buf = rawDrawBuffer.data();
-    for (const auto& r : regions->Runs(*planeRegion))
-        detail::SetAlphaWhere(buf + (size_t(r.y) * size_t(width) + r.x0) * 4, PlaneRow(r), r.x1 - r.x0,
-                              uint8_t(Mark::Taken), alpha);
 }
 
 bool DrawEngine::TapFillMask(std::pair<int, int> minPt, std::pair<int, int> maxPt, std::span<uint8_t> rgba) const {
+    const int w = maxPt.first - minPt.first + 1, h = maxPt.second - minPt.second + 1;
+    if (wholeTapRegion) {
+        const Region& region = *wholeTapRegion;
+        if (w <= 0 || h <= 0 || minPt.first > region.minX || minPt.second > region.minY || maxPt.first < region.maxX ||
+            maxPt.second < region.maxY || rgba.size() < size_t(w) * size_t(h) * 4)
+            return false;
+        // Opaque white is four 0xFF bytes.
+        for (const auto& r : regions->Runs(region))
+            std::memset(rgba.data() + (size_t(r.y - minPt.second) * size_t(w) + size_t(r.x0 - minPt.first)) * 4, 0xFF,
+                        size_t(r.x1 - r.x0) * 4);
+        return true;
+    }
     if (!planeHoldsTapFill || !planeRegion || points.empty())
         return false;
-    const int w = maxPt.first - minPt.first + 1, h = maxPt.second - minPt.second + 1;
     const int planeRows = int(plane.size() / size_t(planeStride));
     if (w <= 0 || h <= 0 || minPt.first <= planeOriginX || minPt.second <= planeOriginY ||
         maxPt.first >= planeOriginX + planeStride - 1 || maxPt.second >= planeOriginY + planeRows - 1 ||
@@ -352,7 +434,7 @@ void DrawEngine::GrowOverRasters(int x, int y, uint8_t alpha, std::vector<Point>
 }
 
 void DrawEngine::Clear() {
-    planeHoldsTapFill = false;
+    ForgetTapFill();
     std::vector<uint8_t>().swap(rawDrawBuffer);
     std::vector<uint8_t>().swap(zoneRawData);
     regions.reset();

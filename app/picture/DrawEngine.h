@@ -58,6 +58,10 @@ public:
 
     // Fills the zone from its mark data centre; nothing for an unknown zone or a centreX of -1.
     void DrawZone(int zoneId, uint8_t alpha);
+    // The box [minPt, maxPt] (inclusive) that holds every pixel DrawZone(zoneId, ...) can
+    // write: its region's. False when no index knows it (a fill may then reach anywhere) or
+    // the zone is never filled by program.
+    bool ZoneBox(int zoneId, std::pair<int, int>& minPt, std::pair<int, int>& maxPt);
     // DrawZone for each id, in order, that paintProgress does not report finished.
     void DrawZoneList(const std::vector<int>& zoneIdList, uint8_t alpha, const DrawProgress& paintProgress);
     // Every pixel's alpha, outlines included.
@@ -69,12 +73,22 @@ public:
     // it stays valid until the next PaintZoneFloodFill or Clear.
     const std::vector<Point>& PaintZoneFloodFill(int x, int y, std::pair<int, int>& minPt, std::pair<int, int>& maxPt);
 
-    // The last PaintZoneFloodFill's pixels as an RGBA mask of the box [minPt, maxPt]
-    // (inclusive, bottom row first): opaque white where the fill took a pixel, the rest left
-    // as it is. Read row by row from the fill's own working plane, which holds exactly its
-    // list; written point by point from the list, the stores scatter over the whole box and
+    // The tap fill as the screen uses it: the same buffer and box as PaintZoneFloodFill, its
+    // list left for TapFillPoints. A zone whose pixels share one alpha is taken whole, so it
+    // is written run by run (a tenth of the growth's time on a large zone); any other grows as
+    // PaintZoneFloodFill does. True when it took a pixel.
+    bool PaintZoneFill(int x, int y, std::pair<int, int>& minPt, std::pair<int, int>& maxPt);
+    // The last tap fill's list, exactly as PaintZoneFloodFill returns it; after PaintZoneFill,
+    // grown at the first ask (the order depends on the region's shape and the seed alone, so
+    // fills in between do not change it). Valid until the next tap fill or Clear.
+    const std::vector<Point>& TapFillPoints();
+
+    // The last tap fill's pixels as an RGBA mask of the box [minPt, maxPt] (inclusive, bottom
+    // row first): opaque white where the fill took a pixel, the rest left as it is. Written
+    // from the region's runs when it was taken whole, else row by row from the fill's working
+    // plane; written point by point from the list, the stores scatter over the whole box and
     // took as long as the fill. False, writing nothing, when the last fill grew without a
-    // plane, when another fill has run since, or when the box or buffer does not fit.
+    // plane, when another fill has used the plane since, or when the box or buffer does not fit.
     bool TapFillMask(std::pair<int, int> minPt, std::pair<int, int> maxPt, std::span<uint8_t> rgba) const;
     // Lets go of both rasters and everything derived from them.
     void Clear();
@@ -93,11 +107,16 @@ private:
         uint32_t region = NoRegion; // found at its first fill
     };
     Seed* SeedOf(int zoneId);
+    const detail::ZoneRunIndex::Region& RegionOf(Seed& seed); // needs the index
     void Fill(int x, int y, const detail::ZoneRunIndex::Region* region, uint8_t alpha);
     bool WriteWholeRegion(const detail::ZoneRunIndex::Region& region, uint8_t alpha);
     void OpenPlane(const detail::ZoneRunIndex::Region& region, uint8_t closedAlpha);
+    void ClosePlane(const detail::ZoneRunIndex::Region& region);
     uint8_t* PlaneRow(const detail::ZoneRunIndex::Run& r);
     void GrowOverPlane(int x, int y, uint8_t alpha, std::vector<Point>& out);
+    void GrowPlane(int x, int y, std::vector<Point>& out);
+    void ForgetTapFill();
+    void TapFillOverPlane(int x, int y, const detail::ZoneRunIndex::Region& region);
     void GrowOverRasters(int x, int y, uint8_t alpha, std::vector<Point>* out);
 
     std::optional<detail::ZoneRunIndex> regions;
@@ -113,6 +132,10 @@ private:
     int planeOriginY = 0;
     const detail::ZoneRunIndex::Region* planeRegion = nullptr;
     bool planeHoldsTapFill = false; // the plane's Taken cells are exactly the last tap fill's list
+    // The region the last tap fill took whole from (wholeSeedX, wholeSeedY), its list not grown yet.
+    const detail::ZoneRunIndex::Region* wholeTapRegion = nullptr;
+    int wholeSeedX = 0;
+    int wholeSeedY = 0;
     std::vector<Point> points;
     std::vector<Point> growQueue; // for fills that return no list, so they leave points alone
     std::vector<std::pair<int, int>> rasterQueue;

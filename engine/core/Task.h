@@ -3,7 +3,7 @@
 // Step sequences as C++20 coroutines. A Task is lazy: it runs when started on an owner
 // (Component::StartCoroutine) or when another task awaits it. Waits are resumed by the
 // frame loop at one fixed point of each frame, on the main thread; a wait never ends in the
-// frame it began, so "a wait shorter than a frame lasts one frame".
+// frame it began, so "a wait shorter than a frame lasts one frame" (UnlessDone aside).
 
 #include "engine/core/Object.h"
 
@@ -40,6 +40,18 @@ concept Pollable = requires(const T& t) {
 
 template <class T>
 class Task;
+
+// co_await UnlessDone(request) waits as co_await request does, except that a request already
+// done goes on at once, in the same frame: a sequence whose steps take work started earlier
+// would otherwise spend a frame on each step.
+// It refers to the request: a temporary that owns one is destroyed twice by GCC 12 when it is
+// the operand of co_await.
+template <Pollable P>
+struct UnlessDone {
+    const std::shared_ptr<P>& request;
+};
+template <Pollable P>
+UnlessDone(const std::shared_ptr<P>&) -> UnlessDone<P>;
 
 namespace detail {
 
@@ -90,6 +102,11 @@ struct WaitAwaiter {
 template <class U>
 struct TaskAwaiter;
 
+struct UnlessDoneAwaiter : WaitAwaiter {
+    bool done = false;
+    bool await_ready() const noexcept { return done; }
+};
+
 struct PromiseBase {
     TaskRoot* root = nullptr;
     std::coroutine_handle<> continuation;
@@ -120,6 +137,11 @@ struct PromiseBase {
     template <Pollable P>
     WaitAwaiter await_transform(std::shared_ptr<P> p) {
         return {Wait::For(Wait::Kind::Condition, 0, [p] { return p->IsDone(); })};
+    }
+    template <Pollable P>
+    UnlessDoneAwaiter await_transform(UnlessDone<P> u) {
+        const bool done = !u.request || u.request->IsDone();
+        return {{Wait::For(Wait::Kind::Condition, 0, [p = u.request] { return !p || p->IsDone(); })}, done};
     }
     template <Pollable P>
     WaitAwaiter await_transform(P& p) {

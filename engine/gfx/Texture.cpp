@@ -34,6 +34,11 @@ Texture::~Texture() {
 }
 
 std::shared_ptr<Texture> Texture::Create(int width, int height, TextureFormat format, bool mipChain, bool linear) {
+    return Create(width, height, format, mipChain, linear, {});
+}
+
+std::shared_ptr<Texture> Texture::Create(int width, int height, TextureFormat format, bool mipChain, bool linear,
+                                         std::vector<uint8_t>&& storage) {
     if (width <= 0 || height <= 0)
         return nullptr;
     std::shared_ptr<Texture> t(new Texture());
@@ -42,6 +47,7 @@ std::shared_ptr<Texture> Texture::Create(int width, int height, TextureFormat fo
     t->format = format;
     t->mipChain = mipChain;
     t->linear = linear;
+    t->pixels = std::move(storage);
     t->pixels.assign(size_t(width) * size_t(height) * 4, 0);
     return t;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Engine {
@@ -33,6 +34,11 @@ public:
     // Pixels start as transparent black. Null unless both sides are at least 1.
     static std::shared_ptr<Texture> Create(int width, int height, TextureFormat format = TextureFormat::RGBA32,
                                            bool mipChain = false, bool linear = true);
+    // Create over storage that an earlier texture gave up (TakePixels): a texture made anew
+    // for each use (an effect's mask, say) then reuses one buffer instead of faulting in a
+    // fresh one. The pixels still start as transparent black.
+    static std::shared_ptr<Texture> Create(int width, int height, TextureFormat format, bool mipChain, bool linear,
+                                           std::vector<uint8_t>&& storage);
     // Takes decoded A,R,G,B bottom-up bytes as an ARGB32 texture without copying them. Null
     // (and the bytes untouched) when their size is not width * height * 4.
     static std::shared_ptr<Texture> FromArgb(int width, int height, std::vector<uint8_t>&& argb);
@@ -50,6 +56,8 @@ public:
     // The raw bytes in the texture's format, bottom row first.
     std::span<uint8_t> RawData() { return pixels; }
     std::span<const uint8_t> RawData() const { return pixels; }
+    // Gives the pixels' storage away, leaving none; for a texture nobody draws any more.
+    std::vector<uint8_t> TakePixels() { return std::exchange(pixels, {}); }
     // Replaces all bytes; the size must match. False (and no change) otherwise.
     bool LoadRawData(std::span<const uint8_t> bytes);
 
