@@ -5,7 +5,9 @@
 #include "app/colouring/PaletteListView.h"
 #include "app/core/DefineUtility.h"
 #include "app/core/Locale.h"
+#include "app/library/DailyPanel.h"
 #include "app/library/LibraryComponents.h"
+#include "app/ui/UIEnterDialogCtrl.h"
 #include "app/widgets/AnimatedWidgets.h"
 #include "app/widgets/RectExtension.h"
 #include "app/widgets/ScrollViews.h"
@@ -33,6 +35,8 @@ void ObjectMgr::RegisterComponents() {
     GamePlay::RegisterDrawEffectComponents();
     RegisterColouringScreenComponents();
     Album::RegisterLibraryComponents();
+    Album::RegisterDailyComponents();
+    UI::RegisterEnterDialogComponents();
     auto& registry = Engine::ComponentRegistry::Instance();
     registry.Register<UI::UIConfirmDialogCtrl>("UIConfirmDialogCtrl");
     registry.Register<UI::UIWarningDialogCtrl>("UIWarningDialogCtrl");

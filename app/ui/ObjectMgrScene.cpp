@@ -1,6 +1,7 @@
 #include "app/ui/ObjectMgr.h"
 
 #include "app/core/EventMgr.h"
+#include "app/library/DailyPanel.h"
 #include "app/core/LocaleMgr.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
@@ -8,8 +9,8 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 
-// The library scene's own panels (Daily, Works) and the rate dialog. Until the Daily and
-// Works panels are built they show a calm page with their title and a line of text.
+// The library scene's own panels (Daily, Works) and the rate dialog. Until the Works panel
+// is built it shows a calm page with its title and a line of text.
 
 namespace Brimora::Module {
 
@@ -94,7 +95,18 @@ std::unique_ptr<Engine::Node> Placeholder(const ObjectMgr& ui, const char* name,
 } // namespace
 
 Engine::Node* ObjectMgr::ShowDailyPanel(Engine::Node* parent) {
-    return Place(Placeholder(*this, "DailyPanel", Msg::CloseDailyPanel, "DAILY_TITLE", "tab_daily", "DAILY_SOON"), parent, Layer::Bottom);
+    Engine::Node* node = Place(CreateObject("DailyPanel"), parent, Layer::Bottom);
+    auto* panel = node ? node->GetComponent<Album::DailyPanel>() : nullptr;
+    if (!panel) {
+        if (node) {
+            Engine::Log::Error("ObjectMgr", "template \"DailyPanel\" has no DailyPanel");
+            Engine::Object::Destroy(node);
+        }
+        return nullptr;
+    }
+    panel->SetData();
+    panel->Show();
+    return node;
 }
 
 Engine::Node* ObjectMgr::ShowWorksPanel(Engine::Node* parent) {
