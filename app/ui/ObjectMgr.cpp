@@ -7,6 +7,7 @@
 #include "app/core/Locale.h"
 #include "app/library/DailyPanel.h"
 #include "app/library/LibraryComponents.h"
+#include "app/library/WorksPanel.h"
 #include "app/ui/UIEnterDialogCtrl.h"
 #include "app/widgets/AnimatedWidgets.h"
 #include "app/widgets/RectExtension.h"
@@ -36,6 +37,7 @@ void ObjectMgr::RegisterComponents() {
     RegisterColouringScreenComponents();
     Album::RegisterLibraryComponents();
     Album::RegisterDailyComponents();
+    Album::RegisterWorksComponents();
     UI::RegisterEnterDialogComponents();
     auto& registry = Engine::ComponentRegistry::Instance();
     registry.Register<UI::UIConfirmDialogCtrl>("UIConfirmDialogCtrl");
