@@ -9,6 +9,8 @@
 #include "app/library/LibraryComponents.h"
 #include "app/library/WorksPanel.h"
 #include "app/ui/UIEnterDialogCtrl.h"
+#include "app/ui/UIOptionPanelCtrl.h"
+#include "app/ui/UIRateDialogCtrl.h"
 #include "app/widgets/AnimatedWidgets.h"
 #include "app/widgets/RectExtension.h"
 #include "app/widgets/ScrollViews.h"
@@ -39,6 +41,8 @@ void ObjectMgr::RegisterComponents() {
     Album::RegisterDailyComponents();
     Album::RegisterWorksComponents();
     UI::RegisterEnterDialogComponents();
+    UI::RegisterOptionComponents();
+    UI::RegisterRateComponents();
     auto& registry = Engine::ComponentRegistry::Instance();
     registry.Register<UI::UIConfirmDialogCtrl>("UIConfirmDialogCtrl");
     registry.Register<UI::UIWarningDialogCtrl>("UIWarningDialogCtrl");

@@ -2,6 +2,8 @@
 
 #include "app/library/DailyPanel.h"
 #include "app/library/WorksPanel.h"
+#include "app/ui/UIOptionPanelCtrl.h"
+#include "app/ui/UIRateDialogCtrl.h"
 #include "engine/core/Log.h"
 
 // The library scene's own panels (Daily, Works), the options panel and the rate dialog.
@@ -41,14 +43,22 @@ Engine::Node* ObjectMgr::ShowWorksPanel(Engine::Node* parent) {
     return &panel->GetNode();
 }
 
-Engine::Node* ObjectMgr::ShowRateDialog(Engine::Node* /*parent*/) {
-    Engine::Log::Info("ObjectMgr", "RateDialog is not built yet");
-    return nullptr;
+Engine::Node* ObjectMgr::ShowRateDialog(Engine::Node* parent) {
+    auto* dialog = PanelOf<UI::UIRateDialogCtrl>(Place(CreateObject("RateDialog"), parent, Layer::Top), "RateDialog");
+    if (!dialog)
+        return nullptr;
+    dialog->SetData();
+    dialog->Show();
+    return &dialog->GetNode();
 }
 
-Engine::Node* ObjectMgr::ShowOptionPanel(Engine::Node* /*parent*/) {
-    Engine::Log::Info("ObjectMgr", "OptionPanel is not built yet");
-    return nullptr;
+Engine::Node* ObjectMgr::ShowOptionPanel(Engine::Node* parent) {
+    auto* panel = PanelOf<UI::UIOptionPanelCtrl>(Place(CreateObject("OptionPanel"), parent, Layer::Top), "OptionPanel");
+    if (!panel)
+        return nullptr;
+    panel->SetData();
+    panel->Show();
+    return &panel->GetNode();
 }
 
 } // namespace Brimora::Module
