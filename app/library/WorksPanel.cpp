@@ -233,9 +233,9 @@ void WorksPanel::BindWidgets() {
         {"Tabs/FavoriteBtn", &WorksPanel::SwitchCollection},
         {"Header/OptionBtn", &WorksPanel::OnOptionBtn},
     };
-    for (const auto& [path, op] : buttons)
-        if (Engine::Button* button = Engine::BindWidget<Engine::Button>(root, path))
-            button->AddListener([this, op] { (this->*op)(); });
+    for (const auto& entry : buttons)
+        if (Engine::Button* button = Engine::BindWidget<Engine::Button>(root, entry.first))
+            button->AddListener([this, op = entry.second] { (this->*op)(); });
 }
 
 void WorksPanel::Awake() { BindWidgets(); }

@@ -12,53 +12,39 @@ namespace Brimora::Module {
 
 namespace {
 
-// The panel component the template must carry on its root; without it the instance goes again.
+// Hands a freshly placed instance its data and shows it; the template must carry T on its
+// root, or the instance goes again.
 template <class T>
-T* PanelOf(Engine::Node* node, const char* templateName) {
-    T* panel = node ? node->GetComponent<T>() : nullptr;
-    if (node && !panel) {
-        Engine::Log::Error("ObjectMgr", std::string("template \"") + templateName + "\" has no " + Engine::TypeName<T>());
-        Engine::Object::Destroy(node);
+Engine::Node* ShowFresh(Engine::Node* node, const char* templateName) {
+    T* shown = node ? node->GetComponent<T>() : nullptr;
+    if (!shown) {
+        if (node) {
+            Engine::Log::Error("ObjectMgr", std::string("template \"") + templateName + "\" has no " + Engine::TypeName<T>());
+            Engine::Object::Destroy(node);
+        }
+        return nullptr;
     }
-    return panel;
+    shown->SetData();
+    shown->Show();
+    return node;
 }
 
 } // namespace
 
 Engine::Node* ObjectMgr::ShowDailyPanel(Engine::Node* parent) {
-    auto* panel = PanelOf<Album::DailyPanel>(Place(CreateObject("DailyPanel"), parent, Layer::Bottom), "DailyPanel");
-    if (!panel)
-        return nullptr;
-    panel->SetData();
-    panel->Show();
-    return &panel->GetNode();
+    return ShowFresh<Album::DailyPanel>(Place(CreateObject("DailyPanel"), parent, Layer::Bottom), "DailyPanel");
 }
 
 Engine::Node* ObjectMgr::ShowWorksPanel(Engine::Node* parent) {
-    auto* panel = PanelOf<Album::WorksPanel>(Place(CreateObject("WorksPanel"), parent, Layer::Bottom), "WorksPanel");
-    if (!panel)
-        return nullptr;
-    panel->SetData();
-    panel->Show();
-    return &panel->GetNode();
+    return ShowFresh<Album::WorksPanel>(Place(CreateObject("WorksPanel"), parent, Layer::Bottom), "WorksPanel");
 }
 
 Engine::Node* ObjectMgr::ShowRateDialog(Engine::Node* parent) {
-    auto* dialog = PanelOf<UI::UIRateDialogCtrl>(Place(CreateObject("RateDialog"), parent, Layer::Top), "RateDialog");
-    if (!dialog)
-        return nullptr;
-    dialog->SetData();
-    dialog->Show();
-    return &dialog->GetNode();
+    return ShowFresh<UI::UIRateDialogCtrl>(Place(CreateObject("RateDialog"), parent, Layer::Top), "RateDialog");
 }
 
 Engine::Node* ObjectMgr::ShowOptionPanel(Engine::Node* parent) {
-    auto* panel = PanelOf<UI::UIOptionPanelCtrl>(Place(CreateObject("OptionPanel"), parent, Layer::Top), "OptionPanel");
-    if (!panel)
-        return nullptr;
-    panel->SetData();
-    panel->Show();
-    return &panel->GetNode();
+    return ShowFresh<UI::UIOptionPanelCtrl>(Place(CreateObject("OptionPanel"), parent, Layer::Top), "OptionPanel");
 }
 
 } // namespace Brimora::Module

@@ -55,9 +55,9 @@ void UIEnterDialogCtrl::BindWidgets() {
         {"Container/Actions/ShareBtn", &UIEnterDialogCtrl::OnShareBtn},
         {"Container/Actions/SaveBtn", &UIEnterDialogCtrl::OnSaveBtn},
     };
-    for (const auto& [path, op] : actions)
-        if (Engine::Button* button = Engine::BindWidget<Engine::Button>(root, path))
-            button->AddListener([this, op] { (this->*op)(); });
+    for (const auto& entry : actions)
+        if (Engine::Button* button = Engine::BindWidget<Engine::Button>(root, entry.first))
+            button->AddListener([this, op = entry.second] { (this->*op)(); });
 }
 
 void UIEnterDialogCtrl::Awake() { BindWidgets(); }

@@ -105,9 +105,9 @@ void UIOptionPanelCtrl::Start() {
         {&rateBtn, &UIOptionPanelCtrl::OnRateBtn},     {&clearBtn, &UIOptionPanelCtrl::OnClearBtn},
         {&termBtn, &UIOptionPanelCtrl::OnTermBtn},     {&policyBtn, &UIOptionPanelCtrl::OnPolicyBtn},
     };
-    for (const auto& [button, op] : bindings)
-        if (Engine::Button* b = button->Get())
-            b->AddListener([this, op] { (this->*op)(); });
+    for (const auto& entry : bindings)
+        if (Engine::Button* b = entry.first->Get())
+            b->AddListener([this, op = entry.second] { (this->*op)(); });
 }
 
 void UIOptionPanelCtrl::OnSoundBtn() {
