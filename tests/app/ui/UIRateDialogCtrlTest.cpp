@@ -3,12 +3,19 @@
 
 #include "support/LibraryFixture.h"
 
+#include "app/core/AppHost.h"
 #include "app/core/DefineUtility.h"
+#include "app/core/Scenes.h"
+#include "app/library/AlbumSceneCtrl.h"
 #include "app/ui/ObjectMgr.h"
 #include "app/ui/UIRateDialogCtrl.h"
+#include "engine/gfx/Screen.h"
 #include "engine/platform/Platform.h"
+#include "engine/ui/EventSystem.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 using namespace Brimora;
 using UI::UIRateDialogCtrl;
@@ -118,4 +125,54 @@ TEST(UIRateDialogCtrlEscape, EveryByteThatMayNotStandInAUriIsEscapedAsUpperCaseH
     for (const Case c : {Case{"a b", "a%20b"}, Case{"A.z-0_9~", "A.z-0_9~"}, Case{"&?=#/", "%26%3F%3D%23%2F"}, Case{"é", "%C3%A9"},
                          Case{"\n", "%0A"}})
         EXPECT_EQ(UIRateDialogCtrl::EscapeUriData(c.in), c.out) << c.in;
+}
+
+namespace {
+
+// The library scene itself, entered as a start (from scene 0) or a return from a picture.
+class RateRuleTest : public TestSupport::AppFixture {
+protected:
+    RateRuleTest() {
+        for (const char* archive : {"/pure.assetbundle", "/roke.assetbundle"})
+            std::filesystem::copy_file(FindAssetsDir("") + archive, AssetsDir() + archive);
+        Engine::Screen::Set(1080, 1920, 420);
+        Engine::EventSystem::Instance();
+        Module::ObjectMgr::Instance()->Init();
+        Module::LocaleMgr::Instance()->Init();
+        player = &LoadPlayer();
+        RegisterScenes(*runtime);
+    }
+    // Whether the scene asked for a rating on entering.
+    bool Asks(int fromScene) {
+        Module::GameMgr::Instance()->curScene = fromScene;
+        runtime->LoadScene(SceneIndex::Library);
+        Frames(2);
+        auto found = runtime->FindObjectsOfType<AlbumSceneCtrl>();
+        EXPECT_EQ(found.size(), 1u);
+        return found.size() == 1 && found.front()->popCanvas->GetNode().GetComponentInChildren<UIRateDialogCtrl>();
+    }
+    Module::PlayerMgr* player = nullptr;
+};
+
+} // namespace
+
+TEST_F(RateRuleTest, TheSecondStartAsksOnceAndReturnsAskAgainEveryFiveFinishedPictures) {
+    EXPECT_FALSE(Asks(0)) << "first start";
+    EXPECT_TRUE(Asks(0)) << "second start";
+    EXPECT_EQ(prefs->GetInt("rate", -1), 0);
+    EXPECT_FALSE(Asks(0)) << "third start";
+
+    player->statArchive->fc = 3;
+    EXPECT_FALSE(Asks(2)) << "asked already and fewer than five finished since";
+    player->statArchive->fc = 5;
+    EXPECT_TRUE(Asks(2));
+    EXPECT_EQ(prefs->GetInt("lastrate", -1), 5);
+    player->statArchive->fc = 9;
+    EXPECT_FALSE(Asks(2));
+    player->statArchive->fc = 10;
+    EXPECT_TRUE(Asks(2));
+
+    prefs->SetInt("rate", 5); // five stars given
+    player->statArchive->fc = 40;
+    EXPECT_FALSE(Asks(2));
 }
