@@ -33,6 +33,11 @@ float* OffsetOf(WorksType type) {
 
 } // namespace
 
+const std::string& WorksData::At(size_t i) const {
+    static const std::string none;
+    return i < Count() ? (*levelList)[i] : none;
+}
+
 void WorksData::Init(WorksType type) {
     worksType = type;
     levelList = nullptr;
@@ -204,14 +209,16 @@ Engine::RecycledCellView* WorksListView::GetCellView(Engine::RecycledScroller& l
     }
     if (!view)
         return nullptr;
-    std::vector<std::string> ids;
+    // Kept between rows: a fling binds a row every frame or two.
+    rowIds.resize(size_t(perRow));
     for (int i = 0; i < perRow; ++i)
-        ids.push_back(data.At(size_t(row * perRow + i)));
-    view->SetData(ids, worksType);
+        rowIds[size_t(i)] = data.At(size_t(row * perRow + i));
+    view->SetData(rowIds, worksType);
     view->GetTransform().localScale = {1, 1, 1};
-    const std::string name = TypeName(worksType) + std::to_string(row);
-    if (view->GetNode().Name() != name)
-        view->GetNode().SetName(name);
+    rowName = TypeName(worksType);
+    rowName += std::to_string(row);
+    if (view->GetNode().Name() != rowName)
+        view->GetNode().SetName(rowName);
     return view;
 }
 

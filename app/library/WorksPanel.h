@@ -22,7 +22,8 @@ struct WorksData {
 
     void Init(WorksType type);
     size_t Count() const { return levelList ? levelList->size() : 0; }
-    std::string At(size_t i) const { return i < Count() ? (*levelList)[i] : std::string(); }
+    // The id at position i, empty past the end.
+    const std::string& At(size_t i) const;
 };
 
 // A picture of the player's own. Started and finished pictures open the level dialog; only a
@@ -102,6 +103,8 @@ private:
     bool Bind();
     detail::OwnedTemplate row2{"WorksCellView2"};
     detail::OwnedTemplate row3{"WorksCellView3"};
+    std::vector<std::string> rowIds;
+    std::string rowName;
 };
 
 class WorksPanel final : public Engine::Component {
