@@ -6,6 +6,8 @@
 //   worst; the worst frame's wall time beside it), heap
 //   allocations on the main thread per frame once warm, and the most thumbnail loads seen in
 //   flight; the same gallery at rest is the baseline;
+// - the favourites tab of the works panel holding 400 pictures flung the same way (its rows are
+//   rebuilt from the player's own list and its cells are the works cells), beside the gallery;
 // - the return from the colouring scene to a gallery page restored at its row with its level
 //   list dialog open, from the scene load to the first complete frame (panel, page and
 //   dialog laid out at their offsets and drawn), and until every picture in view has its
@@ -27,6 +29,7 @@
 #include "app/library/GalleryPanel.h"
 #include "app/library/HomePanel.h"
 #include "app/library/LevelListDialog.h"
+#include "app/library/WorksPanel.h"
 #include "app/ui/ObjectMgr.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
@@ -415,5 +418,38 @@ void BM_ReturnToHomeNothingToRestore(benchmark::State& state) {
         });
 }
 BENCHMARK(BM_ReturnToHomeNothingToRestore)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+
+// The same fling over the works panel's favourites: 400 of the gallery's pictures, favourites
+// in the order they were ticked.
+void BM_WorksFavouritesOf400FlungTopToBottom(benchmark::State& state) {
+    LibraryWorld world;
+    PlayerMgr* player = PlayerMgr::Instance();
+    for (int i = 0; i < Pictures; ++i)
+        player->ModifyFav(LibraryWorld::Id(0, i));
+    GameMgr::Instance()->curWorksType = Module::WorksType::Favorite;
+    GameMgr::Instance()->curScene = 0;
+    world.runtime->LoadScene(SceneIndex::Library);
+    world.Frames(3);
+    for (Engine::Button* button : world.runtime->FindObjectsOfType<Engine::Button>())
+        if (button->GetNode().Name() == "WorksBtn")
+            button->Click();
+    world.Frames(3);
+    auto* works = world.Find<Album::WorksPanel>();
+    Engine::RecycledScroller* grid = works ? works->worksListView->vScroller.Get() : nullptr;
+    if (!grid || grid->NumberOfCells() != Pictures / 2) {
+        state.SkipWithError("no favourites grid of 400 pictures");
+        return;
+    }
+    FrameStats cold;
+    world.Fling(*grid, &cold);
+    FrameStats warm;
+    for (auto _ : state)
+        world.Fling(*grid, &warm);
+    warm.Report(state);
+    state.counters["cold worst ms"] = cold.Worst();
+    if (warm.mostInFlight > size_t(ImageMgr::Instance()->maxLoadTask))
+        state.SkipWithError("more thumbnail loads in flight than the loader allows");
+}
+BENCHMARK(BM_WorksFavouritesOf400FlungTopToBottom)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 } // namespace

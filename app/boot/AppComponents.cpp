@@ -2,7 +2,12 @@
 
 #include "app/colouring/ColouringComponents.h"
 #include "app/core/Locale.h"
+#include "app/library/DailyPanel.h"
 #include "app/library/LibraryComponents.h"
+#include "app/library/WorksPanel.h"
+#include "app/ui/UIEnterDialogCtrl.h"
+#include "app/ui/UIOptionPanelCtrl.h"
+#include "app/ui/UIRateDialogCtrl.h"
 #include "app/ui/UIWindow.h"
 #include "app/widgets/WidgetComponents.h"
 #include "engine/audio/Audio.h"
@@ -23,6 +28,11 @@ void RegisterComponents() {
     UI::RegisterWindowComponents();
     GamePlay::RegisterColouringComponents();
     Album::RegisterLibraryComponents();
+    Album::RegisterDailyComponents();
+    Album::RegisterWorksComponents();
+    UI::RegisterEnterDialogComponents();
+    UI::RegisterOptionComponents();
+    UI::RegisterRateComponents();
 }
 
 } // namespace Brimora

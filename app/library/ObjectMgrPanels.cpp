@@ -3,6 +3,7 @@
 #include "app/library/GalleryPanel.h"
 #include "app/library/HomePanel.h"
 #include "app/library/LevelListDialog.h"
+#include "app/ui/UIEnterDialogCtrl.h"
 #include "engine/core/Log.h"
 
 // The library's browsing panels and dialogs: Home, Gallery, the level list and level dialogs.
@@ -57,9 +58,13 @@ Engine::Node* ObjectMgr::ShowLevelListDialog(Engine::Node* parent, const std::st
     return &dialog->GetNode();
 }
 
-Engine::Node* ObjectMgr::ShowEnterDialog(Engine::Node* /*parent*/, const std::string& level, NotifyType /*notifyType*/) {
-    Engine::Log::Info("ObjectMgr", "EnterDialog is not built yet (" + level + ")");
-    return nullptr;
+Engine::Node* ObjectMgr::ShowEnterDialog(Engine::Node* parent, const std::string& level, NotifyType notifyType) {
+    auto* dialog = RootComponent<UI::UIEnterDialogCtrl>(Place(CreateObject("EnterDialog"), parent, Layer::Top), "EnterDialog");
+    if (!dialog)
+        return nullptr;
+    dialog->SetData(level, notifyType);
+    dialog->Show();
+    return &dialog->GetNode();
 }
 
 } // namespace Brimora::Module

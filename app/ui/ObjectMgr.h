@@ -49,6 +49,7 @@ public:
     Engine::Node* ShowLevelListDialog(Engine::Node* parent, const std::string& cate, const std::string& cateName, bool force);
     Engine::Node* ShowEnterDialog(Engine::Node* parent, const std::string& level, NotifyType notifyType);
     Engine::Node* ShowRateDialog(Engine::Node* parent);
+    Engine::Node* ShowOptionPanel(Engine::Node* parent);
 
 private:
     enum class Layer { Top, Bottom };

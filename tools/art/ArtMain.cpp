@@ -3,6 +3,7 @@
 // pixel. Run by the build; its output is packed into the UI archive.
 
 #include "tools/art/LibrarySceneArt.h"
+#include "tools/art/LibraryTwoArt.h"
 #include "tools/art/Shapes.h"
 #include "tools/art/Sounds.h"
 
@@ -71,6 +72,8 @@ int main(int argc, char** argv) {
     for (const Art& art : ColouringArts())
         Write(out, art);
     for (const Art& art : LibraryCellArts())
+        Write(out, art);
+    for (const Art& art : LibraryTwoArts())
         Write(out, art);
     if (!WriteLibrarySceneArt(out))
         return 1;

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "app/core/EventMgr.h"
+#include "app/core/GameTypes.h"
+#include "app/library/detail/LibraryParts.h"
+#include "app/library/detail/PictureSlot.h"
+#include "app/widgets/TriggerWidgets.h"
+#include "engine/ui/RecycledScroller.h"
+#include "engine/ui/Text.h"
+
+#include <string>
+#include <vector>
+
+namespace Brimora::Album {
+
+using Module::WorksType;
+
+// The ids of one tab: the player data's own list, never a copy.
+struct WorksData {
+    WorksType worksType = WorksType::InProgress;
+    const std::vector<std::string>* levelList = nullptr;
+
+    void Init(WorksType type);
+    size_t Count() const { return levelList ? levelList->size() : 0; }
+    // The id at position i, empty past the end.
+    const std::string& At(size_t i) const;
+};
+
+// A picture of the player's own. Started and finished pictures open the level dialog; only a
+// favourite never started is entered directly. The heart shows in the favourites tab alone.
+class WorksCell final : public detail::PictureSlot {
+public:
+    std::string level;
+    Module::LevelState levelState = Module::LevelState::Normal;
+    WorksType worksType = WorksType::InProgress;
+
+    void Show(const std::string& id, WorksType type);
+    void Hide();
+    void Recycle();
+
+    void OnDestroy() override { Recycle(); }
+
+    void OnCellBtn() override;
+    void OnFavBtn() override;
+
+protected:
+    void ThumbnailShown() override;
+};
+
+class WorksRowView : public Engine::RecycledCellView {
+public:
+    std::vector<Engine::Ref<WorksCell>> cells;
+    std::vector<std::string> levels;
+    WorksType worksType = WorksType::InProgress;
+
+    void SetData(const std::vector<std::string>& ids, WorksType type);
+    void RefreshCellView() override;
+    void Recycle();
+    void Awake() override;
+
+protected:
+    explicit WorksRowView(std::vector<const char*> slotNames);
+
+private:
+    void Bind();
+    std::vector<const char*> slotNames;
+};
+
+class WorksCellView2 final : public WorksRowView {
+public:
+    WorksCellView2() : WorksRowView({"Left", "Right"}) {}
+};
+
+class WorksCellView3 final : public WorksRowView {
+public:
+    WorksCellView3() : WorksRowView({"Left", "Mid", "Right"}) {}
+};
+
+// The grid of one tab; each tab keeps its own position in GameMgr.worksOffset.
+class WorksListView final : public Engine::Component, public Engine::IRecycledScrollerDataSource {
+public:
+    Engine::Ref<Engine::RecycledScroller> vScroller;
+    WorksData data;
+    WorksType worksType = WorksType::InProgress;
+
+    void RefreshView();
+    void ChangeType(WorksType type);
+    void ResetScroll();
+
+    int GetNumberOfCells(Engine::RecycledScroller& scroller) override;
+    float GetCellSize(Engine::RecycledScroller& scroller, int dataIndex) override;
+    Engine::RecycledCellView* GetCellView(Engine::RecycledScroller& scroller, int dataIndex) override;
+
+    void Awake() override;
+    void Start() override;
+
+    static const char* TypeName(WorksType type);
+
+private:
+    bool Bind();
+    detail::OwnedTemplate row2{"WorksCellView2"};
+    detail::OwnedTemplate row3{"WorksCellView3"};
+    std::vector<std::string> rowIds;
+    std::string rowName;
+};
+
+class WorksPanel final : public Engine::Component {
+public:
+    Engine::Ref<Engine::Node> empty;
+    Engine::Ref<Engine::Text> emptyTxt;
+    Engine::Ref<WorksListView> worksListView;
+    Engine::Ref<UI::ImageTextTrigger> inProgressBtn;
+    Engine::Ref<UI::ImageTextTrigger> finishedBtn;
+    Engine::Ref<UI::ImageTextTrigger> favoriteBtn;
+    WorksType curWorkType = WorksType::InProgress;
+
+    void SetData();
+    void Show();
+    void SwitchInProgress() { Switch(WorksType::InProgress); }
+    void SwitchFinished() { Switch(WorksType::Finished); }
+    void SwitchCollection() { Switch(WorksType::Favorite); }
+    void OnOptionBtn();
+
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+
+private:
+    void Switch(WorksType type);
+    void ApplyTabLooks();
+    void ApplyEmptyState();
+    void RemoveRecordHandler(const Engine::Object* sender, const Module::EventArgs& e);
+    void CloseHandler(const Engine::Object* sender, const Module::EventArgs& e);
+    void ResetScrollHandler(const Engine::Object* sender, const Module::EventArgs& e);
+    void RefreshCollectionHandler(const Engine::Object* sender, const Module::EventArgs& e);
+    void BindWidgets();
+    bool bound = false;
+    detail::Subscriptions subscriptions;
+};
+
+void RegisterWorksComponents();
+
+} // namespace Brimora::Album

@@ -1,0 +1,244 @@
+#include "app/ui/UIEnterDialogCtrl.h"
+
+#include "app/core/EventMgr.h"
+#include "app/core/LocaleMgr.h"
+#include "app/data/PlayerMgr.h"
+#include "app/images/ImageMgr.h"
+#include "app/ui/ObjectMgr.h"
+#include "engine/core/ComponentTypes.h"
+#include "engine/assets/Template.h"
+#include "engine/core/Log.h"
+#include "engine/core/Node.h"
+#include "engine/platform/Platform.h"
+
+namespace Brimora::UI {
+
+using Module::EventMgr;
+using Module::ImageMgr;
+using Module::PlayerMgr;
+
+namespace {
+
+void SetShown(const Engine::Ref<Engine::Node>& node, bool shown) {
+    if (Engine::Node* n = node.Get(); n && n->ActiveSelf() != shown)
+        n->SetActive(shown);
+}
+
+void Post(const char* message, const Module::EventArgs& args = Module::EventArgs::Empty()) {
+    if (EventMgr* bus = EventMgr::Instance())
+        bus->PostMessage(message, nullptr, args);
+}
+
+void PostEnterLevel(const std::string& level) { Post(Module::Msg::EnterLevel, Module::TwoEventArgs(level, 1)); }
+
+void Toast(const char* key) { Post(Module::Msg::FloatMessage, Module::TwoEventArgs(Module::StringExtension::ToLocale(key), 1.5f)); }
+
+} // namespace
+
+void UIEnterDialogCtrl::BindWidgets() {
+    if (bound)
+        return;
+    bound = true;
+    Engine::Node& root = GetNode();
+    closeBtn = Engine::BindWidget<Engine::Button>(root, "Container/CloseBtn");
+    previewImage = Engine::BindWidget<Engine::Image>(root, "Container/Preview/Image");
+    inProcessNotifyPanel = root.Find("Container/InProgressNotice");
+    finishNotifyPanel = root.Find("Container/FinishNotice");
+    shareBtn = Engine::BindWidget<Engine::Button>(root, "Container/Actions/ShareBtn");
+    saveBtn = Engine::BindWidget<Engine::Button>(root, "Container/Actions/SaveBtn");
+    saveImage = Engine::BindWidget<Engine::Image>(root, "Container/Actions/SaveBtn/Disc/Icon");
+    saveText = Engine::BindWidget<Engine::Text>(root, "Container/Actions/SaveBtn/Label");
+    // The other buttons belong to the layout: they only ever call their operation.
+    const std::pair<const char*, void (UIEnterDialogCtrl::*)()> actions[] = {
+        {"Container/ContinueBtn", &UIEnterDialogCtrl::OnContinueBtn},
+        {"Container/Actions/RepaintBtn", &UIEnterDialogCtrl::OnRepaintBtn},
+        {"Container/Actions/DeleteBtn", &UIEnterDialogCtrl::OnDeleteBtn},
+        {"Container/Actions/ShareBtn", &UIEnterDialogCtrl::OnShareBtn},
+        {"Container/Actions/SaveBtn", &UIEnterDialogCtrl::OnSaveBtn},
+    };
+    for (const auto& entry : actions)
+        if (Engine::Button* button = Engine::BindWidget<Engine::Button>(root, entry.first))
+            button->AddListener([this, op = entry.second] { (this->*op)(); });
+}
+
+void UIEnterDialogCtrl::Awake() { BindWidgets(); }
+
+void UIEnterDialogCtrl::SetData(const std::string& lvl, Module::NotifyType type) {
+    BindWidgets();
+    level = lvl;
+    // The placeholder shows until the thumbnail arrives, and stays when it never does.
+    if (previewImage)
+        previewImage->SetEnabled(false);
+    SetShown(inProcessNotifyPanel, type == Module::NotifyType::Progress);
+    SetShown(finishNotifyPanel, type == Module::NotifyType::Finish);
+}
+
+void UIEnterDialogCtrl::Show() {
+    if (!GetNode().ActiveSelf())
+        GetNode().SetActive(true);
+}
+
+void UIEnterDialogCtrl::Start() {
+    if (closeBtn)
+        closeBtn->AddListener([this] { OnCloseBtn(); });
+    if (saveText)
+        saveText->SetText(Module::StringExtension::ToLocale("SAVE"));
+    if (!level.empty())
+        LoadPng();
+}
+
+void UIEnterDialogCtrl::LoadPng() {
+    if (!imageLoadTask) {
+        Engine::Ref<UIEnterDialogCtrl> self(this);
+        imageLoadTask = std::make_shared<Module::ImageLoadTask>(std::to_string(GetInstanceID()), 1,
+                                                                [self](const std::shared_ptr<Engine::Texture>& texture) {
+                                                                    UIEnterDialogCtrl* dialog = self.Get();
+                                                                    Engine::Image* image = dialog ? dialog->previewImage.Get() : nullptr;
+                                                                    if (image && texture) {
+                                                                        image->sprite = texture;
+                                                                        image->SetEnabled(true);
+                                                                    }
+                                                                });
+    }
+    imageLoadTask->level = level;
+    if (ImageMgr* images = ImageMgr::Instance())
+        images->LoadThumbnail(imageLoadTask);
+}
+
+void UIEnterDialogCtrl::OnCloseBtn() { Engine::Object::Destroy(&GetNode()); }
+
+void UIEnterDialogCtrl::OnContinueBtn() {
+    Engine::Object::Destroy(&GetNode());
+    PostEnterLevel(level);
+}
+
+void UIEnterDialogCtrl::OnRepaintBtn() {
+    Engine::Ref<UIEnterDialogCtrl> self(this);
+    if (Module::ObjectMgr* ui = Module::ObjectMgr::Instance())
+        ui->ShowConfirmDialog(&GetNode(), "REPAINT", "DELETE_WARNING", [self] {
+            if (UIEnterDialogCtrl* dialog = self.Get())
+                dialog->DoRepaint();
+        });
+}
+
+void UIEnterDialogCtrl::OnDeleteBtn() {
+    Engine::Ref<UIEnterDialogCtrl> self(this);
+    if (Module::ObjectMgr* ui = Module::ObjectMgr::Instance())
+        ui->ShowConfirmDialog(&GetNode(), "DELETE", "DELETE_WARNING", [self] {
+            if (UIEnterDialogCtrl* dialog = self.Get())
+                dialog->DoDelete();
+        });
+}
+
+void UIEnterDialogCtrl::DoRepaint() {
+    if (PlayerMgr* player = PlayerMgr::Instance())
+        player->DeleteArchive(level, false);
+    Post(Module::Msg::RemoveRecord);
+    PostEnterLevel(level);
+    Engine::Object::Destroy(&GetNode());
+}
+
+void UIEnterDialogCtrl::DoDelete() {
+    if (PlayerMgr* player = PlayerMgr::Instance())
+        player->DeleteArchive(level, true);
+    Post(Module::Msg::RemoveRecord);
+    Engine::Object::Destroy(&GetNode());
+}
+
+Engine::Task<std::string> UIEnterDialogCtrl::ColourImage() {
+    PlayerMgr* player = PlayerMgr::Instance();
+    if (!player)
+        co_return std::string();
+    // Shared with the callback: the player data may answer after this dialog is gone.
+    auto answer = std::make_shared<std::optional<std::string>>();
+    player->LoadColorCoroutine(level, [answer](const std::string& path) { *answer = path; });
+    while (!answer->has_value())
+        co_await Engine::NextFrame{};
+    co_return **answer;
+}
+
+void UIEnterDialogCtrl::OnShareBtn() {
+    if (shareBtn && shareBtn->interactable)
+        StartCoroutine(ShareSequence());
+}
+
+Engine::Task<> UIEnterDialogCtrl::ShareSequence() {
+    if (PlayerMgr* player = PlayerMgr::Instance())
+        player->triggerPause = false;
+    if (shareBtn)
+        shareBtn->interactable = false;
+    co_await Engine::NextFrame{};
+    const std::string path = co_await ColourImage();
+    if (!path.empty() && !Engine::Platform::Share().ShareImage(path, "", ""))
+        Engine::Log::Warning("UIEnterDialogCtrl", "the share sheet refused the picture " + level);
+    if (shareBtn)
+        shareBtn->interactable = true;
+}
+
+void UIEnterDialogCtrl::OnSaveBtn() {
+    if (!saveBtn || !saveBtn->interactable)
+        return;
+    Engine::Gallery& gallery = Engine::Platform::GetGallery();
+    PlayerMgr* player = PlayerMgr::Instance();
+    switch (gallery.PermissionState()) {
+    case Engine::GalleryPermission::NotDetermined:
+        // The prompt sends the app to the background and back twice.
+        if (player)
+            player->triggerCount = 2;
+        gallery.RequestPermission();
+        return;
+    case Engine::GalleryPermission::Granted:
+        if (player)
+            player->triggerPause = false;
+        StartCoroutine(SaveSequence());
+        return;
+    case Engine::GalleryPermission::Denied:
+        Toast("NO_PERMISSION_ALBUM");
+        return;
+    }
+}
+
+void UIEnterDialogCtrl::DimSave(float alpha) {
+    if (saveText)
+        saveText->color.a = alpha;
+    if (saveImage)
+        saveImage->color.a = alpha;
+}
+
+Engine::Task<> UIEnterDialogCtrl::SaveSequence() {
+    if (saveBtn)
+        saveBtn->interactable = false;
+    DimSave(0.2f);
+    co_await Engine::NextFrame{};
+    const std::string path = co_await ColourImage();
+    bool saved = false;
+    if (!path.empty()) {
+        saved = Engine::Platform::GetGallery().SaveImage(path, Engine::Platform::Device().ProductName(), level + ".jpg");
+        if (!saved)
+            Engine::Log::Warning("UIEnterDialogCtrl", "the gallery refused the picture " + level);
+    }
+    if (saved) {
+        // Saved once per opening: the button stays dimmed and disabled.
+        Toast("SAVED_DESC");
+        if (saveText)
+            saveText->SetText(Module::StringExtension::ToLocale("SAVED"));
+        co_return;
+    }
+    DimSave(1);
+    if (saveBtn)
+        saveBtn->interactable = true;
+}
+
+void UIEnterDialogCtrl::OnDestroy() {
+    if (imageLoadTask)
+        imageLoadTask->Cancel();
+    if (ImageMgr* images = ImageMgr::Instance(); images && !level.empty())
+        images->UnUse(level);
+}
+
+void RegisterEnterDialogComponents() {
+    auto& types = Engine::ComponentTypes::Instance();
+    types.Declare<UIEnterDialogCtrl>("UIEnterDialogCtrl");
+}
+
+} // namespace Brimora::UI

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "app/core/GameTypes.h"
+#include "engine/core/Component.h"
+#include "engine/core/Task.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+
+#include <memory>
+#include <string>
+
+namespace Brimora::Module {
+class ImageLoadTask;
+}
+
+namespace Brimora::UI {
+
+// The level dialog: a started or finished picture's thumbnail and state, with continue,
+// repaint, delete, share and save. Not a window: no animation, closing destroys it at once.
+// Widgets are found by path below the node when it wakes ("Container/Preview/Image", ...).
+class UIEnterDialogCtrl final : public Engine::Component {
+public:
+    Engine::Ref<Engine::Button> closeBtn;
+    Engine::Ref<Engine::Image> previewImage;
+    Engine::Ref<Engine::Node> inProcessNotifyPanel;
+    Engine::Ref<Engine::Node> finishNotifyPanel;
+    Engine::Ref<Engine::Button> shareBtn;
+    Engine::Ref<Engine::Button> saveBtn;
+    Engine::Ref<Engine::Image> saveImage;
+    Engine::Ref<Engine::Text> saveText;
+    std::string level;
+    std::shared_ptr<Module::ImageLoadTask> imageLoadTask;
+
+    void SetData(const std::string& lvl, Module::NotifyType type);
+    void Show();
+    void OnCloseBtn();
+    void OnContinueBtn();
+    void OnRepaintBtn();
+    void OnDeleteBtn();
+    void OnShareBtn();
+    void OnSaveBtn();
+    void DoRepaint();
+    void DoDelete();
+    void LoadPng();
+
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+
+private:
+    void BindWidgets();
+    void DimSave(float alpha);
+    Engine::Task<> ShareSequence();
+    Engine::Task<> SaveSequence();
+    // The path of the picture's coloured image once the player data has made it; "" when
+    // there is none.
+    Engine::Task<std::string> ColourImage();
+    bool bound = false;
+};
+
+void RegisterEnterDialogComponents();
+
+} // namespace Brimora::UI
