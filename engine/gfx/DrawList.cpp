@@ -13,8 +13,8 @@ void DrawList::Clear() {
 
 DrawCommand& DrawList::CommandFor(const Texture* texture, const Material* material, std::optional<FilterMode> filter,
                                   uint32_t indicesToAdd) {
-    if (texture && filter == texture->filter)
-        filter.reset();
+    if (filter && texture && *filter == texture->filter)
+        filter.reset(); // the texture's own: the run merges with its unfiltered neighbours
     std::optional<ScissorRect> scissor;
     if (!scissors.empty())
         scissor = scissors.back();
