@@ -43,7 +43,7 @@ std::string GenerateUsage() {
                        "Draws a colouring page from a seed and writes its package DIR/ID.pdf and its server\n"
                        "thumbnail DIR/ID.jpg (the line art, 400 x 400). A seed always gives the same picture.\n"
                        "  --id ID           picture id: letters, digits, \"_\" and \"-\"\n"
-                       "  --size N          width and height in pixels, 48 to 8192\n"
+                       "  --size N          width and height in pixels, 48 to 4096\n"
                        "  --seed S          a whole number, 0 to 18446744073709551615\n"
                        "  --style NAME      stained-glass (default), mandala, waves, flowers or butterfly\n"
                        "  --palette K       number of colours, 8 to 40 (default: chosen for the size)\n"
@@ -80,7 +80,7 @@ std::string CatalogueUsage() {
                        "content/config/ (gzipped data files) and content/config-plain/ (plain data files).\n"
                        "  --out DIR         the build tree to write into\n"
                        "  --today DATE      dd/MM/yyyy; the daily list starts 30 days earlier (default: today)\n"
-                       "  --size N          picture size in pixels, 48 to 8192 (default: 1024)\n"
+                       "  --size N          picture size in pixels, 48 to 4096 (default: 1024)\n"
                        "  --jobs N          pictures made at once (default: one per processor)\n") +
            SettingsHelp;
 }
@@ -217,7 +217,7 @@ int Generate(const std::vector<std::string>& args, const std::string& exe) {
     const std::string out = o.Need("--out");
     o.Need("--size");
     o.Need("--seed");
-    request.size = o.Number<int>("--size", MinPictureSize, MaxPictureSize, "48 to 8192").value_or(0);
+    request.size = o.Number<int>("--size", MinPictureSize, MaxPictureSize, "48 to 4096").value_or(0);
     request.seed = o.Number<uint64_t>("--seed", 0, UINT64_MAX, "a whole number, 0 to 18446744073709551615").value_or(0);
     request.paletteSize = o.Number<int>("--palette", MinPaletteSize, MaxPaletteSize, "8 to 40").value_or(0);
     if (const std::string* style = o.Get("--style")) {
@@ -343,7 +343,7 @@ int Catalogue(const std::vector<std::string>& args, const std::string& exe) {
     }
     CatalogueRequest request;
     request.outDir = o.Need("--out");
-    request.size = o.Number<int>("--size", MinPictureSize, MaxPictureSize, "48 to 8192").value_or(1024);
+    request.size = o.Number<int>("--size", MinPictureSize, MaxPictureSize, "48 to 4096").value_or(1024);
     request.jobs = o.Number<int>("--jobs", 1, 256, "1 to 256").value_or(0);
     request.today = Engine::SystemClock().LocalNow().Date();
     if (const std::string* today = o.Get("--today")) {
