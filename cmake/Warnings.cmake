@@ -1,6 +1,8 @@
 # Warnings for our own targets only; libraries' headers are included as system headers.
 add_library(brimora_warnings INTERFACE)
-target_compile_options(brimora_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor)
+target_compile_options(brimora_warnings INTERFACE -Wall -Wextra -Wpedantic -Wnon-virtual-dtor
+  # gcc's -Wshadow=local; clang's nearest is -Wshadow-uncaptured-local.
+  $<IF:$<CXX_COMPILER_ID:GNU>,-Wshadow=local,-Wshadow-uncaptured-local>)
 if(BRIMORA_WERROR)
   target_compile_options(brimora_warnings INTERFACE -Werror)
 endif()
