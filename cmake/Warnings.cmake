@@ -9,5 +9,8 @@ endif()
 
 if(BRIMORA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # clang before 16 cannot emit the function-type check for a coroutine's split parts
+  # ("Cannot represent a difference across sections"), and the code is full of coroutines.
+  add_compile_options($<$<AND:$<CXX_COMPILER_ID:Clang>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,16>>:-fno-sanitize=function>)
   add_link_options(-fsanitize=address,undefined)
 endif()

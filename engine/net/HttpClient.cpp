@@ -122,12 +122,12 @@ HttpResponse ReadLocalFile(const std::string& path, size_t maxBytes) {
         response.error = "cannot open file";
         return response;
     }
-    BoundedBody body(maxBytes);
     const auto size = std::filesystem::file_size(path, ec);
     if (!ec && size > maxBytes) {
         response.error = "the file is larger than the limit of " + std::to_string(maxBytes) + " bytes";
         return response;
     }
+    BoundedBody body(maxBytes);
     char buffer[64 * 1024];
     // The size may change while the file is read: the limit holds for what is read.
     while ((in.read(buffer, sizeof buffer) || in.gcount() > 0) && body.Append(buffer, static_cast<size_t>(in.gcount()))) {
