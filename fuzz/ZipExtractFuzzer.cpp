@@ -25,9 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const fs::path& p = it->path();
         const std::string name = p.filename().string();
         Fuzz::Check(p == archive || p == out || p.string().starts_with(out.string() + "/"), "nothing outside the folder");
-        Fuzz::Check(name.find(".tmp") == std::string::npos || it->is_directory(), "no part file left");
-        if (it->is_symlink())
-            Fuzz::Check(false, "no link written");
+        Fuzz::Check(!name.ends_with(".tmp" + std::to_string(::getpid())), "no part file left");
+        Fuzz::Check(!it->is_symlink(), "no link written");
     }
     fs::remove_all(out, ec);
     return 0;

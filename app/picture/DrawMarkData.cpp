@@ -11,11 +11,12 @@ namespace Brimora::GamePlay {
 namespace {
 
 // Counts the zones, palettes and palette entries of a mark data text without building
-// anything, and stops as soon as one passes its limit or the nesting gets deeper than
-// any mark data is.
+// anything, and stops as soon as one passes its limit, the text holds more values than
+// mark data of that many zones has (seven a zone and a few more), or the nesting gets
+// deeper than any mark data is.
 class MarkCounter final : public nlohmann::json_sax<Utility::Json> {
 public:
-    size_t zones = 0, palettes = 0, entries = 0;
+    size_t zones = 0, palettes = 0, entries = 0, values = 0;
     std::string refusal;
 
     bool null() override { return Value(); }
@@ -38,8 +39,14 @@ public:
 private:
     static constexpr size_t MaxDepth = 8;
 
+    static constexpr size_t MaxValues = 16 * DrawMarkData::MaxZoneCount;
+
     // What the value about to start is, from the keys of the containers it sits in.
     bool Value() {
+        if (++values > MaxValues) {
+            refusal = "it holds more than " + std::to_string(MaxValues) + " values";
+            return false;
+        }
         if (path == "{[" && zoneList)
             return Count(zones, "zones");
         if (path == "{[{[" && entryList)
@@ -47,7 +54,7 @@ private:
         return true;
     }
     bool Open(char kind) {
-        if (kind == '{' && !Value())
+        if (!Value())
             return false;
         if (kind == '[') {
             if (path == "{")
@@ -93,7 +100,7 @@ std::optional<DrawMarkData> DrawMarkData::Parse(std::string_view json) {
     if (json.size() > MaxBytes)
         return refuse("its " + std::to_string(json.size()) + " bytes are more than the limit of " + std::to_string(MaxBytes));
     MarkCounter counter;
-    if (!Utility::Json::sax_parse(json, &counter, nlohmann::detail::input_format_t::json, false))
+    if (!Utility::Json::sax_parse(json, &counter))
         return counter.refusal.empty() ? std::nullopt : refuse(counter.refusal);
     auto data = Utility::Deserialize<DrawMarkData>(json);
     if (!data)

@@ -63,7 +63,7 @@ struct DrawMarkData {
     // A zone map carries the ids 1 to 5592 (16,777,215 div 3000), so no picture has more
     // zones; more palettes or palette entries than zones cannot be right either.
     static constexpr size_t MaxZoneCount = 5592;
-    // About six times what 5592 zones take when written out with indentation.
+    // About five times what 5592 zones take when written out with indentation.
     static constexpr size_t MaxBytes = size_t{4} << 20;
 
     // None for a text that is not a JSON object of the right shape (a non-integer where an

@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -64,6 +65,12 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::strin
     return true;
 }
 
+namespace {
+std::atomic<DirectorySyncObserver> syncObserver{nullptr};
+}
+
+void SetDirectorySyncObserver(DirectorySyncObserver observer) { syncObserver = observer; }
+
 bool SyncParentDirectory(const std::string& path) {
     fs::path parent = fs::path(path).parent_path();
     if (parent.empty())
@@ -73,6 +80,9 @@ bool SyncParentDirectory(const std::string& path) {
         return false;
     const bool synced = ::fsync(fd) == 0;
     ::close(fd);
+    if (synced)
+        if (DirectorySyncObserver observer = syncObserver)
+            observer(parent.string());
     return synced;
 }
 

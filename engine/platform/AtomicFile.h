@@ -16,6 +16,10 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::strin
 // Flushes the directory holding path, which makes a rename into it durable. False when the
 // directory cannot be opened or flushed.
 bool SyncParentDirectory(const std::string& path);
+// Called with the directory after each successful flush of one; for tests, which cannot
+// see a flush otherwise. None unless set.
+using DirectorySyncObserver = void (*)(const std::string& directory);
+void SetDirectorySyncObserver(DirectorySyncObserver observer);
 
 // The whole file, or none when it is missing or unreadable.
 std::optional<std::string> ReadWholeFile(const std::string& path);

@@ -116,6 +116,13 @@ std::string MarkText(size_t zones, size_t palettes, size_t entries, const std::s
     return text + "]}";
 }
 
+std::string Repeated(const std::string& text, size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i)
+        out += text;
+    return out;
+}
+
 } // namespace
 
 TEST(DrawMarkDataTest, MarkDataBeyondItsBoundsIsRefusedWithTheReason) {
@@ -137,6 +144,7 @@ TEST(DrawMarkDataTest, MarkDataBeyondItsBoundsIsRefusedWithTheReason) {
         {"a centre left of the picture", MarkText(1, 1, 1, R"("centerX":-2,"centerY":0)"), "outside any picture"},
         {"a text over the byte limit", MarkText(1, 1, 1) + std::string(DrawMarkData::MaxBytes, ' '), "limit"},
         {"nesting no mark data has", R"({"zones":[],"extra":[[[[[[[[[[1]]]]]]]]]]})", "nests"},
+        {"more values than mark data holds", R"({"zones":[],"extra":[)" + Repeated("[],", 20 * Max) + "[]]}", "values"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

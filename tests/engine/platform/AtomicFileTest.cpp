@@ -3,11 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -17,61 +14,46 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Every fsync of this process passes through here while a test watches: what was flushed,
-// and whether the watched file already had its final name at that moment.
-struct FsyncWatch {
-    struct Call {
-        std::string path;
-        bool directory;
+// The folders flushed while a test watches, and whether the watched file already had its
+// final name at that moment.
+struct FlushWatch {
+    struct Flush {
+        std::string directory;
         bool targetInPlace;
     };
-    std::vector<Call> calls;
+    std::vector<Flush> flushes;
     std::string target;
 };
-FsyncWatch* watch = nullptr;
+FlushWatch* watch = nullptr;
 
-std::string PathOfFd(int fd) {
-    char buffer[PATH_MAX];
-    const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), buffer, sizeof buffer - 1);
-    return n > 0 ? std::string(buffer, size_t(n)) : std::string();
+void Observe(const std::string& directory) {
+    std::error_code ec;
+    if (watch)
+        watch->flushes.push_back({directory, fs::exists(watch->target, ec)});
 }
-
-} // namespace
-
-extern "C" int fsync(int fd) {
-    using Real = int (*)(int);
-    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "fsync"));
-    if (watch) {
-        struct stat st {};
-        const bool directory = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-        std::error_code ec;
-        watch->calls.push_back({PathOfFd(fd), directory, fs::exists(watch->target, ec)});
-    }
-    return real(fd);
-}
-
-namespace {
 
 class DurableRenameTest : public ::testing::Test {
 protected:
     DurableRenameTest() : dir(fs::canonical(fs::temp_directory_path()) / ("durable-" + std::to_string(::getpid()))) {
         fs::remove_all(dir);
         fs::create_directories(dir / "in");
+        Engine::SetDirectorySyncObserver(&Observe);
     }
     ~DurableRenameTest() override {
+        Engine::SetDirectorySyncObserver(nullptr);
         watch = nullptr;
         fs::remove_all(dir);
     }
 
     // Whether the folder of target was flushed after target got its name.
     bool FolderFlushedAfterRename(const fs::path& target, const std::function<void()>& write) {
-        FsyncWatch w;
+        FlushWatch w;
         w.target = target.string();
         watch = &w;
         write();
         watch = nullptr;
-        for (const auto& call : w.calls)
-            if (call.directory && call.path == target.parent_path().string() && call.targetInPlace)
+        for (const auto& flush : w.flushes)
+            if (flush.directory == target.parent_path().string() && flush.targetInPlace)
                 return true;
         return false;
     }
