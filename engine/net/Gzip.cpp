@@ -11,8 +11,8 @@ namespace Engine::Gzip {
 
 namespace {
 
-// A few kilobytes of hostile input must not be able to take the process's memory: no limit
-// is larger than this.
+// What the caller's limit is cut to, so that the limit plus one and the size hint never
+// overflow; the caller's limit is what keeps hostile input from taking the memory.
 constexpr size_t MaxOutputCeiling = size_t(1) << 40;
 // deflate cannot do better than about 1032:1, so a larger size claim in a trailer is a lie.
 constexpr size_t MaxRatio = 1032;
