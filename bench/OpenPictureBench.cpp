@@ -1,10 +1,12 @@
-// Opening a 2048x2048 picture from its cached package: both unzips, the three decodes and
-// the fill engine's rasters, beside each of those parts alone (their sum is the baseline).
+// Opening a 2048x2048 picture from its cached package: both unzips, the package checks, the
+// three decodes and the fill engine's rasters, beside each of those parts alone (their sum
+// is the baseline).
 
 #include "app/core/DefineUtility.h"
 #include "app/picture/DrawEngine.h"
 #include "app/picture/DrawMarkData.h"
 #include "app/picture/DrawProgress.h"
+#include "app/picture/LevelPackage.h"
 #include "engine/assets/Zip.h"
 #include "engine/core/Log.h"
 #include "engine/gfx/ImageCodec.h"
@@ -56,6 +58,7 @@ void BM_OpenPicture(benchmark::State& state) {
     for (auto _ : state) {
         Engine::Zip::ExtractAll(c.outer, out, c.settings.OutterPw);
         Engine::Zip::ExtractAll(out + "/pic.dat", out, c.settings.InnerPw);
+        benchmark::DoNotOptimize(GamePlay::LevelPackage::Refusal(out + "/pic/", "pic"));
         auto colourBytes = Engine::ReadWholeFile(out + "/pic/pic_color.jpg");
         auto zoneBytes = Engine::ReadWholeFile(out + "/pic/pic_zone.jpg");
         auto greyBytes = Engine::ReadWholeFile(out + "/pic/pic_grey.jpg");
@@ -125,5 +128,31 @@ void BM_OpenPart_Rasters(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OpenPart_Rasters)->Unit(benchmark::kMillisecond);
+
+// The mark data read with its bounds (counted before anything is built) beside the plain
+// record reader alone.
+void BM_OpenPart_Mark(benchmark::State& state) {
+    Cached& c = Data();
+    for (auto _ : state) {
+        if (state.range(0) == 0)
+            benchmark::DoNotOptimize(Utility::Deserialize<GamePlay::DrawMarkData>(c.mark));
+        else
+            benchmark::DoNotOptimize(GamePlay::DrawMarkData::Parse(c.mark));
+    }
+    state.SetLabel(state.range(0) == 0 ? "plain reader (baseline)" : "bounded reader");
+}
+BENCHMARK(BM_OpenPart_Mark)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The header checks of the unpacked files, which run before any image is decoded.
+void BM_OpenPart_PackageCheck(benchmark::State& state) {
+    Cached& c = Data();
+    const std::string out = (c.dir / "check").string();
+    Engine::Zip::ExtractAll(c.outer, out, c.settings.OutterPw);
+    Engine::Zip::ExtractAll(out + "/pic.dat", out, c.settings.InnerPw);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(GamePlay::LevelPackage::Refusal(out + "/pic/", "pic"));
+    fs::remove_all(out);
+}
+BENCHMARK(BM_OpenPart_PackageCheck)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config clang libclang-rt-14-dev
   libsdl2-dev libsdl2-mixer-dev libepoxy-dev libgl1-mesa-dri libegl-mesa0
   libfreetype-dev libharfbuzz-dev fonts-inter fonts-dejavu-core fonts-wqy-microhei
   libcurl4-openssl-dev nettle-dev libzip-dev zlib1g-dev nlohmann-json3-dev

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -58,7 +59,7 @@ bool UnpackComplete(const std::string& cache, const std::string& id, const std::
     const std::string inner = cache + LevelPackage::InnerName(id);
     if (IOUtility::Exists(inner))
         IOUtility::DeZip(inner, cache, innerPw);
-    return PackageComplete(cache, id);
+    return PackageComplete(cache, id) && !LevelPackage::Refusal(cache + id + "/", id);
 }
 
 void ReleaseTexture(std::shared_ptr<Engine::Texture>& texture) {
@@ -184,7 +185,7 @@ Engine::Task<> DrawCtrl::DataStep() {
     for (const std::string& url : sources) {
         if (complete)
             break;
-        auto request = Engine::HttpClient::Instance().Get(url);
+        auto request = Engine::HttpClient::Instance().Get(url, {}, DefineUtility::PackageByteLimit);
         co_await request;
         if (!request->Succeeded())
             continue;
@@ -261,6 +262,10 @@ Engine::Task<> DrawCtrl::ZoneStep() {
     Engine::DecodedImage& image = request->Image();
     texWidth = image.width;
     texHeight = image.height;
+    if (auto outside = drawMarkData.CentreOutside(texWidth, texHeight)) {
+        Engine::Log::Warning("DrawCtrl", "picture " + level + " refused: " + *outside);
+        co_return Fail();
+    }
     drawEngine->Init(&drawMarkData, level, texWidth, texHeight);
     drawEngine->DecodeZoneMap(std::move(image.argb));
     prefetch->zone.reset();
@@ -349,7 +354,7 @@ void DrawCtrl::InitNums() {
         auto& t = label->GetTransform();
         float scale = float(zone.diameter) / NumLabelDiameter;
         t.localScale = {scale, scale, 1};
-        t.SetLocalPosition({float(zone.centerX - texWidth / 2), float(texHeight / 2 - zone.centerY), 1});
+        t.SetLocalPosition({float(int64_t(zone.centerX) - texWidth / 2), float(texHeight / 2 - int64_t(zone.centerY)), 1});
         label->SetActive(true);
         numDict[zone.uid] = label;
     }

@@ -3,6 +3,8 @@
 #include "engine/core/Math.h"
 #include "engine/core/Result.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace Brimora::Utility {
@@ -50,6 +52,18 @@ public:
     static constexpr float ScrollTopTime = 5;
     static constexpr int PdfCacheLimit = 200;
     static constexpr int ThumbCacheLimit = 500;
+
+    // Byte limits of what arrives from outside, each far above what the build's content
+    // holds (a 2048-pixel package is under 1 MB, a catalogue file a few kilobytes) and small
+    // enough that passing one never costs more than a few hundred megabytes. A response or
+    // file over its limit is a failed request; a package over its unpacked total is not
+    // unpacked.
+    static constexpr size_t DataFileByteLimit = size_t{4} << 20;          // a catalogue data file as sent
+    static constexpr size_t DataFileInflatedLimit = size_t{16} << 20;     // the same once inflated
+    static constexpr size_t CheckFileByteLimit = size_t{64} << 10;        // a ".ck" check file
+    static constexpr size_t ThumbnailByteLimit = size_t{2} << 20;         // a server thumbnail
+    static constexpr size_t PackageByteLimit = size_t{64} << 20;          // an outer package
+    static constexpr uint64_t PackageUnpackedLimit = uint64_t{128} << 20; // what one package's entries declare
 
     // Preference keys.
     static constexpr const char* VibrateSettingKey = "vibrate";

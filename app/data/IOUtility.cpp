@@ -173,7 +173,7 @@ std::string IOUtility::PdfJpgUrl(const std::string& level) { return DefineUtilit
 std::string IOUtility::PdfDataUrl(const std::string& level) { return DefineUtility::PDFUrl() + level + "/" + level + ".pdf"; }
 
 void IOUtility::DeZip(const std::string& input, const std::string& output, const std::string& pw) {
-    Engine::Zip::ExtractAll(input, output, pw);
+    Engine::Zip::ExtractAll(input, output, pw, DefineUtility::PackageUnpackedLimit);
 }
 
 } // namespace Brimora::Utility

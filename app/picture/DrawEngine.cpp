@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace Brimora::GamePlay {
@@ -119,7 +120,9 @@ DrawEngine::Seed* DrawEngine::SeedOf(int zoneId) {
         otherSeeds.clear();
         std::vector<bool> seen(MaxZoneId + 1);
         for (const auto& z : paintMarkData->zones) {
-            const Seed seed{z.centerX, height - 1 - z.centerY, NoRegion};
+            // Centres come from package content: the row is worked out where it cannot overflow.
+            const int64_t row = int64_t(height) - 1 - int64_t(z.centerY);
+            const Seed seed = row >= 0 && row < height ? Seed{z.centerX, int(row), NoRegion} : Seed{};
             if (z.uid < 0 || z.uid > MaxZoneId)
                 otherSeeds.try_emplace(z.uid, seed);
             else if (!seen[size_t(z.uid)])

@@ -2,8 +2,10 @@
 
 #include "app/data/RecordJson.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -58,14 +60,25 @@ struct DrawMarkData {
         return std::make_tuple(Field("zones", &DrawMarkData::zones), Field("sketches", &DrawMarkData::sketches));
     }
 
+    // A zone map carries the ids 1 to 5592 (16,777,215 div 3000), so no picture has more
+    // zones; more palettes or palette entries than zones cannot be right either.
+    static constexpr size_t MaxZoneCount = 5592;
+    // About five times what 5592 zones take when written out with indentation.
+    static constexpr size_t MaxBytes = size_t{4} << 20;
+
     // None for a text that is not a JSON object of the right shape (a non-integer where an
-    // int belongs makes the whole file unreadable).
+    // int belongs makes the whole file unreadable). Also none, logged with the reason, for a
+    // text over MaxBytes, more than MaxZoneCount zones, palettes or palette entries (counted
+    // before anything is built), or a zone centre outside the largest picture the app opens;
+    // a centreX of -1 marks a zone that is never filled by program and is kept.
     static std::optional<DrawMarkData> Parse(std::string_view json);
+    // Why the zone centres do not fit a picture of w x h, or none when they all do.
+    std::optional<std::string> CentreOutside(int w, int h) const;
 
     int ZoneCount() const { return static_cast<int>(zones.size()); }
     const DrawZone* GetZone(int uid) const;
     // The zone's seed point in the bottom-up raster: (centerX, texHeight - 1 - centerY);
-    // (-1, -1) when no zone has that uid.
+    // (-1, -1) when no zone has that uid or the row does not fit an int.
     std::pair<int, int> GetZonePoint(int uid, int texHeight) const;
     const PaletteMarkData* GetPalette(int id) const;
     const std::vector<int>* GetPaletteZones(int pId) const;

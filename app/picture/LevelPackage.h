@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace Brimora::GamePlay {
@@ -17,6 +18,12 @@ struct LevelPackage {
     static std::string ThumbnailName(const std::string& id) { return id + "_t.jpg"; }
     // The shipped copy, relative to the shipped-assets directory.
     static std::string ShippedPath(const std::string& id) { return "/Level/" + id + ".pdf"; }
+
+    // Why the unpacked picture files in dir (ending with "/") must not be opened, logged,
+    // or none: an image over the side limit, the three images not all of one size, mark
+    // data over its byte limit. Only the images' headers are read, so a refusal costs no
+    // pixel memory. Safe on a worker thread.
+    static std::optional<std::string> Refusal(const std::string& dir, const std::string& id);
 };
 
 } // namespace Brimora::GamePlay

@@ -1,15 +1,21 @@
 #include "engine/assets/FileRequest.h"
 
+#include "engine/core/Log.h"
 #include "engine/platform/AtomicFile.h"
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 
 namespace Engine {
 
 namespace {
 
 std::atomic<bool> waitOnPoll{false};
+
+// Every file is read whole into memory first: a picture's image or text is far smaller.
+constexpr uintmax_t MaxImageFileBytes = uintmax_t{64} << 20;
+constexpr uintmax_t MaxTextFileBytes = uintmax_t{16} << 20;
 
 std::string PathOf(std::string url) {
     constexpr std::string_view scheme = "file://";
@@ -51,6 +57,13 @@ void FileRequest::Run() {
         ok = job && job();
         return;
     }
+    std::error_code ec;
+    const uintmax_t limit = kind == Kind::Text ? MaxTextFileBytes : MaxImageFileBytes;
+    if (const auto size = std::filesystem::file_size(path, ec); !ec && size > limit) {
+        Log::Warning("FileRequest", "not reading " + path + ": its " + std::to_string(size) +
+                                        " bytes are more than the limit of " + std::to_string(limit));
+        return;
+    }
     auto bytes = ReadWholeFile(path);
     if (!bytes)
         return;
@@ -60,7 +73,11 @@ void FileRequest::Run() {
         return;
     }
     auto decoded = DecodeImage(*bytes);
-    if (!decoded || decoded->width <= 0 || decoded->height <= 0)
+    if (!decoded) {
+        Log::Warning("FileRequest", "cannot decode " + path + ": " + decoded.ErrorMessage());
+        return;
+    }
+    if (decoded->width <= 0 || decoded->height <= 0)
         return;
     image = std::move(*decoded);
     ok = true;

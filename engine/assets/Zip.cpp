@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -86,6 +88,17 @@ public:
             why = "its declared size " + std::to_string(stat.size) + " is too large";
             return false;
         }
+        // libzip leaks the entry's source chain when it finds out only on opening that it
+        // cannot decrypt or inflate the entry, so both are asked first.
+        if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE &&
+            !zip_encryption_method_supported(stat.encryption_method, 0)) {
+            why = "its encryption method " + std::to_string(stat.encryption_method) + " is not supported";
+            return false;
+        }
+        if ((stat.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(stat.comp_method, 0)) {
+            why = "its compression method " + std::to_string(stat.comp_method) + " is not supported";
+            return false;
+        }
         declared = stat.size;
         file.reset(zip_fopen_index_encrypted(archive, index, 0, password.empty() ? nullptr : password.c_str()));
         if (!file) {
@@ -162,6 +175,8 @@ public:
         flushed = ::close(fd) == 0 && flushed;
         fd = -1;
         committed = flushed && ::rename(temp.c_str(), target.c_str()) == 0;
+        if (committed)
+            SyncParentDirectory(target.string());
         return committed;
     }
 
@@ -192,6 +207,21 @@ bool ExtractFile(zip_t* archive, zip_uint64_t index, const std::string& password
         return false;
     }
     return true;
+}
+
+// The sum of the entries' declared sizes, saturating; an entry without a size counts as
+// the largest one allowed, so it cannot slip under the limit.
+zip_uint64_t DeclaredTotal(zip_t* archive, zip_int64_t count) {
+    zip_uint64_t total = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        zip_uint64_t size = MaxEntrySize;
+        if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE))
+            size = stat.size;
+        total = size > UINT64_MAX - total ? UINT64_MAX : total + size;
+    }
+    return total;
 }
 
 std::unique_ptr<char[]> MakeChunkBuffer() { return std::unique_ptr<char[]>(new char[ChunkSize]); }
@@ -248,13 +278,21 @@ bool Write(const std::string& path, const std::vector<Entry>& entries, const std
     return true;
 }
 
-ExtractResult ExtractAll(const std::string& zipPath, const std::string& outputDir, const std::string& password) {
+ExtractResult ExtractAll(const std::string& zipPath, const std::string& outputDir, const std::string& password,
+                         uint64_t maxTotalSize) {
     ExtractResult result;
     ArchivePtr archive = OpenForReading(zipPath);
     if (!archive)
         return result;
     result.opened = true;
     zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    if (const zip_uint64_t total = DeclaredTotal(archive.get(), count); total > maxTotalSize) {
+        Log::Warning("Zip", zipPath + ": refused, its entries declare " + std::to_string(total) +
+                                " bytes, more than the limit of " + std::to_string(maxTotalSize));
+        result.tooLarge = true;
+        result.skipped = int(std::min<zip_int64_t>(count, INT32_MAX));
+        return result;
+    }
     fs::path root(outputDir);
     std::error_code ec;
     fs::create_directories(root, ec);

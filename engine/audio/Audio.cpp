@@ -75,7 +75,7 @@ bool AudioDevice::Ready() {
 }
 
 bool AudioDevice::TryOpen() {
-    auto attempt = [this] {
+    auto attempt = [] {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
             return false;
         if (Mix_OpenAudioDevice(Frequency, Format, Channels, ChunkSize, nullptr, 0) != 0) {

@@ -22,13 +22,17 @@ class TaskScheduler;
 
 // Awaitables.
 struct NextFrame {};
+// Constructors rather than aggregates: clang 14 has no parenthesised aggregate initialisation.
 struct Seconds {
+    constexpr explicit Seconds(double seconds) : value(seconds) {}
     double value;
 };
 struct SecondsRealtime {
+    constexpr explicit SecondsRealtime(double seconds) : value(seconds) {}
     double value;
 };
 struct WaitUntil {
+    explicit WaitUntil(std::function<bool()> until) : condition(std::move(until)) {}
     std::function<bool()> condition;
 };
 

@@ -365,6 +365,57 @@ const char* EncodePngPixels(const PngWriteJob& job, std::string& out, png_bytep*
 
 } // namespace
 
+std::optional<ImageSize> ReadImageSize(std::string_view head) {
+    const auto* p = reinterpret_cast<const uint8_t*>(head.data());
+    const size_t n = head.size();
+    switch (SniffImageFormat(head)) {
+    case ImageFormat::Png: {
+        if (n < 24 || std::memcmp(p + 12, "IHDR", 4) != 0)
+            return std::nullopt;
+        const uint32_t w = ReadBigEndian32(p + 16), h = ReadBigEndian32(p + 20);
+        if (w == 0 || h == 0 || w > 0x7FFFFFFFu || h > 0x7FFFFFFFu)
+            return std::nullopt;
+        return ImageSize{int(w), int(h)};
+    }
+    case ImageFormat::Jpeg: {
+        // Segments after the start-of-image marker, each "FF xx" and a big-endian length that
+        // counts itself, until a start-of-frame marker (C0 to CF but for C4, C8 and CC).
+        size_t at = 2;
+        while (at + 4 <= n) {
+            if (p[at] != 0xFF)
+                return std::nullopt;
+            const uint8_t marker = p[at + 1];
+            if (marker == 0xFF) { // fill bytes before a marker
+                ++at;
+                continue;
+            }
+            if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+                at += 2;
+                continue;
+            }
+            if (marker == 0xD9 || marker == 0xDA)
+                return std::nullopt; // image data or its end before any frame header
+            const size_t length = size_t(p[at + 2]) << 8 | p[at + 3];
+            if (length < 2)
+                return std::nullopt;
+            if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+                if (length < 7 || at + 9 > n)
+                    return std::nullopt;
+                const int h = int(p[at + 5]) << 8 | p[at + 6], w = int(p[at + 7]) << 8 | p[at + 8];
+                if (w == 0 || h == 0)
+                    return std::nullopt;
+                return ImageSize{w, h};
+            }
+            at += 2 + length;
+        }
+        return std::nullopt;
+    }
+    case ImageFormat::Unknown:
+        break;
+    }
+    return std::nullopt;
+}
+
 ImageFormat SniffImageFormat(std::string_view bytes) {
     if (StartsWith(bytes, PngMagic))
         return ImageFormat::Png;

@@ -7,6 +7,7 @@
 #include "engine/core/Result.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,8 +24,20 @@ struct DecodedImage {
     std::vector<uint8_t> argb; // width * height * 4 bytes, A R G B, bottom row first
 };
 
-// Images larger than this on either side are refused before any pixel buffer is allocated.
-inline constexpr int MaxImageSide = 8192;
+// Images larger than this on either side are refused before any pixel buffer is allocated:
+// one 4096 x 4096 raster is already 64 MiB, and a picture keeps several.
+inline constexpr int MaxImageSide = 4096;
+
+struct ImageSize {
+    int width = 0;
+    int height = 0;
+    bool operator==(const ImageSize&) const = default;
+};
+
+// The size a PNG or JPEG declares, read from its header without decoding: the start of a
+// file is enough (a PNG's first 24 bytes; a JPEG's markers up to its frame header). None
+// when the bytes hold no such header.
+std::optional<ImageSize> ReadImageSize(std::string_view head);
 
 Result<DecodedImage> DecodeImage(std::string_view bytes, int maxSide = MaxImageSide);
 

@@ -20,7 +20,7 @@ std::unique_ptr<Renderer>& CurrentSlot() {
 
 // Byte k of a target pixel comes from byte P::src[k] of the source pixel.
 struct SameOrder {
-    static constexpr int src[4] = {0, 1, 2, 3};
+    [[maybe_unused]] static constexpr int src[4] = {0, 1, 2, 3}; // copied whole, never read
 };
 struct ArgbToRgba {
     static constexpr int src[4] = {1, 2, 3, 0};

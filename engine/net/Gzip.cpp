@@ -11,9 +11,9 @@ namespace Engine::Gzip {
 
 namespace {
 
-// Far above any real catalogue or picture; a few kilobytes of hostile input must not be
-// able to take the process's memory.
-constexpr size_t MaxOutput = size_t(256) << 20;
+// What the caller's limit is cut to, so that the limit plus one and the size hint never
+// overflow; the caller's limit is what keeps hostile input from taking the memory.
+constexpr size_t MaxOutputCeiling = size_t(1) << 40;
 // deflate cannot do better than about 1032:1, so a larger size claim in a trailer is a lie.
 constexpr size_t MaxRatio = 1032;
 constexpr size_t MinChunk = 64 * 1024;
@@ -48,12 +48,13 @@ uInt ChunkOf(size_t n) { return static_cast<uInt>(std::min<size_t>(n, UINT_MAX))
 
 // The last member's ISIZE trailer field (size mod 2^32), trusted only as far as deflate
 // could have produced it, to size the output once for the common single-member case.
-size_t OutputHint(std::string_view bytes) {
+size_t OutputHint(std::string_view bytes, size_t maxOutput) {
     if (bytes.size() < 18)
-        return MinChunk;
+        return std::min(MinChunk, maxOutput);
     const auto* tail = reinterpret_cast<const unsigned char*>(bytes.data() + bytes.size() - 4);
     const size_t claimed = uint32_t(tail[0]) | uint32_t(tail[1]) << 8 | uint32_t(tail[2]) << 16 | uint32_t(tail[3]) << 24;
-    return std::clamp(claimed, MinChunk, std::min(MaxOutput, bytes.size() * MaxRatio));
+    const size_t most = std::min(maxOutput, bytes.size() > MaxOutputCeiling / MaxRatio ? maxOutput : bytes.size() * MaxRatio);
+    return std::clamp(claimed, std::min(MinChunk, most), most);
 }
 
 } // namespace
@@ -62,9 +63,10 @@ bool LooksCompressed(std::string_view bytes) {
     return bytes.size() > 2 && static_cast<unsigned char>(bytes[0]) == 0x1F && static_cast<unsigned char>(bytes[1]) == 0x8B;
 }
 
-std::optional<std::string> Decompress(std::string_view bytes) {
+std::optional<std::string> Decompress(std::string_view bytes, size_t maxOutput) {
     if (bytes.empty())
         return std::nullopt;
+    const size_t limit = std::min(maxOutput, MaxOutputCeiling);
     InflateStream stream;
     if (!stream.ready)
         return std::nullopt;
@@ -73,7 +75,7 @@ std::optional<std::string> Decompress(std::string_view bytes) {
     const auto* in = reinterpret_cast<const Bytef*>(bytes.data());
     size_t inLeft = bytes.size();
     // One byte past the limit, so output that would exceed it is seen rather than cut off.
-    std::string out(OutputHint(bytes) + 1, '\0');
+    std::string out(OutputHint(bytes, limit) + 1, '\0');
     size_t produced = 0;
 
     for (;;) {
@@ -84,16 +86,16 @@ std::optional<std::string> Decompress(std::string_view bytes) {
             inLeft -= zs.avail_in;
         }
         if (produced == out.size()) {
-            if (out.size() > MaxOutput)
+            if (out.size() > limit)
                 return std::nullopt;
-            out.resize(std::min(out.size() * 2, MaxOutput + 1));
+            out.resize(std::min(std::max<size_t>(out.size() * 2, 1), limit + 1));
         }
         zs.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
         zs.avail_out = ChunkOf(out.size() - produced);
         const uInt offered = zs.avail_out;
         const int rc = inflate(&zs, Z_NO_FLUSH);
         produced += offered - zs.avail_out;
-        if (produced > MaxOutput)
+        if (produced > limit)
             return std::nullopt;
 
         if (rc == Z_STREAM_END) {

@@ -11,12 +11,14 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Result.h"
+#include "engine/net/BoundedBody.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -103,7 +105,7 @@ Result<std::string> LocalPath(std::string_view url) {
     return std::move(*path);
 }
 
-HttpResponse ReadLocalFile(const std::string& path) {
+HttpResponse ReadLocalFile(const std::string& path, size_t maxBytes) {
     HttpResponse response;
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
@@ -121,16 +123,24 @@ HttpResponse ReadLocalFile(const std::string& path) {
         return response;
     }
     const auto size = std::filesystem::file_size(path, ec);
-    if (!ec)
-        response.body.reserve(static_cast<size_t>(size));
+    if (!ec && size > maxBytes) {
+        response.error = "the file is larger than the limit of " + std::to_string(maxBytes) + " bytes";
+        return response;
+    }
+    BoundedBody body(maxBytes);
     char buffer[64 * 1024];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
-        response.body.append(buffer, static_cast<size_t>(in.gcount()));
+    // The size may change while the file is read: the limit holds for what is read.
+    while ((in.read(buffer, sizeof buffer) || in.gcount() > 0) && body.Append(buffer, static_cast<size_t>(in.gcount()))) {
+    }
+    if (body.Failed()) {
+        response.error = body.Failure();
+        return response;
+    }
     if (in.bad()) {
-        response.body.clear();
         response.error = "read error";
         return response;
     }
+    response.body = body.Take();
     response.ok = true;
     return response;
 }
@@ -159,9 +169,10 @@ std::string LoggableUrl(const std::string& url) {
     return out + CurlPart(parsed.get(), CURLUPART_PATH);
 }
 
-size_t AppendBody(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
+// Called by curl: must not throw. Answering less than it was given ends the transfer.
+size_t AppendBody(char* data, size_t size, size_t count, void* user) noexcept {
+    const size_t bytes = size * count;
+    return static_cast<BoundedBody*>(user)->Append(data, bytes) ? bytes : 0;
 }
 
 } // namespace
@@ -177,7 +188,7 @@ struct HttpClient::Transfer {
     CURLM* multi = nullptr;
     std::unique_ptr<CURL, EasyCleanup> easy;
     std::unique_ptr<curl_slist, SlistFree> headers;
-    std::string body;
+    BoundedBody body{DefaultBodyLimit};
     char errorBuffer[CURL_ERROR_SIZE] = {};
     bool finished = false;
 
@@ -209,7 +220,7 @@ HttpClient& HttpClient::Instance() {
 
 size_t HttpClient::InFlight() const { return transfers.size(); }
 
-std::shared_ptr<HttpRequest> HttpClient::Get(const std::string& url, const HttpHeaders& headers) {
+std::shared_ptr<HttpRequest> HttpClient::Get(const std::string& url, const HttpHeaders& headers, size_t maxBodyBytes) {
     auto request = std::make_shared<HttpRequest>(url);
     if (!multi) {
         request->done = true;
@@ -221,6 +232,7 @@ std::shared_ptr<HttpRequest> HttpClient::Get(const std::string& url, const HttpH
     t->request = request;
     t->loggableUrl = LoggableUrl(url);
     t->multi = static_cast<CURLM*>(multi);
+    t->body = BoundedBody(maxBodyBytes);
 
     if (IsLocal(url)) {
         if (auto path = LocalPath(url)) {
@@ -272,6 +284,8 @@ std::shared_ptr<HttpRequest> HttpClient::Get(const std::string& url, const HttpH
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errorBuffer);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &AppendBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t->body);
+    // Refuses a declared length over the limit before any byte; the callback stops the rest.
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::min<size_t>(maxBodyBytes, INT64_MAX)));
     curl_easy_setopt(easy, CURLOPT_PRIVATE, t.get());
     if (t->headers)
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t->headers.get());
@@ -300,7 +314,7 @@ void HttpClient::EarlyUpdate() {
     // Only transfers queued before this frame: none can be added while the loop runs.
     for (auto& t : transfers) {
         if (t->kind == Transfer::Kind::LocalFile) {
-            Complete(*t, ReadLocalFile(t->localPath));
+            Complete(*t, ReadLocalFile(t->localPath, t->body.Limit()));
         } else if (t->kind == Transfer::Kind::Failed) {
             HttpResponse failed;
             failed.error = t->failure;
@@ -327,14 +341,18 @@ void HttpClient::Finish(Transfer& t, int curlCode) {
     HttpResponse response;
     curl_easy_getinfo(t.easy.get(), CURLINFO_RESPONSE_CODE, &response.status);
     const auto code = static_cast<CURLcode>(curlCode);
-    if (code != CURLE_OK) {
+    if (t.body.Failed()) {
+        response.error = t.body.Failure();
+    } else if (code == CURLE_FILESIZE_EXCEEDED) {
+        response.error = "the declared length is larger than the limit of " + std::to_string(t.body.Limit()) + " bytes";
+    } else if (code != CURLE_OK) {
         // A partial body must never pass for a whole one.
         response.error = t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(code);
     } else if (response.status < 200 || response.status > 299) {
-        response.body = std::move(t.body);
+        response.body = t.body.Take();
         response.error = "HTTP " + std::to_string(response.status);
     } else {
-        response.body = std::move(t.body);
+        response.body = t.body.Take();
         response.ok = true;
     }
     Complete(t, std::move(response));

@@ -2,6 +2,7 @@
 
 #include "engine/core/Runtime.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <utility>
@@ -15,6 +16,10 @@ struct HttpResponse {
     std::string body;     // raw bytes, never decoded (no content-encoding handling)
     std::string error;    // why it failed, for logs; empty on success
 };
+
+// What a request may receive unless it says otherwise: every body is held in memory, so none
+// is unbounded.
+inline constexpr size_t DefaultBodyLimit = size_t{4} << 20;
 
 // One GET. Awaitable in a Task (it is Pollable): `co_await request;`.
 class HttpRequest {
@@ -38,7 +43,8 @@ using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 // HTTP(S) GET on libcurl's multi interface, driven from the frame loop: a request never
 // blocks a frame. "file://" URLs and absolute file paths go through the same request type.
 // TLS certificates are verified as the system does. Bodies are delivered as sent: a
-// gzip-encoded body stays compressed.
+// gzip-encoded body stays compressed. Every request has a byte limit: a body (or file) that
+// would pass it ends the transfer there, and the request fails with no body.
 class HttpClient final : public Subsystem {
 public:
     HttpClient();
@@ -47,7 +53,8 @@ public:
     // The current runtime's client, created on first use.
     static HttpClient& Instance();
 
-    std::shared_ptr<HttpRequest> Get(const std::string& url, const HttpHeaders& headers = {});
+    std::shared_ptr<HttpRequest> Get(const std::string& url, const HttpHeaders& headers = {},
+                                     size_t maxBodyBytes = DefaultBodyLimit);
 
     // Whole-request limit; 15 s unless set.
     void SetTimeoutSeconds(double seconds) { timeoutSeconds = seconds; }

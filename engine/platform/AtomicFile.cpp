@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -57,7 +58,32 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::strin
         ::unlink(temp.c_str());
         return fail(why);
     }
+    // The file is in place either way; a directory that cannot be flushed only loses the
+    // guarantee against a power cut, which is worth a log line but not a failed save.
+    if (!SyncParentDirectory(path))
+        Log::Warning("AtomicFile", "cannot flush the directory of " + path + ": " + std::strerror(errno));
     return true;
+}
+
+namespace {
+std::atomic<DirectorySyncObserver> syncObserver{nullptr};
+}
+
+void SetDirectorySyncObserver(DirectorySyncObserver observer) { syncObserver = observer; }
+
+bool SyncParentDirectory(const std::string& path) {
+    fs::path parent = fs::path(path).parent_path();
+    if (parent.empty())
+        parent = ".";
+    const int fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    if (synced)
+        if (DirectorySyncObserver observer = syncObserver)
+            observer(parent.string());
+    return synced;
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
@@ -78,6 +104,7 @@ bool MoveAsideDamaged(const std::string& path) {
         Log::Warning("AtomicFile", "cannot move aside " + path + ": " + ec.message());
         return false;
     }
+    SyncParentDirectory(path);
     return true;
 }
 

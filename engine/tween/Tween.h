@@ -156,7 +156,6 @@ private:
     void Place(float at, std::shared_ptr<Tween> tween);
     std::vector<Item> items;
     float lastStart = 0;
-    float cursor = -1;
 };
 
 } // namespace Engine

@@ -12,10 +12,13 @@ stdout. Serves the files under ROOT, plus paths that misbehave on purpose:
   /gzip?text=T          T gzip-compressed, with "Content-Encoding: gzip"
   /truncated            promises 1000 bytes, sends 10, closes the connection
   /redirect/N           redirects N times, then answers 200 "arrived"
+  /bytes/N              N bytes with a Content-Length
+  /unsized/N            N bytes without a length, the end marked by closing the connection
+  /endless              bytes without a length and without an end, until the client hangs up
   /_requests            every earlier request, one "path accept-encoding=V user-agent=V" line each
 
 A file "F.how" beside a served file F changes how F is answered: "500" (any status) answers
-that status, "sleep S" answers after S seconds.
+that status, "sleep S" answers after S seconds, "endless" answers as /endless does.
 
 Exits when its stdin closes, so it never outlives the test process that started it.
 """
@@ -69,6 +72,9 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                 how = f.read().split()
             if how and how[0] == "sleep":
                 time.sleep(float(how[1]))
+            elif how and how[0] == "endless":
+                self.path = "/endless"
+                url = urllib.parse.urlsplit(self.path)
             elif how and how[0].isdigit():
                 self.send_body(int(how[0]), b"on purpose")
                 return
@@ -98,6 +104,21 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.wfile.write(b"0123456789")
             self.wfile.flush()
             self.close_connection = True
+        elif head == "bytes" and len(parts) == 2:
+            self.send_body(200, b"x" * int(parts[1]))
+        elif head in ("unsized", "endless"):
+            self.send_response(200)
+            self.end_headers()
+            self.close_connection = True
+            left = int(parts[1]) if head == "unsized" else -1
+            chunk = b"y" * 65536
+            try:
+                while left != 0:
+                    n = len(chunk) if left < 0 else min(left, len(chunk))
+                    self.wfile.write(chunk[:n])
+                    left = left - n if left > 0 else left
+            except (BrokenPipeError, ConnectionResetError):
+                pass
         elif head == "redirect" and len(parts) == 2:
             left = int(parts[1])
             if left > 0:

@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
         {"pill", 128, 64, [](float x, float y) { return Box(x, y, 64, 32, 63, 31, 31); }},
         {"circle", 128, 128, [](float x, float y) { return Circle(x, y, 64, 64, 62); }},
         {"ring", 128, 128, [](float x, float y) { return std::abs(Circle(x, y, 64, 64, 56)) - 6; }},
-        {"spinner", 128, 128, [pi](float x, float y) { return Arc(x, y, 64, 64, 52, 9, 0, 1.5f * pi); }},
+        {"spinner", 128, 128, [](float x, float y) { return Arc(x, y, 64, 64, 52, 9, 0, 1.5f * pi); }},
         // a soft shadow: opacity falls off over 24 px around a rounded box
         {"shadow", 128, 128, [](float x, float y) { return (Box(x, y, 64, 64, 40, 40, 36) - 8) / 24 + 0.5f; }},
         {"icon_close", 96, 96, [](float x, float y) {

@@ -49,7 +49,7 @@ std::string GenerateUsage() {
                        "Draws a colouring page from a seed and writes its package DIR/ID.pdf and its server\n"
                        "thumbnail DIR/ID.jpg (the line art, 400 x 400). A seed always gives the same picture.\n"
                        "  --id ID           picture id: letters, digits, \"_\" and \"-\"\n"
-                       "  --size N          width and height in pixels, 48 to 8192\n"
+                       "  --size N          width and height in pixels, 48 to 4096\n"
                        "  --seed S          a whole number, 0 to 18446744073709551615\n"
                        "  --style NAME      stained-glass (default), mandala, waves, flowers or butterfly\n"
                        "  --palette K       number of colours, 8 to 40 (default: chosen for the size)\n"
@@ -65,7 +65,7 @@ std::string ConvertUsage() {
                        "and options always give the same bytes.\n"
                        "  --id ID           picture id: letters, digits, \"_\" and \"-\"\n"
                        "  --out DIR         where to write; created when missing\n"
-                       "  --size N          long side of the picture in pixels, 48 to 8192 (default: 2048)\n"
+                       "  --size N          long side of the picture in pixels, 48 to 4096 (default: 2048)\n"
                        "  --colours K       palette size, 8 to 40 (default: chosen from the image)\n"
                        "  --detail LEVEL    low, medium (default) or high: how small a region may be\n"
                        "  --seed S          seed of the palette's k-means, 0 to 18446744073709551615 (default: 1)\n"
@@ -102,7 +102,7 @@ std::string CatalogueUsage() {
                        "the shipped pictures assets/Level/ID.pdf, and the server tree content/levels/ID/ with\n"
                        "content/config/ (gzipped data files) and content/config-plain/ (plain data files).\n"
                        "  --out DIR         the build tree to write into\n"
-                       "  --size N          picture size in pixels, 48 to 8192 (default: 1024)\n"
+                       "  --size N          picture size in pixels, 48 to 4096 (default: 1024)\n"
                        "  --jobs N          pictures made at once (default: one per processor)\n") +
            SettingsHelp;
 }
@@ -249,7 +249,7 @@ int Generate(const std::vector<std::string>& args, const std::string& exe) {
     const std::string out = o.Need("--out");
     o.Need("--size");
     o.Need("--seed");
-    request.size = o.Number<int>("--size", MinPictureSize, MaxPictureSize, "48 to 8192").value_or(0);
+    request.size = o.Number<int>("--size", MinPictureSize, MaxPictureSize, "48 to 4096").value_or(0);
     request.seed = o.Number<uint64_t>("--seed", 0, UINT64_MAX, "a whole number, 0 to 18446744073709551615").value_or(0);
     request.paletteSize = o.Number<int>("--palette", MinPaletteSize, MaxPaletteSize, "8 to 40").value_or(0);
     if (const std::string* style = o.Get("--style")) {
@@ -341,7 +341,7 @@ int Convert(const std::vector<std::string>& args, const std::string& exe) {
     ValidId(o, id);
     const std::string out = o.Need("--out");
     ConvertRequest request;
-    request.size = o.Number<int>("--size", MinPictureSize, MaxPictureSize, "48 to 8192").value_or(2048);
+    request.size = o.Number<int>("--size", MinPictureSize, MaxPictureSize, "48 to 4096").value_or(2048);
     request.colours = o.Number<int>("--colours", MinPaletteSize, MaxPaletteSize, "8 to 40").value_or(0);
     request.seed = o.Number<uint64_t>("--seed", 0, UINT64_MAX, "a whole number, 0 to 18446744073709551615").value_or(1);
     o.Parsed("--detail", ParseDetail, "--detail must be low, medium or high", request.detail);
@@ -480,7 +480,7 @@ int Catalogue(const std::vector<std::string>& args, const std::string& exe) {
     }
     CatalogueRequest request;
     request.outDir = o.Need("--out");
-    request.size = o.Number<int>("--size", MinPictureSize, MaxPictureSize, "48 to 8192").value_or(1024);
+    request.size = o.Number<int>("--size", MinPictureSize, MaxPictureSize, "48 to 4096").value_or(1024);
     request.jobs = o.Number<int>("--jobs", 1, 256, "1 to 256").value_or(0);
     if (o.error)
         return UsageError(o.error->message, CatalogueUsage());

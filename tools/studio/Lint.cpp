@@ -253,7 +253,9 @@ std::vector<Violation> LintFiles(const OpenedPackage& files, PaintabilityCheck p
     std::optional<GamePlay::DrawMarkData> mark;
     if (!files.mark)
         lint.Add("missing-file", "the package has no mark data");
-    else if (!(mark = GamePlay::DrawMarkData::Parse(*files.mark)))
+    // Read without the app's bounds, so that a centre or count the app refuses is reported
+    // by the rule it breaks rather than as an unreadable file.
+    else if (!(mark = Utility::Deserialize<GamePlay::DrawMarkData>(*files.mark)))
         lint.Add("bad-mark", "the mark data is not a JSON object of zones and sketches with integer values");
 
     ZoneRaster ids;

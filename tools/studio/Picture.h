@@ -17,7 +17,8 @@
 namespace Brimora::Studio {
 
 inline constexpr int MinPictureSize = 48;
-inline constexpr int MaxPictureSize = 8192;
+// The largest picture the app opens (Engine::MaxImageSide).
+inline constexpr int MaxPictureSize = 4096;
 inline constexpr int MinPaletteSize = 8;
 inline constexpr int MaxPaletteSize = 40;
 

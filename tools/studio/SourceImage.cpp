@@ -175,7 +175,7 @@ Engine::Result<SourceImage> DecodeSource(std::string_view bytes, int svgLongSide
             return Engine::Error{"the SVG is larger than " + std::to_string(MaxSvgBytes >> 20) + " MiB"};
         return RenderSvg(bytes, svgLongSide);
     }
-    auto decoded = Engine::DecodeImage(bytes);
+    auto decoded = Engine::DecodeImage(bytes, MaxSourceSide);
     if (!decoded)
         return Engine::Error{decoded.ErrorMessage()};
     SourceImage out;

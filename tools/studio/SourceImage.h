@@ -20,8 +20,12 @@ struct SourceImage {
     Raster<Rgb> pixels;
 };
 
+// The largest source image converted; the picture made from it is scaled to at most
+// MaxPictureSize, the largest the app opens.
+inline constexpr int MaxSourceSide = 8192;
+
 // PNG, JPEG or SVG, told apart by the bytes. Raster images keep their own size and are
-// refused by their header when a side exceeds Engine::MaxImageSide; an SVG is rendered so
+// refused by their header when a side exceeds MaxSourceSide; an SVG is rendered so
 // that its long side is `svgLongSide`. An SVG that refers to anything outside itself (a
 // file, a URL, an entity) is refused: nothing is ever fetched.
 Engine::Result<SourceImage> DecodeSource(std::string_view bytes, int svgLongSide);

@@ -134,6 +134,7 @@ TEST_F(CatalogueTest, AMatchingCategoryCheckMarksTheDayEvenWhenTheDataRequestFai
 }
 
 TEST_F(CatalogueTest, EveryServerFaultLeavesTheLocalRecordsInUse) {
+    using Brimora::Utility::DefineUtility;
     struct Fault {
         const char* name;
         std::function<void()> arrange;
@@ -148,6 +149,17 @@ TEST_F(CatalogueTest, EveryServerFaultLeavesTheLocalRecordsInUse) {
          }},
         {"not JSON", [&] { Publish("/gc/gc.dat", "<html>"); Publish("/cc/cc.dat", "{\"data\":"); }},
         {"wrong types", [&] { Publish("/gc/gc.dat", R"({"nc":"x"})"); Publish("/cc/cc.dat", R"({"data":[{"n":3}]})"); }},
+        // Well-formed records padded past the limits: a few kilobytes that inflate to 16 MiB
+        // and one byte, and a plain body one byte over its limit.
+        {"a gzip body inflating past its limit", [&] {
+             const std::string padding(DefineUtility::DataFileInflatedLimit + 1 - ServedGa.size(), ' ');
+             Publish("/gc/gc.dat", Engine::Gzip::Compress(ServedGa + padding));
+             Publish("/cc/cc.dat", Engine::Gzip::Compress(std::string(DefineUtility::DataFileInflatedLimit + 1, ' ')));
+         }},
+        {"a body over its limit", [&] {
+             Publish("/gc/gc.dat", ServedGa + std::string(DefineUtility::DataFileByteLimit + 1 - ServedGa.size(), ' '));
+             Publish("/cc/cc.dat", std::string(DefineUtility::DataFileByteLimit + 1, ' '));
+         }},
     };
     for (const auto& fault : faults) {
         fs::remove_all(ServerDir() + "/config");

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <map>
 #include <numeric>
@@ -493,4 +494,20 @@ TEST(DrawEngineTest, ClearLetsGoOfBothRasters) {
     e.fast.DrawAllZoneList(0);
     EXPECT_EQ(e.fast.PointToZoneId(5, 5), 0);
     EXPECT_EQ(e.fast.IndexLength(), 600);
+}
+
+TEST(DrawEngineTest, CentresFarOutsideThePictureFillNothing) {
+    // Only a mark data built by hand gets here (the reader refuses such centres); the row of
+    // the seed must still be worked out without overflowing.
+    GeneratedPicture pic = ZoneMapBuilder(64, 48).Voronoi(4, 3, 9).Outline().Build(3);
+    pic.mark.zones[0].centerY = INT_MIN;
+    pic.mark.zones[1].centerY = INT_MAX;
+    pic.mark.zones[2].centerX = INT_MAX;
+    EnginePair e(pic);
+    const auto before = e.fast.rawDrawBuffer;
+    for (int i = 0; i < 3; ++i)
+        e.fast.DrawZone(pic.mark.zones[size_t(i)].uid, 0);
+    EXPECT_EQ(e.fast.rawDrawBuffer, before);
+    e.fast.DrawZone(pic.mark.zones[3].uid, 0);
+    EXPECT_EQ(AlphasOfZone(e.fast, pic.mark.zones[3].uid), std::set<int>{0});
 }

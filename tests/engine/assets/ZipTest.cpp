@@ -4,9 +4,11 @@
 #include "engine/platform/AtomicFile.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <zip.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -319,4 +321,90 @@ TEST_F(ZipTest, ZipCryptoArchivesInteroperateWithInfoZip) {
     auto result = Zip::ExtractAll(theirs.string(), again.string(), Password);
     EXPECT_EQ(result.skipped, 0);
     EXPECT_EQ(ReadTree(again).files, PackageFiles());
+}
+
+namespace {
+
+// Sets bits of the general-purpose flags of every local and central header.
+void SetFlagBits(const std::string& path, uint16_t bits) {
+    std::string bytes = ReadWholeFile(path).value();
+    for (auto [signature, offset] : {std::pair{std::string_view("PK\x03\x04"), 6}, std::pair{std::string_view("PK\x01\x02"), 8}})
+        for (size_t at = bytes.find(signature); at != std::string::npos; at = bytes.find(signature, at + 4)) {
+            bytes[at + size_t(offset)] = static_cast<char>(static_cast<uint8_t>(bytes[at + size_t(offset)]) | (bits & 0xFF));
+            bytes[at + size_t(offset) + 1] =
+                static_cast<char>(static_cast<uint8_t>(bytes[at + size_t(offset) + 1]) | (bits >> 8));
+        }
+    ASSERT_TRUE(WriteFileAtomic(path, bytes));
+}
+
+// Rewrites the uncompressed size every central record declares.
+void DeclareSizes(const std::string& path, uint32_t declared) {
+    std::string bytes = ReadWholeFile(path).value();
+    for (size_t at = bytes.find("PK\x01\x02"); at != std::string::npos; at = bytes.find("PK\x01\x02", at + 4))
+        for (int i = 0; i < 4; ++i)
+            bytes[at + 24 + size_t(i)] = static_cast<char>(declared >> (8 * i));
+    ASSERT_TRUE(WriteFileAtomic(path, bytes));
+}
+
+} // namespace
+
+TEST_F(ZipTest, AnEntryWithAnUnsupportedEncryptionMethodIsSkippedWithoutLeaking) {
+    // The strong-encryption flag makes libzip report a method it cannot decrypt.
+    WriteRawZip(ArchivePath(), {{"a.bin", std::string(3000, 'a')}}, ZIP_CM_DEFAULT, Password.c_str());
+    SetFlagBits(ArchivePath(), 0x40);
+    {
+        LogCapture log;
+        auto result = Zip::ExtractAll(ArchivePath(), Out().string(), Password);
+        EXPECT_EQ(result.extracted, 0);
+        EXPECT_EQ(result.skipped, 1);
+        EXPECT_TRUE(log.Contains(LogLevel::Warning, "encryption method")) << (log.Lines().empty() ? "" : log.Lines().back().text);
+    }
+    EXPECT_TRUE(ReadTree(Out()).files.empty());
+    // Each refused entry used to leave about half a kilobyte behind in libzip.
+    const size_t before = mallinfo2().uordblks;
+    Log::SetLevel(LogLevel::Error);
+    for (int i = 0; i < 2000; ++i)
+        (void)Zip::ExtractAll(ArchivePath(), Out().string(), Password);
+    Log::SetLevel(LogLevel::Info);
+    EXPECT_LT(mallinfo2().uordblks, before + 100 * 1024);
+}
+
+TEST_F(ZipTest, AnArchiveDeclaringMoreThanItsTotalLimitIsRefusedBeforeWriting) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> write;
+        uint64_t limit;
+        bool refused;
+    };
+    uint64_t packageTotal = 0;
+    for (const auto& e : Package())
+        packageTotal += e.data.size();
+    const std::vector<Case> cases = {
+        // Three small entries claiming 400 MiB each: a zip bomb's shape, over the default limit.
+        {"three entries claiming 400 MiB each",
+         [](const std::string& path) {
+             WriteRawZip(path, {{"a.bin", std::string(4000, 'a')}, {"b.bin", std::string(4000, 'b')}, {"c.bin", "c"}});
+             DeclareSizes(path, 400u << 20);
+         },
+         Zip::DefaultMaxTotalSize, true},
+        {"one byte over a stated limit", [](const std::string& path) { ASSERT_TRUE(Zip::Write(path, Package())); },
+         packageTotal - 1, true},
+        {"exactly at a stated limit", [](const std::string& path) { ASSERT_TRUE(Zip::Write(path, Package())); },
+         packageTotal, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(Out());
+        c.write(ArchivePath());
+        LogCapture log;
+        auto result = Zip::ExtractAll(ArchivePath(), Out().string(), {}, c.limit);
+        EXPECT_EQ(result.tooLarge, c.refused);
+        EXPECT_EQ(log.Contains(LogLevel::Warning, "more than the limit"), c.refused);
+        if (c.refused) {
+            EXPECT_EQ(result.extracted, 0);
+            EXPECT_FALSE(fs::exists(Out()));
+        } else {
+            EXPECT_EQ(ReadTree(Out()).files, PackageFiles());
+        }
+    }
 }

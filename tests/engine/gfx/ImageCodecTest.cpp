@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <unistd.h>
@@ -607,7 +609,7 @@ TEST(ImageCodecTest, OversizedImagesAreRefusedBeforeAnyPixelBufferExists) {
     auto r = DecodeImageInto(PngHeaderOnly(9000, 10), out);
     ASSERT_FALSE(r.Ok());
     EXPECT_NE(r.ErrorMessage().find("9000"), std::string::npos) << r.ErrorMessage();
-    EXPECT_NE(r.ErrorMessage().find("8192"), std::string::npos) << r.ErrorMessage();
+    EXPECT_NE(r.ErrorMessage().find(std::to_string(MaxImageSide)), std::string::npos) << r.ErrorMessage();
     EXPECT_EQ(out.argb.capacity(), 0u);
     EXPECT_EQ(out.width, 0);
 
@@ -674,4 +676,45 @@ TEST(ImageCodecTest, EncodersRefuseEmptyInput) {
     EXPECT_TRUE(EncodePng(px, 0, 1, PixelLayout::ARGB, RowOrder::BottomUp).empty());
     EXPECT_TRUE(EncodeJpeg(px, 1, -1, PixelLayout::ARGB, RowOrder::BottomUp).empty());
     EXPECT_FALSE(EncodeJpeg(px, 1, 1, PixelLayout::ARGB, RowOrder::BottomUp).empty());
+}
+
+TEST(ImageCodecTest, PicturesOverTheSideLimitAreRefused) {
+    // 4096 a side is the largest picture; one pixel more is refused, on either side.
+    for (auto [w, h, ok] : {std::tuple{4096, 2, true}, std::tuple{4097, 2, false}, std::tuple{2, 4097, false}}) {
+        std::vector<uint8_t> argb(size_t(w) * size_t(h) * 4, 255);
+        EXPECT_EQ(DecodeImage(EncodePng(argb.data(), w, h, PixelLayout::ARGB, RowOrder::BottomUp)).Ok(), ok) << w << " x " << h;
+        EXPECT_EQ(DecodeImage(EncodeJpeg(argb.data(), w, h, PixelLayout::ARGB, RowOrder::BottomUp)).Ok(), ok) << w << " x " << h;
+    }
+}
+
+TEST(ImageCodecTest, TheDeclaredSizeIsReadFromTheHeaderAlone) {
+    std::vector<uint8_t> argb(size_t(37) * 11 * 4, 200);
+    const std::string png = EncodePng(argb.data(), 37, 11, PixelLayout::ARGB, RowOrder::BottomUp);
+    const std::string jpeg = EncodeJpeg(argb.data(), 37, 11, PixelLayout::ARGB, RowOrder::BottomUp);
+    // An application segment of 60,000 bytes before the frame header, and fill bytes.
+    std::string padded = jpeg.substr(0, 2) + "\xFF\xFF\xFF\xE1" + std::string("\xEA\x60", 2) + std::string(60000 - 2, 'e') + jpeg.substr(2);
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::optional<ImageSize> size;
+    } cases[] = {
+        {"PNG, first 24 bytes", png.substr(0, 24), ImageSize{37, 11}},
+        {"PNG header claiming 9000 x 10", PngHeaderOnly(9000, 10), ImageSize{9000, 10}},
+        {"JPEG", jpeg, ImageSize{37, 11}},
+        {"JPEG cut before its image data", jpeg.substr(0, jpeg.find("\xFF\xDA")), ImageSize{37, 11}},
+        {"JPEG behind a long segment", padded, ImageSize{37, 11}},
+        {"PNG cut inside its header", png.substr(0, 20), std::nullopt},
+        {"JPEG cut before its frame header", jpeg.substr(0, 4), std::nullopt},
+        {"JPEG whose segment length runs past the end", std::string("\xFF\xD8\xFF\xE0\xFF\xFF", 6), std::nullopt},
+        {"neither format", "GIF89a", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ReadImageSize(c.bytes), c.size);
+        if (c.size && c.bytes == jpeg) {
+            auto decoded = DecodeImage(c.bytes);
+            ASSERT_TRUE(decoded.Ok());
+            EXPECT_EQ((ImageSize{decoded->width, decoded->height}), *c.size);
+        }
+    }
 }

@@ -96,3 +96,16 @@ TEST(GzipTest, OutputIsCappedAt256Megabytes) {
     EXPECT_EQ(inflated->size(), 16 * Block);
     EXPECT_EQ(Gzip::Decompress(atLimit + Gzip::Compress("x")), std::nullopt);
 }
+
+// A stated limit holds the same way, and is found out without holding much more than it.
+TEST(GzipTest, AStatedLimitRefusesWhatWouldInflatePastIt) {
+    const std::string text(100000, 'a');
+    const std::string packed = Gzip::Compress(text);
+    const struct {
+        size_t limit;
+        bool ok;
+    } cases[] = {{text.size(), true}, {text.size() - 1, false}, {0, false}, {1, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Gzip::Decompress(packed, c.limit).has_value(), c.ok) << c.limit;
+    EXPECT_EQ(Gzip::Decompress(Gzip::Compress(""), 0), std::string());
+}

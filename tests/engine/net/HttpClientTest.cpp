@@ -374,3 +374,51 @@ TEST_F(HttpRuntimeTest, RuntimeShutdownFailsPendingRequests) {
     ASSERT_TRUE(request->IsDone());
     EXPECT_FALSE(request->Succeeded());
 }
+
+TEST_F(HttpServerTest, ABodyOverItsLimitEndsTheTransferAndFailsWithNothingKept) {
+    struct Case {
+        std::string path;
+        size_t limit;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"/bytes/" + std::to_string(DefaultBodyLimit + 1), DefaultBodyLimit, false}, // a request that states no limit
+        {"/endless", DefaultBodyLimit, false},
+        {"/endless", 1000, false},
+        {"/bytes/1000", 1000, true},
+        {"/bytes/1001", 1000, false}, // refused on its declared length
+        {"/unsized/1000", 1000, true},
+        {"/unsized/1001", 1000, false}, // stopped by the write callback
+        {"/status/500", 4, false},
+    };
+    Requests requests;
+    for (const auto& c : cases)
+        requests.push_back(c.limit == DefaultBodyLimit ? client.Get(tree->Url(c.path)) : client.Get(tree->Url(c.path), {}, c.limit));
+    PumpUntilDone(client, requests);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const HttpRequest& r = *requests[i];
+        SCOPED_TRACE(c.path + " under " + std::to_string(c.limit));
+        ASSERT_TRUE(r.IsDone());
+        EXPECT_EQ(r.Succeeded(), c.ok) << r.Response().error;
+        if (c.ok) {
+            EXPECT_EQ(r.Body().size(), c.limit);
+        } else {
+            EXPECT_TRUE(r.Body().empty());
+            EXPECT_NE(r.Response().error.find("limit of " + std::to_string(c.limit) + " bytes"), std::string::npos)
+                << r.Response().error;
+        }
+    }
+    EXPECT_EQ(client.InFlight(), 0u);
+}
+
+TEST_F(HttpLocalFileTest, AFileOverItsLimitIsNotRead) {
+    WriteFile(dir / "package.pdf", std::string(1001, 'p'));
+    auto exact = client.Get((dir / "package.pdf").string(), {}, 1001);
+    auto over = client.Get("file://" + (dir / "package.pdf").string(), {}, 1000);
+    PumpUntilDone(client, {exact, over});
+    EXPECT_EQ(exact->Body().size(), 1001u);
+    EXPECT_FALSE(over->Succeeded());
+    EXPECT_TRUE(over->Body().empty());
+    EXPECT_NE(over->Response().error.find("limit of 1000 bytes"), std::string::npos) << over->Response().error;
+}

@@ -1,0 +1,141 @@
+// Writes the harnesses' seed corpora from what the build produced: the shipped packages and
+// asset archives, the images and mark data inside them, the thumbnails, the catalogue files
+// (enciphered and plain), and progress records of the sample pictures.
+//
+// Usage: brimora-fuzz-seeds BUILD_DIR OUT_DIR
+
+#include "app/core/DefineUtility.h"
+#include "app/data/IOUtility.h"
+#include "app/picture/DrawMarkData.h"
+#include "app/picture/DrawProgress.h"
+#include "engine/assets/Zip.h"
+#include "engine/gfx/ImageCodec.h"
+#include "engine/net/Gzip.h"
+#include "engine/platform/AtomicFile.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace fs = std::filesystem;
+using namespace Brimora;
+
+namespace {
+
+class Corpora {
+public:
+    explicit Corpora(fs::path out) : out(std::move(out)) {}
+    void Add(const std::string& harness, const std::string& bytes) {
+        const fs::path file = out / harness / (std::to_string(++count[harness]) + ".seed");
+        Engine::WriteFileAtomic(file.string(), bytes);
+    }
+    // An image goes to the corpus of its own decoder.
+    void AddImage(const std::string& bytes) {
+        switch (Engine::SniffImageFormat(bytes)) {
+        case Engine::ImageFormat::Png: Add("png", bytes); break;
+        case Engine::ImageFormat::Jpeg: Add("jpeg", bytes); break;
+        case Engine::ImageFormat::Unknown: break;
+        }
+    }
+    // The gzip and body harnesses read a limit (and a chunk size) from their first bytes.
+    void AddBody(const std::string& bytes) {
+        const std::string packed = Engine::Gzip::Compress(bytes);
+        Add("gzip", std::string("\xFF\xFF", 2) + packed);
+        Add("gzip", std::string("\x00\x01", 2) + packed);
+        for (const std::string& body : {bytes, packed}) {
+            Add("httpbody", std::string("\xFF\xFF\x3F", 3) + body);
+            Add("httpbody", std::string("\x00\x10\x07", 3) + body);
+        }
+    }
+    int Total() const {
+        int n = 0;
+        for (const auto& [harness, c] : count)
+            n += c;
+        return n;
+    }
+
+private:
+    fs::path out;
+    std::map<std::string, int> count;
+};
+
+std::string Read(const fs::path& path) { return Engine::ReadWholeFile(path.string()).value_or(""); }
+
+void AddRecords(Corpora& c, const std::string& plain) {
+    c.Add("record", plain);
+    c.Add("record", Utility::IOUtility::DESEncryp(plain, Utility::DefineUtility::RecordKey()));
+}
+
+void AddPackage(Corpora& c, const fs::path& outer) {
+    using Utility::DefineUtility;
+    const std::string id = outer.stem().string();
+    c.Add("zip", Read(outer));
+    auto inner = Engine::Zip::ReadEntry(outer.string(), id + ".dat", DefineUtility::OutterPw());
+    if (!inner)
+        return;
+    c.Add("zip", *inner);
+    const fs::path innerPath = fs::temp_directory_path() / ("brimora-seeds-" + id + ".dat");
+    Engine::WriteFileAtomic(innerPath.string(), *inner);
+    for (const std::string& name : Engine::Zip::EntryNames(innerPath.string())) {
+        auto bytes = Engine::Zip::ReadEntry(innerPath.string(), name, DefineUtility::InnerPw());
+        if (!bytes)
+            continue;
+        if (name.ends_with(".json")) {
+            c.Add("mark", *bytes);
+            if (auto mark = GamePlay::DrawMarkData::Parse(*bytes)) {
+                GamePlay::DrawProgress progress;
+                for (size_t i = 0; i < mark->zones.size(); i += 2)
+                    progress.AddFinish(mark->zones[i].uid);
+                AddRecords(c, Utility::Serialize(progress).value_or("{}"));
+            }
+        } else {
+            c.AddImage(*bytes);
+        }
+    }
+    fs::remove(innerPath);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: brimora-fuzz-seeds BUILD_DIR OUT_DIR\n");
+        return 2;
+    }
+    const fs::path build = argv[1], out = argv[2];
+    auto settings = Utility::DefineUtility::LoadSettings((build / "assets").string());
+    if (!settings) {
+        std::fprintf(stderr, "%s\n", settings.ErrorMessage().c_str());
+        return 1;
+    }
+    Utility::DefineUtility::SetSettings(*settings);
+    fs::remove_all(out);
+    Corpora c(out);
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(build / "assets" / "Level", ec))
+        if (entry.path().extension() == ".pdf")
+            AddPackage(c, entry.path());
+    for (const char* archive : {"pure.assetbundle", "kon.assetbundle", "roke.assetbundle"}) {
+        const fs::path path = build / "assets" / archive;
+        c.Add("zip", Read(path));
+        for (const std::string& name : Engine::Zip::EntryNames(path.string()))
+            if (auto bytes = Engine::Zip::ReadEntry(path.string(), name))
+                c.AddImage(*bytes);
+    }
+    for (auto it = fs::recursive_directory_iterator(build / "content", ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (!it->is_regular_file())
+            continue;
+        const fs::path& p = it->path();
+        const std::string bytes = Read(p);
+        if (p.extension() == ".jpg") {
+            c.AddImage(bytes);
+        } else if (p.extension() == ".dat" || p.extension() == ".ck") {
+            c.Add("record", bytes);
+            c.AddBody(bytes);
+        }
+    }
+    std::printf("%d seeds in %s\n", c.Total(), out.c_str());
+    return c.Total() > 0 ? 0 : 1;
+}
