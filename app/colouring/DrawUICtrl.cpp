@@ -6,6 +6,7 @@
 #include "app/core/GameMgr.h"
 #include "app/core/LocaleMgr.h"
 #include "app/core/Scenes.h"
+#include "app/data/BackgroundReturn.h"
 #include "app/data/PlayerMgr.h"
 #include "app/widgets/AnimatedWidgets.h"
 #include "app/widgets/RectExtension.h"
@@ -345,23 +346,10 @@ Engine::Task<> DrawUICtrl::ShareSequence() {
 }
 
 void DrawUICtrl::OnSaveBtn() {
-    Module::PlayerMgr* player = Module::PlayerMgr::Instance();
-    Engine::Gallery& gallery = Engine::Platform::GetGallery();
-    switch (gallery.PermissionState()) {
-    case Engine::GalleryPermission::NotDetermined:
-        // The system prompt sends the app to the background and back twice.
-        if (player)
-            player->triggerCount = 2;
-        gallery.RequestPermission();
-        return;
-    case Engine::GalleryPermission::Granted:
-        if (player)
-            player->triggerPause = false;
-        StartCoroutine(SaveSequence());
-        return;
-    case Engine::GalleryPermission::Denied:
-        PostToast(this, "NO_PERMISSION_ALBUM");
-        return;
+    switch (RequestSaveAccess()) {
+    case SaveAccess::Asked: return;
+    case SaveAccess::Granted: StartCoroutine(SaveSequence()); return;
+    case SaveAccess::Denied: PostToast(this, "NO_PERMISSION_ALBUM"); return;
     }
 }
 

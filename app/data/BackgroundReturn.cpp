@@ -2,6 +2,7 @@
 
 #include "app/data/PlayerMgr.h"
 #include "engine/platform/Analytics.h"
+#include "engine/platform/Gallery.h"
 #include "engine/platform/LocalNotifications.h"
 #include "engine/platform/Platform.h"
 
@@ -28,6 +29,24 @@ bool ReturnFromBackground() {
         return false;
     }
     return true;
+}
+
+SaveAccess RequestSaveAccess() {
+    Module::PlayerMgr* player = Module::PlayerMgr::Instance();
+    Engine::Gallery& gallery = Engine::Platform::GetGallery();
+    switch (gallery.PermissionState()) {
+    case Engine::GalleryPermission::NotDetermined:
+        if (player)
+            player->triggerCount = 2;
+        gallery.RequestPermission();
+        return SaveAccess::Asked;
+    case Engine::GalleryPermission::Granted:
+        if (player)
+            player->triggerPause = false;
+        return SaveAccess::Granted;
+    case Engine::GalleryPermission::Denied: break;
+    }
+    return SaveAccess::Denied;
 }
 
 } // namespace Brimora

@@ -8,4 +8,10 @@ namespace Brimora {
 // triggerCount) and is absorbed; true for an ordinary return, whose time away counts.
 bool ReturnFromBackground();
 
+// The first step of every save to the device gallery. Not yet asked: the system prompt is
+// shown, and the two returns it causes are absorbed. Granted: the save may run, and its
+// return restarts nothing. Denied: the caller tells the player.
+enum class SaveAccess { Asked, Granted, Denied };
+SaveAccess RequestSaveAccess();
+
 } // namespace Brimora

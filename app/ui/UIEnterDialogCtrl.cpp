@@ -2,6 +2,7 @@
 
 #include "app/core/EventMgr.h"
 #include "app/core/LocaleMgr.h"
+#include "app/data/BackgroundReturn.h"
 #include "app/data/PlayerMgr.h"
 #include "app/images/ImageMgr.h"
 #include "app/ui/ObjectMgr.h"
@@ -178,23 +179,10 @@ Engine::Task<> UIEnterDialogCtrl::ShareSequence() {
 void UIEnterDialogCtrl::OnSaveBtn() {
     if (!saveBtn || !saveBtn->interactable)
         return;
-    Engine::Gallery& gallery = Engine::Platform::GetGallery();
-    PlayerMgr* player = PlayerMgr::Instance();
-    switch (gallery.PermissionState()) {
-    case Engine::GalleryPermission::NotDetermined:
-        // The prompt sends the app to the background and back twice.
-        if (player)
-            player->triggerCount = 2;
-        gallery.RequestPermission();
-        return;
-    case Engine::GalleryPermission::Granted:
-        if (player)
-            player->triggerPause = false;
-        StartCoroutine(SaveSequence());
-        return;
-    case Engine::GalleryPermission::Denied:
-        Toast("NO_PERMISSION_ALBUM");
-        return;
+    switch (RequestSaveAccess()) {
+    case SaveAccess::Asked: return;
+    case SaveAccess::Granted: StartCoroutine(SaveSequence()); return;
+    case SaveAccess::Denied: Toast("NO_PERMISSION_ALBUM"); return;
     }
 }
 
