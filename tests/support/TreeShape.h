@@ -29,9 +29,11 @@ inline ::testing::AssertionResult SameShape(const Engine::Node& original, const 
         if (a[i]->Name() != b[i]->Name() || ca.size() != cb.size())
             return ::testing::AssertionFailure() << a[i]->Name() << " has " << ca.size() << " components, its copy "
                                                  << b[i]->Name() << " " << cb.size();
-        for (size_t j = 0; j < ca.size(); ++j)
-            if (typeid(*ca[j]) != typeid(*cb[j]))
+        for (size_t j = 0; j < ca.size(); ++j) {
+            const Engine::Component &x = *ca[j], &y = *cb[j];
+            if (typeid(x) != typeid(y))
                 return ::testing::AssertionFailure() << "component " << j << " of " << a[i]->Name() << " changed type";
+        }
     }
     return ::testing::AssertionSuccess();
 }

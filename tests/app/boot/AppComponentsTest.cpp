@@ -81,7 +81,8 @@ TEST_F(AppComponentsTest, EveryTypeATemplateCanNameCanBeCopied) {
         auto copy = node->Clone();
         ASSERT_NE(copy, nullptr) << name;
         ASSERT_EQ(copy->Components().size(), 1u) << name;
-        EXPECT_EQ(typeid(*copy->Components()[0]), typeid(original)) << name;
+        const Engine::Component& copied = *copy->Components()[0];
+        EXPECT_EQ(typeid(copied), typeid(original)) << name;
     }
 }
 
