@@ -333,7 +333,7 @@ bool ThumbnailsIn(Engine::RecycledScroller& grid) {
     for (int r = grid.StartDataIndex(); r >= 0 && r <= grid.EndDataIndex(); ++r)
         if (auto* row = dynamic_cast<Album::GalleryRowView*>(grid.GetCellViewAtDataIndex(r)))
             for (size_t i = 0; i < row->cells.size(); ++i)
-                if (row->levels[i] && !row->cells[i]->loaded)
+                if (row->levels[i] && !row->cells[i]->Loaded())
                     return false;
     return true;
 }

@@ -20,131 +20,38 @@ namespace Brimora::Album {
 using Module::ImageMgr;
 using Module::PlayerMgr;
 
-namespace {
-
-Engine::Ref<Engine::Node> FindNode(Engine::Node& root, const char* path) {
-    Engine::Node* n = root.Find(path);
-    if (!n)
-        Engine::Log::Error("GalleryCell", std::string("missing \"") + path + "\" below " + root.Name());
-    return n;
-}
-
-void SetShown(const Engine::Ref<Engine::Node>& node, bool shown) {
-    if (Engine::Node* n = node.Get(); n && n->ActiveSelf() != shown)
-        n->SetActive(shown);
-}
-
-} // namespace
-
-void GalleryCell::BindWidgets() {
-    if (bound)
-        return;
-    bound = true;
-    Engine::Node& root = GetNode();
-    content = FindNode(root, "Content");
-    thumbnail = Engine::BindWidget<Engine::Image>(root, "Content/Thumb");
-    loading = FindNode(root, "Content/Loading");
-    finish = FindNode(root, "Content/Finish");
-    tagObj = FindNode(root, "Content/Tag");
-    favImg = Engine::BindWidget<Engine::Image>(root, "Content/Fav/Heart");
-    favBtn = Engine::BindWidget<Engine::Button>(root, "Content/Fav");
-    favObj = FindNode(root, "Content/Fav");
-    progBg = FindNode(root, "Content/Prog");
-    progImg = Engine::BindWidget<Engine::Image>(root, "Content/Prog/Fill");
-    cellBtn = Engine::BindWidget<Engine::Button>(root, "Content");
-}
-
-void GalleryCell::Awake() { BindWidgets(); }
-
-void GalleryCell::Start() {
-    if (cellBtn)
-        cellBtn->AddListener([this] { OnCellBtn(); });
-    if (favBtn)
-        favBtn->AddListener([this] { OnFavBtn(); });
+void GalleryCell::Awake() {
+    PictureSlot::Awake();
+    tagObj = GetNode().Find("Content/Tag");
+    if (!tagObj)
+        Engine::Log::Error("GalleryCell", "missing \"Content/Tag\" below " + GetNode().Name());
 }
 
 void GalleryCell::Show(const LevelData& level, const std::string& cate) {
     BindWidgets();
     // A list's refresh binds a shown cell again without recycling it: the use counted for
     // the texture it shows is given back here, or every refresh would pin one more.
-    if (loaded && HasPicture())
-        if (ImageMgr* images = ImageMgr::Instance())
-            images->UnUse(levelData->n);
-    loaded = false;
+    Release(UsedPicture());
     levelData = level;
     category = cate;
     PlayerMgr* player = PlayerMgr::Instance();
     levelState = player ? player->GetState(level.n) : LevelState::Normal;
     SetShown(tagObj, false);
-    SetShown(favObj, false);
-    SetShown(finish, false);
-    SetShown(progBg, false);
-    if (thumbnail)
-        thumbnail->SetEnabled(false);
-    SetShown(loading, true);
     if (!GetNode().ActiveSelf())
         GetNode().SetActive(true);
-    SetShown(content, true);
-    if (GetNode().ActiveInHierarchy() && !level.n.empty())
-        StartThumbnailStep();
+    // A slot of a page that is not on screen asks for nothing until it is shown again.
+    BindPicture(GetNode().ActiveInHierarchy() ? level.n : std::string());
 }
 
-void GalleryCell::ReleaseTexture() {
-    // A texture outside the pool was delivered to this cell alone, so letting go of it frees
-    // it; a pooled one stays with the loader (InPool by its name) and is only let go of here.
-    if (Engine::Image* image = thumbnail.Get())
-        image->sprite = nullptr;
-}
-
-void GalleryCell::StartThumbnailStep() {
-    ReleaseTexture();
-    if (!imageLoadTask) {
-        Engine::Ref<GalleryCell> self(this);
-        imageLoadTask = std::make_shared<Module::ImageLoadTask>(std::to_string(GetInstanceID()), 1,
-                                                                [self](const std::shared_ptr<Engine::Texture>& texture) {
-                                                                    if (GalleryCell* cell = self.Get(); cell && texture)
-                                                                        cell->LoadThumbnailCallback(texture);
-                                                                });
-    }
-    imageLoadTask->level = levelData->n;
-    pendingLevel = levelData->n;
-    // The wait runs in Update: a coroutine frame per bind would allocate on every row a
-    // fling passes.
-    requestAt = Engine::Time::Now() + RequestDelay;
-}
-
-void GalleryCell::Update() {
-    if (pendingLevel.empty() || Engine::Time::Now() + 1e-9 < requestAt)
-        return;
-    const bool current = imageLoadTask && imageLoadTask->level == pendingLevel;
-    pendingLevel.clear();
-    if (!current)
-        return;
-    if (ImageMgr* images = ImageMgr::Instance())
-        images->LoadThumbnail(imageLoadTask);
-}
-
-void GalleryCell::LoadThumbnailCallback(const std::shared_ptr<Engine::Texture>& texture) {
-    Engine::Image* image = thumbnail.Get();
-    if (!image)
-        return;
-    image->sprite = texture;
-    image->SetEnabled(true);
-    SetShown(loading, false);
+void GalleryCell::ThumbnailShown() {
     SetProgress();
     SetTag();
     SetFill();
-    loaded = true;
 }
 
 void GalleryCell::SetProgress() {
-    if (!levelData)
-        return;
-    SetShown(finish, levelState == LevelState::Finished);
-    SetShown(progBg, levelState == LevelState::InProgress);
-    if (levelState == LevelState::InProgress && progImg)
-        if (PlayerMgr* player = PlayerMgr::Instance())
-            progImg->fillAmount = float(player->GetProgress(levelData->n)) / 100.0f;
+    if (levelData)
+        ShowMarks(levelData->n, levelState);
 }
 
 void GalleryCell::SetTag() {
@@ -155,13 +62,8 @@ void GalleryCell::SetTag() {
 }
 
 void GalleryCell::SetFill() {
-    if (!levelData || !favImg)
-        return;
-    PlayerMgr* player = PlayerMgr::Instance();
-    Module::ObjectMgr* objects = Module::ObjectMgr::Instance();
-    SetShown(favObj, true);
-    if (objects)
-        favImg->sprite = objects->GetTexture(player && player->IsFav(levelData->n) ? "like_fill" : "like_nofill");
+    if (levelData)
+        ShowHeart(levelData->n, true);
 }
 
 void GalleryCell::OnFavBtn() {
@@ -176,10 +78,7 @@ void GalleryCell::OnCellBtn() {
     if (!HasPicture())
         return;
     if (levelState == LevelState::Finished) {
-        Module::ObjectMgr* objects = Module::ObjectMgr::Instance();
-        Module::GameMgr* game = Module::GameMgr::Instance();
-        if (objects && game)
-            objects->ShowEnterDialog(game->uiTrans.Get(), levelData->n, Module::NotifyType::Finish);
+        ShowEnterDialog(levelData->n, levelState);
         return;
     }
     if (Module::EventMgr* bus = Module::EventMgr::Instance())
@@ -192,23 +91,13 @@ void GalleryCell::Hide() {
 }
 
 void GalleryCell::Recycle() {
-    ReleaseTexture();
-    if (thumbnail)
-        thumbnail->SetEnabled(false);
-    pendingLevel.clear();
-    if (imageLoadTask)
-        imageLoadTask->Cancel();
-    if (loaded && HasPicture())
-        if (ImageMgr* images = ImageMgr::Instance())
-            images->UnUse(levelData->n);
-    loaded = false;
+    Release(UsedPicture());
     levelData.reset();
     category.clear();
     levelState = LevelState::Normal;
 }
 
 void GalleryCell::OnDestroy() { Recycle(); }
-
 
 GalleryRowView::GalleryRowView(std::vector<const char*> names) : slotNames(std::move(names)) {
     cells.resize(slotNames.size());

@@ -3,6 +3,7 @@
 #include "app/core/GameTypes.h"
 #include "app/data/CatalogueRecords.h"
 #include "app/data/StatArchive.h"
+#include "app/library/detail/PictureSlot.h"
 #include "engine/core/Component.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
@@ -26,55 +27,32 @@ using Module::LevelState;
 // One picture slot of a library grid: the rounded thumbnail with a loading indicator until
 // it arrives, then the progress bar or the finished mark, the new tag and the heart.
 // Widgets are found by path below the node when it wakes ("Content", "Content/Thumb", ...).
-class GalleryCell final : public Engine::Component {
+class GalleryCell final : public detail::PictureSlot {
 public:
-    // The thumbnail is asked for this long after a bind, so a fling asks only for what stops.
-    static constexpr double RequestDelay = 0.06;
-
-    Engine::Ref<Engine::Node> content;
-    Engine::Ref<Engine::Image> thumbnail;
-    Engine::Ref<Engine::Node> loading;
-    Engine::Ref<Engine::Node> finish;
     Engine::Ref<Engine::Node> tagObj;
-    Engine::Ref<Engine::Image> favImg;
-    Engine::Ref<Engine::Image> progImg;
-    Engine::Ref<Engine::Node> progBg;
-    Engine::Ref<Engine::Button> favBtn;
-    Engine::Ref<Engine::Button> cellBtn;
     std::optional<LevelData> levelData;
     std::string category;
     LevelState levelState = LevelState::Normal;
-    std::shared_ptr<Module::ImageLoadTask> imageLoadTask;
-    bool loaded = false;
 
     void Show(const LevelData& level, const std::string& cate);
     void Hide();
     void Recycle();
-    void LoadThumbnailCallback(const std::shared_ptr<Engine::Texture>& texture);
     void SetProgress();
     void SetTag();
     void SetFill();
-    void OnFavBtn();
-    void OnCellBtn();
-
-    // The picture id the next thumbnail request is for, empty when none is due.
-    const std::string& PendingLevel() const { return pendingLevel; }
+    void OnFavBtn() override;
+    void OnCellBtn() override;
 
     void Awake() override;
-    void Start() override;
-    void Update() override;
     void OnDestroy() override;
 
-private:
-    void BindWidgets();
-    void ReleaseTexture();
-    void StartThumbnailStep();
-    bool HasPicture() const { return levelData && !levelData->n.empty(); }
+protected:
+    void ThumbnailShown() override;
 
-    bool bound = false;
-    Engine::Ref<Engine::Node> favObj;
-    std::string pendingLevel;
-    double requestAt = 0;
+private:
+    bool HasPicture() const { return levelData && !levelData->n.empty(); }
+    // The picture whose texture use this cell holds, empty when it holds none.
+    std::string UsedPicture() const { return Loaded() && HasPicture() ? levelData->n : std::string(); }
 };
 
 // A row of picture slots of a recycled grid. The slots are made from the "GalleryCell"

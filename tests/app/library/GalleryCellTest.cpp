@@ -117,7 +117,7 @@ TEST_F(GalleryCellTest, TheThumbnailArrivesWithTheMarksOfThePicturesState) {
         EXPECT_EQ(Shown(cell.tagObj), c.tag);
         ASSERT_TRUE(cell.favImg->sprite);
         EXPECT_EQ(cell.favImg->sprite->name, c.heart);
-        EXPECT_TRUE(cell.loaded);
+        EXPECT_TRUE(cell.Loaded());
     }
 }
 
@@ -274,7 +274,7 @@ TEST_F(GalleryCellTest, ABadThumbnailKeepsTheLoadingLookAndCachesNothing) {
         EXPECT_TRUE(Shown(cell.loading));
         EXPECT_FALSE(ShowsThumbnail(cell));
         EXPECT_FALSE(cell.favBtn->GetNode().ActiveInHierarchy()) << "no marks without a thumbnail";
-        EXPECT_FALSE(cell.loaded);
+        EXPECT_FALSE(cell.Loaded());
         EXPECT_FALSE(fs::exists(Module::GameMgr::Instance()->ThumbnailCacheDir() + c.id + ".jpg"));
     }
 }
