@@ -17,11 +17,12 @@
 // ScrollBench.cpp, allocates through it, and so do the C libraries), only on the main thread
 // and only inside frames. Sanitizer builds keep their own malloc and count nothing.
 
+#include "app/boot/AppComponents.h"
 #include "app/boot/AppHost.h"
+#include "app/boot/SceneBuilders.h"
 #include "app/core/EventMgr.h"
 #include "app/core/GameMgr.h"
 #include "app/core/LocaleMgr.h"
-#include "app/boot/SceneBuilders.h"
 #include "app/core/Scenes.h"
 #include "app/data/PlayerMgr.h"
 #include "app/images/ImageMgr.h"
@@ -144,6 +145,7 @@ struct LibraryWorld {
         Engine::Platform::SetNotifications(std::make_unique<Engine::FakeLocalNotifications>());
         Utility::DefineUtility::SetSettings(TestSupport::TestSettings("file://" + (root / "server").string()));
         Module::EventMgr::Instance()->Init();
+        RegisterComponents();
         ServeThumbnails(assets);
 
         Engine::Screen::Set(1080, 1920, 420);
