@@ -3,10 +3,12 @@
 
 #include "app/data/IOUtility.h"
 #include "app/data/PlayerMgr.h"
+#include "engine/core/Log.h"
 #include "engine/net/Gzip.h"
 #include "engine/net/HttpClient.h"
 
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -188,6 +190,32 @@ TEST_F(CatalogueTest, ADamagedLocalFileIsFetchedAgainAndStaysNoneWhenThatFails) 
     Boot();
     EXPECT_FALSE(p.gameConfig);
     EXPECT_EQ(RequestsFor("/gc/gc.dat").size(), 2u) << "asked again although the day was marked";
+}
+
+TEST_F(CatalogueTest, ADamagedFileSeededOnlyWhenMissingIsSeededAgainFromTheShippedArchive) {
+    Boot();
+    const std::map<std::string, std::string> damage = {
+        {"da.dat", "damaged"},
+        {"latest.dat", IOUtility::DESEncryp(R"({"cid":["latest"]})", "ABCDEFGH12345678")},
+        {"mandala.dat", ""},
+        {"animals.dat", "cut"},
+    };
+    for (const auto& [name, bytes] : damage)
+        Write(Config(name), bytes);
+    Engine::LogCapture log;
+    PlayerMgr& p = Boot();
+    ASSERT_TRUE(p.dailyConfig);
+    EXPECT_EQ(p.dailyConfig->data.size(), 3u);
+    EXPECT_EQ(p.dailyLevels.front().l, 2) << "the daily rows were built";
+    EXPECT_EQ(p.GetLevelListByCategory("latest").size(), 1u);
+    EXPECT_EQ(p.GetLevelListByCategory("mandala").size(), 1u);
+    // A gallery list is seeded only with the category list, so it is mended where it is read.
+    EXPECT_EQ(p.GetLevelListByCategory("animals").size(), 1u);
+    for (const auto& [name, bytes] : damage) {
+        EXPECT_EQ(IOUtility::LoadString(Config(name + ".bad")), bytes) << name;
+        EXPECT_TRUE(log.Contains(Engine::LogLevel::Warning, "[PlayerMgr] damaged catalogue file " + name + " moved aside")) << name;
+    }
+    EXPECT_EQ(IOUtility::LoadString(Config("animals.ck")), *IOUtility::MD5(ShippedAnimals));
 }
 
 TEST_F(CatalogueTest, TheColouredImageComesFromThePackageDownloadedOnceAndCached) {
