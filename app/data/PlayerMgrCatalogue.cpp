@@ -101,9 +101,9 @@ void PlayerMgr::LoadShippedCatalogue() {
         if (IsSafeId(cate) && SeedNeeded<LevelConfig>(cate))
             SeedLevelList(archive, cate);
     };
-    // Writes "<name>.ck" and "<name>.dat" from a shipped text asset, only when the data file is missing.
-    // The daily list is never refreshed, so a damaged copy is seeded again; a damaged game
-    // configuration or category list is fetched again by the boot refresh instead.
+    // Writes "<name>.ck" and "<name>.dat" from a shipped text asset when the data file is
+    // missing, and the daily list, which is never refreshed, also when it is damaged; a damaged
+    // game configuration or category list is fetched again by the boot refresh instead.
     auto seedRecord = [&]<class T>(const std::string& name, T*) {
         if constexpr (std::is_same_v<T, DailyConfig>) {
             if (!SeedNeeded<T>(name))
