@@ -9,6 +9,7 @@
 #include "engine/platform/AtomicFile.h"
 
 #include <filesystem>
+#include <mutex>
 #include <unordered_set>
 
 namespace Brimora::Utility {
@@ -48,13 +49,28 @@ std::optional<std::string> TryDecipher(std::string_view input, std::string_view 
     return Engine::Crypto::DesCbcDecrypt(k.key, k.vector, *bytes);
 }
 
-// Record files that could not be read this run, by normal path. Main thread only.
-std::unordered_set<std::string>& HeldFiles() {
-    static std::unordered_set<std::string> held;
-    return held;
-}
+// Record files that could not be read this run, by normal path. Records are read and saved on
+// the main thread; the lock only keeps a save moved to a worker from corrupting the set.
+class HeldFiles {
+public:
+    static void Hold(const std::string& path) {
+        std::lock_guard lock(mutex);
+        paths.insert(Key(path));
+    }
+    static void Release(const std::string& path) {
+        std::lock_guard lock(mutex);
+        paths.erase(Key(path));
+    }
+    static bool IsHeld(const std::string& path) {
+        std::lock_guard lock(mutex);
+        return paths.contains(Key(path));
+    }
 
-std::string HeldKey(const std::string& path) { return fs::path(path).lexically_normal().string(); }
+private:
+    static std::string Key(const std::string& path) { return fs::path(path).lexically_normal().string(); }
+    static inline std::mutex mutex;
+    static inline std::unordered_set<std::string> paths;
+};
 
 } // namespace
 
@@ -94,11 +110,10 @@ bool IOUtility::WriteRecord(const std::optional<std::string>& json, const std::s
 // A file this run could not read may still hold the player's data: it is renamed aside
 // before the first save replaces it, and the save is refused when that fails.
 bool IOUtility::KeepHeldFile(const std::string& path) {
-    auto held = HeldFiles().find(HeldKey(path));
-    if (held == HeldFiles().end())
+    if (!HeldFiles::IsHeld(path))
         return true;
     if (!Exists(path)) {
-        HeldFiles().erase(held);
+        HeldFiles::Release(path);
         return true;
     }
     auto kept = Engine::MoveAside(path, "kept");
@@ -107,7 +122,7 @@ bool IOUtility::KeepHeldFile(const std::string& path) {
         return false;
     }
     Engine::Log::Warning("IOUtility", path + " could not be read when loaded; kept as " + *kept + " before it is replaced");
-    HeldFiles().erase(held);
+    HeldFiles::Release(path);
     return true;
 }
 
@@ -115,12 +130,12 @@ RecordLoad<std::string> IOUtility::ReadRecord(const std::string& path, bool encr
     Engine::FileRead file = Engine::ReadFile(path, MaxRecordBytes);
     RecordLoad<std::string> load;
     if (file.outcome == Engine::ReadOutcome::Failed) {
-        HeldFiles().insert(HeldKey(path));
+        HeldFiles::Hold(path);
         load.state = RecordState::Unreadable;
         load.error = std::move(file.error);
         return load;
     }
-    HeldFiles().erase(HeldKey(path));
+    HeldFiles::Release(path);
     if (file.outcome == Engine::ReadOutcome::Missing)
         return load;
     if (file.outcome == Engine::ReadOutcome::Read)
