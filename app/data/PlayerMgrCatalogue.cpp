@@ -97,8 +97,10 @@ void PlayerMgr::LoadShippedCatalogue() {
         return;
     }
     const Engine::AssetArchive& archive = **opened;
+    // A damaged level list is seeded again where it is read (LocalLevelList), which spares
+    // every boot a decipher per list.
     auto seedIfMissing = [&](const std::string& cate) {
-        if (IsSafeId(cate) && SeedNeeded<LevelConfig>(cate))
+        if (IsSafeId(cate) && !IOUtility::Exists(ConfigPath(cate + ".dat")))
             SeedLevelList(archive, cate);
     };
     // Writes "<name>.ck" and "<name>.dat" from a shipped text asset when the data file is

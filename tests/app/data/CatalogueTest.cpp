@@ -1,6 +1,7 @@
 #include "support/AppFixture.h"
 #include "support/HttpTestServer.h"
 
+#include "app/data/CatalogueRules.h"
 #include "app/data/IOUtility.h"
 #include "app/data/PlayerMgr.h"
 #include "engine/core/Log.h"
@@ -202,14 +203,19 @@ TEST_F(CatalogueTest, ADamagedFileSeededOnlyWhenMissingIsSeededAgainFromTheShipp
     };
     for (const auto& [name, bytes] : damage)
         Write(Config(name), bytes);
+    PlayerMgr::Instance()->dailyConfig.reset(); // as a new run starts
     Engine::LogCapture log;
     PlayerMgr& p = Boot();
+    auto daily = LoadCatalogue<DailyConfig>(Config("da.dat"));
+    ASSERT_TRUE(daily);
+    EXPECT_EQ(daily->data.size(), 3u);
     ASSERT_TRUE(p.dailyConfig);
     EXPECT_EQ(p.dailyConfig->data.size(), 3u);
     EXPECT_EQ(p.dailyLevels.front().l, 2) << "the daily rows were built";
+    // Level lists are mended where they are read: the promoted and latest lists as much as a
+    // gallery list, which is seeded only along with the category list.
     EXPECT_EQ(p.GetLevelListByCategory("latest").size(), 1u);
     EXPECT_EQ(p.GetLevelListByCategory("mandala").size(), 1u);
-    // A gallery list is seeded only with the category list, so it is mended where it is read.
     EXPECT_EQ(p.GetLevelListByCategory("animals").size(), 1u);
     for (const auto& [name, bytes] : damage) {
         EXPECT_EQ(IOUtility::LoadString(Config(name + ".bad")), bytes) << name;
