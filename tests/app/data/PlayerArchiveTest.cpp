@@ -127,11 +127,14 @@ TEST_F(PlayerArchiveTest, AnArchiveThatCannotBeReadIsNeverMovedOrOverwrittenAtLo
     for (const char* name : {"sa.dat", "pa.dat", "fa.dat", "ua.dat"})
         intact[name] = IOUtility::LoadString(File(name));
 
+    Write(GameMgr::Instance()->GameSaveDir() + "a1_p.sv", "x");
+    PlayerMgr::Instance()->savedProgress = [](const std::string&, const std::string&) { return std::optional(40); };
+
     Engine::LogCapture log;
     {
         TestSupport::ReadFaultScope fault({"sa.dat", "pa.dat", "fa.dat", "ua.dat"}, EACCES);
         PlayerMgr& p = Load();
-        EXPECT_TRUE(p.progressArchive.empty());
+        EXPECT_EQ(p.GetInProgress(), std::vector<std::string>{"a1"}) << "the run shows the works its progress files hold";
         EXPECT_TRUE(p.GetFav().empty());
         EXPECT_EQ(p.OpenCount(), 1);
         // A real change is saved while the old file still cannot be read.
