@@ -10,6 +10,7 @@
 #include "engine/assets/AssetArchive.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/net/HttpClient.h"
 #include "engine/platform/Platform.h"
 
 namespace Brimora::Module {
@@ -104,19 +105,47 @@ void PlayerMgr::LoadShippedCatalogue() {
     seedIfMissing(DefineUtility::LatestLevelKey);
 }
 
+// The library opens on the stored catalogue at once and the server's answers are taken in as
+// they arrive: a slow or stalled configuration server never holds the player at the boot
+// screen. The three files do not depend on each other, so they are asked for together.
 Engine::Task<> PlayerMgr::LoadRemoteConfig() {
     const std::string ga = DefineUtility::GameAsset;
     const std::string ka = DefineUtility::CategoryAsset;
 
-    // Game configuration: at most once a day, or whenever the local file cannot be read.
+    // Each record at most once a day, or whenever its local file cannot be read.
     bool unreadable = false;
     if (IOUtility::Exists(ConfigPath(ga + ".dat"))) {
         gameConfig = LoadCatalogue<GameConfig>(ConfigPath(ga + ".dat"));
         unreadable = !gameConfig;
     }
-    if (unreadable || !gameConfig || !IsToday(dateArchive.Find(ga))) {
-        auto text = co_await FetchCatalogueText(GameRemoteUrl(false), CatalogueFile::Data);
-        if (text)
+    const bool refreshGame = unreadable || !gameConfig || !IsToday(dateArchive.Find(ga));
+    unreadable = false;
+    if (IOUtility::Exists(ConfigPath(ka + ".dat"))) {
+        categoryConfig = LoadCatalogue<CategoryConfig>(ConfigPath(ka + ".dat"));
+        unreadable = !categoryConfig;
+    }
+    const bool refreshCategories = unreadable || !categoryConfig || !IsToday(dateArchive.Find(ka));
+    const std::string daily = ConfigPath(std::string(DefineUtility::DailyAsset) + ".dat");
+    if (IOUtility::Exists(daily))
+        dailyConfig = LoadCatalogue<DailyConfig>(daily);
+
+    std::shared_ptr<Engine::HttpRequest> gameRequest, checkRequest, categoryRequest;
+    if (refreshGame)
+        gameRequest = RequestCatalogueFile(GameRemoteUrl(false), CatalogueFile::Data);
+    if (refreshCategories) {
+        checkRequest = RequestCatalogueFile(CategoryRemoteUrl(true), CatalogueFile::Check);
+        categoryRequest = RequestCatalogueFile(CategoryRemoteUrl(false), CatalogueFile::Data);
+    }
+    isRefreshing = refreshGame || refreshCategories;
+
+    const int categories = CategoryCount();
+    GameMgr::Instance()->InitOffsetData(categories);
+    GenerateDailyAvailableLevels();
+    isInited = true;
+
+    if (gameRequest) {
+        co_await Engine::UnlessDone(gameRequest);
+        if (auto text = CatalogueText(*gameRequest, CatalogueFile::Data))
             if (auto record = ParseCatalogue<GameConfig>(*text)) {
                 gameConfig = std::move(record);
                 IOUtility::SaveString(configDir, ga + ".ck", IOUtility::MD5(*text).value_or(""));
@@ -124,19 +153,17 @@ Engine::Task<> PlayerMgr::LoadRemoteConfig() {
                 MarkLevelDate(ga);
             }
     }
-
-    // Category list: a matching check marks the day even if the data request then fails.
-    unreadable = false;
-    if (IOUtility::Exists(ConfigPath(ka + ".dat"))) {
-        categoryConfig = LoadCatalogue<CategoryConfig>(ConfigPath(ka + ".dat"));
-        unreadable = !categoryConfig;
-    }
-    if (unreadable || !categoryConfig || !IsToday(dateArchive.Find(ka))) {
-        auto check = co_await FetchCatalogueText(CategoryRemoteUrl(true), CatalogueFile::Check);
+    // A matching check marks the day even if the data request fails. It is compared before
+    // the data file is taken in, which rewrites the local check file.
+    if (checkRequest) {
+        co_await Engine::UnlessDone(checkRequest);
+        auto check = CatalogueText(*checkRequest, CatalogueFile::Check);
         if (check && *check == IOUtility::LoadString(ConfigPath(ka + ".ck")))
             MarkLevelDate(ka);
-        auto text = co_await FetchCatalogueText(CategoryRemoteUrl(false), CatalogueFile::Data);
-        if (text)
+    }
+    if (categoryRequest) {
+        co_await Engine::UnlessDone(categoryRequest);
+        if (auto text = CatalogueText(*categoryRequest, CatalogueFile::Data))
             if (auto record = ParseCatalogue<CategoryConfig>(*text)) {
                 categoryConfig = std::move(record);
                 IOUtility::SaveString(configDir, ka + ".ck", IOUtility::MD5(*text).value_or(""));
@@ -144,14 +171,11 @@ Engine::Task<> PlayerMgr::LoadRemoteConfig() {
                 MarkLevelDate(ka);
             }
     }
-
-    const std::string daily = ConfigPath(std::string(DefineUtility::DailyAsset) + ".dat");
-    if (IOUtility::Exists(daily))
-        dailyConfig = LoadCatalogue<DailyConfig>(daily);
-
-    GameMgr::Instance()->InitOffsetData(CategoryCount());
-    GenerateDailyAvailableLevels();
-    isInited = true;
+    // Panels are built afresh each time they are shown and read the categories then; only the
+    // saved scroll positions are sized by the count.
+    if (CategoryCount() != categories)
+        GameMgr::Instance()->InitOffsetData(CategoryCount());
+    isRefreshing = false;
 }
 
 void PlayerMgr::LoadColorCoroutine(const std::string& level, std::function<void(const std::string&)> callback) {

@@ -59,6 +59,10 @@ public:
     // Whole-request limit; 15 s unless set.
     void SetTimeoutSeconds(double seconds) { timeoutSeconds = seconds; }
     double TimeoutSeconds() const { return timeoutSeconds; }
+    // A request that receives no byte for this long fails, however long its timeout; 5 s
+    // unless set. A stalled server costs that, not the whole timeout.
+    void SetStallSeconds(double seconds) { stallSeconds = seconds; }
+    double StallSeconds() const { return stallSeconds; }
     size_t InFlight() const;
 
     // Moves finished transfers into their requests.
@@ -73,6 +77,7 @@ private:
     void* multi = nullptr;
     std::vector<std::unique_ptr<Transfer>> transfers;
     double timeoutSeconds = 15;
+    double stallSeconds = 5;
 };
 
 } // namespace Engine

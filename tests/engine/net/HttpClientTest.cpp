@@ -1,5 +1,6 @@
 #include "support/HttpTestServer.h"
 #include "support/RuntimeFixture.h"
+#include "support/StalledServer.h"
 
 #include "engine/core/Component.h"
 #include "engine/core/Log.h"
@@ -254,6 +255,24 @@ TEST(HttpClientTest, ConnectionRefusedFails) {
     EXPECT_FALSE(request->Succeeded());
     EXPECT_EQ(request->Response().status, 0);
     EXPECT_FALSE(request->Response().error.empty());
+}
+
+TEST(HttpClientTest, AServerThatSendsNothingIsGivenUpAfterTheStallTimeNotTheTimeout) {
+    TestSupport::StalledServer stalled;
+    ASSERT_GT(stalled.Port(), 0);
+    HttpClient client;
+    client.SetTimeoutSeconds(600);
+    client.SetStallSeconds(1);
+    Requests requests = {client.Get(stalled.Url("/gc/gc.dat")), client.Get(stalled.Url("/cc/cc.dat"))};
+    EXPECT_EQ(client.InFlight(), 2u);
+    // Far below the timeout: only the stall limit can end these.
+    PumpUntilDone(client, requests, 20);
+    for (const auto& request : requests) {
+        ASSERT_TRUE(request->IsDone());
+        EXPECT_FALSE(request->Succeeded());
+        EXPECT_EQ(request->Response().status, 0);
+        EXPECT_TRUE(request->Body().empty());
+    }
 }
 
 namespace {
