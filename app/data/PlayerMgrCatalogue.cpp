@@ -143,15 +143,20 @@ Engine::Task<> PlayerMgr::LoadRemoteConfig() {
     GenerateDailyAvailableLevels();
     isInited = true;
 
+    // A data file that parses replaces the record and its local files and marks the day.
+    auto takeIn = [this]<class T>(const Engine::HttpRequest& request, const std::string& name, std::optional<T>& record) {
+        auto text = CatalogueText(request, CatalogueFile::Data);
+        auto parsed = text ? ParseCatalogue<T>(*text) : std::nullopt;
+        if (!parsed)
+            return;
+        record = std::move(parsed);
+        IOUtility::SaveString(configDir, name + ".ck", IOUtility::MD5(*text).value_or(""));
+        IOUtility::SaveJson(*record, configDir, name + ".dat");
+        MarkLevelDate(name);
+    };
     if (gameRequest) {
         co_await Engine::UnlessDone(gameRequest);
-        if (auto text = CatalogueText(*gameRequest, CatalogueFile::Data))
-            if (auto record = ParseCatalogue<GameConfig>(*text)) {
-                gameConfig = std::move(record);
-                IOUtility::SaveString(configDir, ga + ".ck", IOUtility::MD5(*text).value_or(""));
-                IOUtility::SaveJson(*gameConfig, configDir, ga + ".dat");
-                MarkLevelDate(ga);
-            }
+        takeIn(*gameRequest, ga, gameConfig);
     }
     // A matching check marks the day even if the data request fails. It is compared before
     // the data file is taken in, which rewrites the local check file.
@@ -163,13 +168,7 @@ Engine::Task<> PlayerMgr::LoadRemoteConfig() {
     }
     if (categoryRequest) {
         co_await Engine::UnlessDone(categoryRequest);
-        if (auto text = CatalogueText(*categoryRequest, CatalogueFile::Data))
-            if (auto record = ParseCatalogue<CategoryConfig>(*text)) {
-                categoryConfig = std::move(record);
-                IOUtility::SaveString(configDir, ka + ".ck", IOUtility::MD5(*text).value_or(""));
-                IOUtility::SaveJson(*categoryConfig, configDir, ka + ".dat");
-                MarkLevelDate(ka);
-            }
+        takeIn(*categoryRequest, ka, categoryConfig);
     }
     // Panels are built afresh each time they are shown and read the categories then; only the
     // saved scroll positions are sized by the count.
