@@ -155,19 +155,19 @@ Engine::Task<> PlayerMgr::LoadRemoteConfig() {
         MarkLevelDate(name);
     };
     if (gameRequest) {
-        co_await Engine::UnlessDone(gameRequest);
+        co_await Engine::UnlessDone{gameRequest};
         takeIn(*gameRequest, ga, gameConfig);
     }
     // A matching check marks the day even if the data request fails. It is compared before
     // the data file is taken in, which rewrites the local check file.
     if (checkRequest) {
-        co_await Engine::UnlessDone(checkRequest);
+        co_await Engine::UnlessDone{checkRequest};
         auto check = CatalogueText(*checkRequest, CatalogueFile::Check);
         if (check && *check == IOUtility::LoadString(ConfigPath(ka + ".ck")))
             MarkLevelDate(ka);
     }
     if (categoryRequest) {
-        co_await Engine::UnlessDone(categoryRequest);
+        co_await Engine::UnlessDone{categoryRequest};
         takeIn(*categoryRequest, ka, categoryConfig);
     }
     // Panels are built afresh each time they are shown and read the categories then; only the
