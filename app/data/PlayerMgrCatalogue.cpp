@@ -170,8 +170,8 @@ Engine::Task<> PlayerMgr::LoadRemoteConfig() {
         co_await Engine::UnlessDone{categoryRequest};
         takeIn(*categoryRequest, ka, categoryConfig);
     }
-    // Panels are built afresh each time they are shown and read the categories then; only the
-    // saved scroll positions are sized by the count.
+    // Screens shown meanwhile take the new records in when IsRefreshing turns false; the
+    // saved scroll positions are sized by the category count.
     if (CategoryCount() != categories)
         GameMgr::Instance()->InitOffsetData(CategoryCount());
     isRefreshing = false;
