@@ -54,7 +54,9 @@ public:
         WriteConfig(prefix, port, locations);
         const std::string conf = (prefix / "nginx.conf").string();
         const std::string errorLog = (prefix / "error.log").string();
-        std::vector<std::string> args = {nginx, "-p", prefix.string() + "/", "-c", conf, "-e", errorLog};
+        // Under timeout(1), which passes the test's SIGTERM on: a test that crashes leaves no
+        // server behind for longer than that.
+        std::vector<std::string> args = {"/usr/bin/timeout", "120", nginx, "-p", prefix.string() + "/", "-c", conf, "-e", errorLog};
         std::vector<std::string> env = {"NGINX=" + std::to_string(fd) + ";"};
         for (char** e = environ; *e; ++e)
             if (!std::string_view(*e).starts_with("NGINX="))
@@ -67,10 +69,10 @@ public:
             envp.push_back(e.data());
         envp.push_back(nullptr);
         pid_t pid = -1;
-        const int spawned = posix_spawn(&pid, nginx.c_str(), nullptr, nullptr, argv.data(), envp.data());
+        const int spawned = posix_spawn(&pid, args[0].c_str(), nullptr, nullptr, argv.data(), envp.data());
         ::close(fd);
         if (spawned != 0) {
-            error = "cannot run " + nginx;
+            error = "cannot run " + nginx + " under " + args[0];
             return nullptr;
         }
         auto server = std::unique_ptr<NginxServer>(new NginxServer(pid, port, prefix));
@@ -137,9 +139,12 @@ private:
         // In the foreground, so the test owns it. A single process ("master_process off")
         // would drop the inherited socket.
         conf << "daemon off;\n"
-                "worker_processes 1;\n"
-                "pid "
-             << p << "/nginx.pid;\n"
+                "worker_processes 1;\n";
+        // As root the worker would switch to "nobody", who may not read a build tree in a
+        // private home directory.
+        if (::geteuid() == 0)
+            conf << "user root;\n";
+        conf << "pid " << p << "/nginx.pid;\n"
              << "error_log " << p << "/error.log info;\n"
              << "events { worker_connections 64; }\n"
                 "http {\n"
