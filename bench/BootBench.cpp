@@ -1,6 +1,7 @@
 // Boot from a warm data directory to PlayerMgr::IsInited (the library may open) with a
-// catalogue of 50 categories of 200 pictures served from file URLs or by a stalled server, beside what one enciphered record load costs (the key
-// derivation runs on every load and save of an enciphered record). The daily list boots at
+// catalogue of 50 categories of 200 pictures served from file URLs or by a server that never
+// answers, beside what one enciphered record load costs (the key derivation runs on every
+// load and save of an enciphered record). The daily list boots at
 // the length builds shipped before (45 days) and at the ten years they ship now, on a day
 // a thousand days after its start.
 

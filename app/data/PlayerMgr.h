@@ -67,6 +67,11 @@ public:
     bool IsInited() const { return isInited; }
     // True while the boot refresh still waits for the configuration server.
     bool IsRefreshing() const { return isRefreshing; }
+    // For screens that wait for the refresh: true once it has ended, or the manager is gone.
+    static bool RefreshEnded() {
+        PlayerMgr* player = Instance();
+        return !player || !player->isRefreshing;
+    }
     void LoadAllArchive();
     void SaveStat();
     void SaveProgress();

@@ -177,10 +177,7 @@ void AlbumSceneCtrl::Login() {
 }
 
 Engine::Task<> AlbumSceneCtrl::ScheduleAfterRefresh() {
-    co_await Engine::WaitUntil([] {
-        PlayerMgr* player = PlayerMgr::Instance();
-        return !player || !player->IsRefreshing();
-    });
+    co_await Engine::WaitUntil(&PlayerMgr::RefreshEnded);
     if (PlayerMgr::Instance())
         ScheduleNotification();
 }

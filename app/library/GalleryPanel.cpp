@@ -441,10 +441,7 @@ void GalleryPanel::Start() {
 // gallery is shown replaces its tabs and pages, on the category the player was looking at.
 Engine::Task<> GalleryPanel::RebuildAfterRefresh() {
     const std::vector<std::string> shown = CategoryIds();
-    co_await Engine::WaitUntil([] {
-        PlayerMgr* player = PlayerMgr::Instance();
-        return !player || !player->IsRefreshing();
-    });
+    co_await Engine::WaitUntil(&PlayerMgr::RefreshEnded);
     const std::vector<std::string> ids = CategoryIds();
     if (ids == shown)
         co_return;

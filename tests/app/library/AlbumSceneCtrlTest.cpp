@@ -180,7 +180,8 @@ TEST_F(AlbumSceneCtrlTest, RemindersOfARefreshThatEndsAfterTheLibraryOpenedRepla
     Frames(3);
     EXPECT_EQ(fake.scheduled.size(), 1u) << "nothing more while the refresh runs";
 
-    player->gameConfig = Module::GameConfig{{{20, 30, "NOTIFY_TITLE_EVENING", "NOTIFY_BODY_EVENING"}, {21, 0, "NOTIFY_TITLE_EVENING", "NOTIFY_BODY_EVENING"}}};
+    player->gameConfig = Module::GameConfig{
+        {{20, 30, "NOTIFY_TITLE_EVENING", "NOTIFY_BODY_EVENING"}, {21, 0, "NOTIFY_TITLE_EVENING", "NOTIFY_BODY_EVENING"}}};
     player->isRefreshing = false;
     Frames(2);
     ASSERT_EQ(fake.scheduled.size(), 2u);
