@@ -1,6 +1,7 @@
-// Boot from a warm data directory to PlayerMgr::IsInited with a catalogue of 50 categories of
-// 200 pictures served from file URLs, beside what one enciphered record load costs (the key
-// derivation runs on every load and save of an enciphered record). The daily list boots at
+// Boot from a warm data directory to PlayerMgr::IsInited (the library may open) with a
+// catalogue of 50 categories of 200 pictures served from file URLs or by a server that never
+// answers, beside what one enciphered record load costs (the key derivation runs on every
+// load and save of an enciphered record). The daily list boots at
 // the length builds shipped before (45 days) and at the ten years they ship now, on a day
 // a thousand days after its start.
 
@@ -18,6 +19,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/platform/AtomicFile.h"
 #include "engine/platform/Platform.h"
+#include "support/StalledServer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -114,6 +116,27 @@ void BM_BootWarmNextDay(benchmark::State& state) {
     state.counters["frames"] = frames;
 }
 BENCHMARK(BM_BootWarmNextDay)->Unit(benchmark::kMillisecond);
+
+// The day has turned and the configuration server accepts connections but never answers:
+// the player waits for the stored catalogue only. Read against BM_BootWarmSameDay.
+void BM_BootNextDayStalledServer(benchmark::State& state) {
+    BootWorld world;
+    TestSupport::StalledServer stalled;
+    Utility::DeploymentSettings settings = Utility::DefineUtility::Settings();
+    settings.CfgUrl = stalled.Url("/config");
+    Utility::DefineUtility::SetSettings(settings);
+    int frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        PlayerMgr::Instance()->dateArchive.Clear();
+        PlayerMgr::Instance()->SaveDate();
+        state.ResumeTiming();
+        frames = world.Boot();
+    }
+    state.counters["frames"] = frames;
+    state.counters["refreshing"] = PlayerMgr::Instance()->IsRefreshing() ? 1 : 0;
+}
+BENCHMARK(BM_BootNextDayStalledServer)->Unit(benchmark::kMillisecond);
 
 void BM_BootWarmDailyList(benchmark::State& state) {
     BootWorld world(int(state.range(0)));

@@ -23,6 +23,31 @@ case "$mode" in
     "$exe" --headless --frames 60 --data-dir "$work/data" 2>"$work/log2" || exit 1
     grep -q "\[Scenes\] library scene loaded" "$work/log2" || { cat "$work/log2"; echo "a warm boot did not reach the library"; exit 1; }
     ;;
+  stalled_server)
+    # Both servers accept connections and never answer: boot must open the library at once,
+    # with the stored catalogue, however long the requests would wait.
+    exec 3< <(exec python3 -u -c 'import socket, time
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+s.listen(64)
+print(s.getsockname()[1])
+time.sleep(300)')
+    server=$!
+    trap 'kill "$server" 2>/dev/null; rm -rf "$work"' EXIT
+    read -r port <&3 || { echo "the stalled server did not start"; exit 1; }
+    assets=$(dirname "$exe")/assets
+    mkdir "$work/assets"
+    for f in "$assets"/*; do [ "$(basename "$f")" = settings.json ] || ln -s "$f" "$work/assets/"; done
+    sed -E "s#\"file://[^\"]*/content/#\"http://127.0.0.1:$port/#" "$assets/settings.json" >"$work/assets/settings.json"
+    grep -q "127.0.0.1:$port/config" "$work/assets/settings.json" || { echo "the settings do not name the stalled server"; exit 1; }
+    start=$(date +%s%N)
+    "$exe" --headless --frames 120 --data-dir "$work/data" --assets-dir "$work/assets" 2>"$work/log" || { cat "$work/log"; exit 1; }
+    elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
+    grep -q "\[Scenes\] library scene loaded" "$work/log" || { cat "$work/log"; echo "a stalled server kept boot from the library"; exit 1; }
+    grep -q "127.0.0.1:$port/.* failed" "$work/log" && { cat "$work/log"; echo "the server answered or refused instead of stalling"; exit 1; }
+    [ "$elapsed_ms" -lt 5000 ] || { echo "the library took $elapsed_ms ms of wall time with a stalled server"; exit 1; }
+    echo "library reached in $elapsed_ms ms of wall time with a stalled server"
+    ;;
   offscreen)
     env "${window_env[@]}" SDL_VIDEODRIVER=offscreen "$exe" --frames 30 --data-dir "$work/data" --log-level warning || exit 1
     ;;

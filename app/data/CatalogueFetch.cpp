@@ -7,19 +7,27 @@
 
 namespace Brimora::Module {
 
-Engine::Task<std::optional<std::string>> FetchCatalogueText(std::string url, CatalogueFile kind) {
+std::shared_ptr<Engine::HttpRequest> RequestCatalogueFile(const std::string& url, CatalogueFile kind) {
     static const Engine::HttpHeaders dataHeaders = {{"accept-encoding", "gzip"}, {"user-agent", "gzip"}};
     using Utility::DefineUtility;
     const bool data = kind == CatalogueFile::Data;
-    auto request = Engine::HttpClient::Instance().Get(url, data ? dataHeaders : Engine::HttpHeaders{},
-                                                      data ? DefineUtility::DataFileByteLimit : DefineUtility::CheckFileByteLimit);
+    return Engine::HttpClient::Instance().Get(url, data ? dataHeaders : Engine::HttpHeaders{},
+                                              data ? DefineUtility::DataFileByteLimit : DefineUtility::CheckFileByteLimit);
+}
+
+std::optional<std::string> CatalogueText(const Engine::HttpRequest& request, CatalogueFile kind) {
+    if (!request.Succeeded())
+        return std::nullopt;
+    const std::string& body = request.Body();
+    if (kind == CatalogueFile::Data && Engine::Gzip::LooksCompressed(body))
+        return Engine::Gzip::Decompress(body, Utility::DefineUtility::DataFileInflatedLimit);
+    return body;
+}
+
+Engine::Task<std::optional<std::string>> FetchCatalogueText(std::string url, CatalogueFile kind) {
+    auto request = RequestCatalogueFile(url, kind);
     co_await request;
-    if (!request->Succeeded())
-        co_return std::nullopt;
-    const std::string& body = request->Body();
-    if (data && Engine::Gzip::LooksCompressed(body))
-        co_return Engine::Gzip::Decompress(body, DefineUtility::DataFileInflatedLimit);
-    co_return body;
+    co_return CatalogueText(*request, kind);
 }
 
 Engine::Task<std::optional<std::string>> FetchCatalogueBody(std::string url) {

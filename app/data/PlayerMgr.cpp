@@ -33,6 +33,7 @@ bool PlayerMgr::IsToday(const Engine::DateTime* date) { return date && date->Dat
 void PlayerMgr::Init() {
     StopAllCoroutines();
     isInited = false;
+    isRefreshing = false;
     inProgLevels.clear();
     finishLevels.clear();
     triggerPause = true;

@@ -64,12 +64,21 @@ public:
     int triggerCount = 0;
     int pastDays = 0;
     bool isInited = false;
+    bool isRefreshing = false;
     std::string archiveDir;
     std::string configDir;
 
     // Player archive.
     void Init();
+    // True once the stored catalogue is loaded: the library may open.
     bool IsInited() const { return isInited; }
+    // True while the boot refresh still waits for the configuration server.
+    bool IsRefreshing() const { return isRefreshing; }
+    // For screens that wait for the refresh: true once it has ended, or the manager is gone.
+    static bool RefreshEnded() {
+        PlayerMgr* player = Instance();
+        return !player || !player->isRefreshing;
+    }
     void LoadAllArchive();
     void SaveStat();
     void SaveProgress();

@@ -10,6 +10,7 @@
 #include "engine/assets/AssetArchive.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/net/HttpClient.h"
 #include "engine/platform/AtomicFile.h"
 #include "engine/platform/Platform.h"
 
@@ -146,54 +147,76 @@ void PlayerMgr::LoadShippedCatalogue() {
     seedIfMissing(DefineUtility::LatestLevelKey);
 }
 
+// The library opens on the stored catalogue at once and the server's answers are taken in as
+// they arrive: a slow or stalled configuration server never holds the player at the boot
+// screen. The three files do not depend on each other, so they are asked for together.
 Engine::Task<> PlayerMgr::LoadRemoteConfig() {
     const std::string ga = DefineUtility::GameAsset;
     const std::string ka = DefineUtility::CategoryAsset;
 
-    // Game configuration: at most once a day, or whenever the local file cannot be read.
+    // Each record at most once a day, or whenever its local file cannot be read.
     bool unreadable = false;
     if (IOUtility::Exists(ConfigPath(ga + ".dat"))) {
         gameConfig = LoadCatalogue<GameConfig>(ConfigPath(ga + ".dat"));
         unreadable = !gameConfig;
     }
-    if (unreadable || !gameConfig || !IsToday(dateArchive.Find(ga))) {
-        auto text = co_await FetchCatalogueText(GameRemoteUrl(false), CatalogueFile::Data);
-        if (text)
-            if (auto record = ParseCatalogue<GameConfig>(*text)) {
-                gameConfig = std::move(record);
-                IOUtility::SaveString(configDir, ga + ".ck", IOUtility::MD5(*text).value_or(""));
-                IOUtility::SaveJson(*gameConfig, configDir, ga + ".dat");
-                MarkLevelDate(ga);
-            }
-    }
-
-    // Category list: a matching check marks the day even if the data request then fails.
+    const bool refreshGame = unreadable || !gameConfig || !IsToday(dateArchive.Find(ga));
     unreadable = false;
     if (IOUtility::Exists(ConfigPath(ka + ".dat"))) {
         categoryConfig = LoadCatalogue<CategoryConfig>(ConfigPath(ka + ".dat"));
         unreadable = !categoryConfig;
     }
-    if (unreadable || !categoryConfig || !IsToday(dateArchive.Find(ka))) {
-        auto check = co_await FetchCatalogueText(CategoryRemoteUrl(true), CatalogueFile::Check);
-        if (check && *check == IOUtility::LoadString(ConfigPath(ka + ".ck")))
-            MarkLevelDate(ka);
-        auto text = co_await FetchCatalogueText(CategoryRemoteUrl(false), CatalogueFile::Data);
-        if (text)
-            if (auto record = ParseCatalogue<CategoryConfig>(*text)) {
-                categoryConfig = std::move(record);
-                IOUtility::SaveString(configDir, ka + ".ck", IOUtility::MD5(*text).value_or(""));
-                IOUtility::SaveJson(*categoryConfig, configDir, ka + ".dat");
-                MarkLevelDate(ka);
-            }
-    }
-
+    const bool refreshCategories = unreadable || !categoryConfig || !IsToday(dateArchive.Find(ka));
     const std::string daily = ConfigPath(std::string(DefineUtility::DailyAsset) + ".dat");
     if (IOUtility::Exists(daily))
         dailyConfig = LoadCatalogue<DailyConfig>(daily);
 
-    GameMgr::Instance()->InitOffsetData(CategoryCount());
+    std::shared_ptr<Engine::HttpRequest> gameRequest, checkRequest, categoryRequest;
+    if (refreshGame)
+        gameRequest = RequestCatalogueFile(GameRemoteUrl(false), CatalogueFile::Data);
+    if (refreshCategories) {
+        checkRequest = RequestCatalogueFile(CategoryRemoteUrl(true), CatalogueFile::Check);
+        categoryRequest = RequestCatalogueFile(CategoryRemoteUrl(false), CatalogueFile::Data);
+    }
+    isRefreshing = refreshGame || refreshCategories;
+
+    const int categories = CategoryCount();
+    GameMgr::Instance()->InitOffsetData(categories);
     GenerateDailyAvailableLevels();
     isInited = true;
+
+    // A data file that parses replaces the record and its local files and marks the day.
+    auto takeIn = [this]<class T>(const Engine::HttpRequest& request, const std::string& name, std::optional<T>& record) {
+        auto text = CatalogueText(request, CatalogueFile::Data);
+        auto parsed = text ? ParseCatalogue<T>(*text) : std::nullopt;
+        if (!parsed)
+            return;
+        record = std::move(parsed);
+        IOUtility::SaveString(configDir, name + ".ck", IOUtility::MD5(*text).value_or(""));
+        IOUtility::SaveJson(*record, configDir, name + ".dat");
+        MarkLevelDate(name);
+    };
+    if (gameRequest) {
+        co_await Engine::UnlessDone{gameRequest};
+        takeIn(*gameRequest, ga, gameConfig);
+    }
+    // A matching check marks the day even if the data request fails. It is compared before
+    // the data file is taken in, which rewrites the local check file.
+    if (checkRequest) {
+        co_await Engine::UnlessDone{checkRequest};
+        auto check = CatalogueText(*checkRequest, CatalogueFile::Check);
+        if (check && *check == IOUtility::LoadString(ConfigPath(ka + ".ck")))
+            MarkLevelDate(ka);
+    }
+    if (categoryRequest) {
+        co_await Engine::UnlessDone{categoryRequest};
+        takeIn(*categoryRequest, ka, categoryConfig);
+    }
+    // Screens shown meanwhile take the new records in when IsRefreshing turns false; the
+    // saved scroll positions are sized by the category count.
+    if (CategoryCount() != categories)
+        GameMgr::Instance()->InitOffsetData(CategoryCount());
+    isRefreshing = false;
 }
 
 void PlayerMgr::LoadColorCoroutine(const std::string& level, std::function<void(const std::string&)> callback) {

@@ -167,9 +167,19 @@ void AlbumSceneCtrl::Login() {
                 ui->ShowRateDialog(PopLayer());
         player->OpenCount(openCount + 1);
     }
-    if (Engine::Platform::Notifications().IsInitialized())
+    if (Engine::Platform::Notifications().IsInitialized()) {
         ScheduleNotification();
+        // The library opens before the boot refresh ends; the reminders it brings replace these.
+        if (PlayerMgr* player = PlayerMgr::Instance(); player && player->IsRefreshing())
+            StartCoroutine(ScheduleAfterRefresh());
+    }
     pauseTime = UtcNow();
+}
+
+Engine::Task<> AlbumSceneCtrl::ScheduleAfterRefresh() {
+    co_await Engine::WaitUntil(&PlayerMgr::RefreshEnded);
+    if (PlayerMgr::Instance())
+        ScheduleNotification();
 }
 
 void AlbumSceneCtrl::QuitDraw() {

@@ -75,6 +75,7 @@ private:
     void FitPanelLayer();
     Engine::Node* PopLayer() const;
     Engine::Task<> HideLoadingPanel();
+    Engine::Task<> ScheduleAfterRefresh();
     bool handlersAdded = false;
 };
 

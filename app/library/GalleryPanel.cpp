@@ -30,6 +30,13 @@ const std::vector<Module::CategoryConfigEntity>& Categories() {
     return player && player->categoryConfig ? player->categoryConfig->data : none;
 }
 
+std::vector<std::string> CategoryIds() {
+    std::vector<std::string> ids;
+    for (const auto& category : Categories())
+        ids.push_back(category.n);
+    return ids;
+}
+
 } // namespace
 
 void NavCellView::BindWidgets() {
@@ -426,6 +433,24 @@ void GalleryPanel::Start() {
     subscriptions.Add(Module::Msg::ResetScroll, EventHandler::Of(this, &GalleryPanel::ResetScrollHandler));
     subscriptions.Add(Module::Msg::CloseGalleryPanel, EventHandler::Of(this, &GalleryPanel::CloseHandler));
     detail::ReopenLevelList();
+    if (PlayerMgr* player = PlayerMgr::Instance(); player && player->IsRefreshing())
+        StartCoroutine(RebuildAfterRefresh());
+}
+
+// The library opens before the boot refresh ends: a category list that arrives while the
+// gallery is shown replaces its tabs and pages, on the category the player was looking at.
+Engine::Task<> GalleryPanel::RebuildAfterRefresh() {
+    const std::vector<std::string> shown = CategoryIds();
+    co_await Engine::WaitUntil(&PlayerMgr::RefreshEnded);
+    const std::vector<std::string> ids = CategoryIds();
+    if (ids == shown)
+        co_return;
+    if (GameMgr* game = GameMgr::Instance()) {
+        const std::string current = galleryPageView ? galleryPageView->CurrentCategory() : std::string();
+        const auto found = std::find(ids.begin(), ids.end(), current);
+        game->curCategory = found == ids.end() ? 0 : int(found - ids.begin());
+    }
+    SetData();
 }
 
 void GalleryPanel::OnDestroy() { subscriptions.RemoveAll(); }

@@ -177,6 +177,7 @@ private:
     void ResetScrollHandler(const Engine::Object* sender, const Module::EventArgs& e);
     void CloseHandler(const Engine::Object* sender, const Module::EventArgs& e);
     void BindWidgets();
+    Engine::Task<> RebuildAfterRefresh();
     detail::Subscriptions subscriptions;
 };
 

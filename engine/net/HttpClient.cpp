@@ -279,6 +279,10 @@ std::shared_ptr<HttpRequest> HttpClient::Get(const std::string& url, const HttpH
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, MaxRedirects);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, std::min(timeoutMs, MaxConnectTimeoutMs));
+    // Under one byte a second for the stall time ends the transfer: a server that accepts the
+    // connection and never answers as well as one that stops midway.
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, std::lround(stallSeconds > 0 ? stallSeconds : 5.0)));
     // Signals would interrupt the frame loop's thread; the threaded resolver needs none.
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errorBuffer);

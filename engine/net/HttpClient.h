@@ -59,6 +59,12 @@ public:
     // Whole-request limit; 15 s unless set.
     void SetTimeoutSeconds(double seconds) { timeoutSeconds = seconds; }
     double TimeoutSeconds() const { return timeoutSeconds; }
+    // A request whose rate stays under one byte a second for this long fails, however long
+    // its timeout (curl's low-speed limit; the rate is averaged over the last five seconds or
+    // so). 5 s unless set: a server that accepts and never answers costs that, one that stops
+    // midway up to five seconds more, never the whole timeout.
+    void SetStallSeconds(double seconds) { stallSeconds = seconds; }
+    double StallSeconds() const { return stallSeconds; }
     size_t InFlight() const;
 
     // Moves finished transfers into their requests.
@@ -73,6 +79,7 @@ private:
     void* multi = nullptr;
     std::vector<std::unique_ptr<Transfer>> transfers;
     double timeoutSeconds = 15;
+    double stallSeconds = 5;
 };
 
 } // namespace Engine

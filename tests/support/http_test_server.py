@@ -8,6 +8,7 @@ stdout. Serves the files under ROOT, plus paths that misbehave on purpose:
 
   /status/CODE          answers with that status
   /slow?seconds=S       answers 200 after S seconds
+  /pause?after=N&seconds=S  promises N + 10 bytes, sends N, then nothing for S seconds
   /echo-headers         the request headers, one "name: value" line each, as sent
   /gzip?text=T          T gzip-compressed, with "Content-Encoding: gzip"
   /truncated            promises 1000 bytes, sends 10, closes the connection
@@ -90,6 +91,15 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         elif head == "slow":
             time.sleep(float(query.get("seconds", ["1"])[0]))
             self.send_body(200, b"slow")
+        elif head == "pause":
+            sent = int(query.get("after", ["10"])[0])
+            self.send_response(200)
+            self.send_header("Content-Length", str(sent + 10))
+            self.end_headers()
+            self.wfile.write(b"p" * sent)
+            self.wfile.flush()
+            time.sleep(float(query.get("seconds", ["5"])[0]))
+            self.close_connection = True
         elif head == "echo-headers":
             lines = "".join("%s: %s\n" % (k, v) for k, v in self.headers.items())
             self.send_body(200, lines.encode("latin-1"))

@@ -1,4 +1,5 @@
 #include "support/AppFixture.h"
+#include "support/StalledServer.h"
 
 #include "app/boot/SceneBuilders.h"
 #include "app/core/EventMgr.h"
@@ -7,6 +8,7 @@
 #include "app/core/Scenes.h"
 #include "app/data/PlayerMgr.h"
 #include "engine/core/Log.h"
+#include "engine/net/HttpClient.h"
 
 using namespace Brimora;
 using namespace Brimora::Module;
@@ -33,21 +35,30 @@ protected:
 
 } // namespace
 
-TEST_F(BootTest, WithNetworkTheManagersStartInOrderAndTheLibraryFollowsTheRefresh) {
+TEST_F(BootTest, WithNetworkTheManagersStartInOrderAndTheLibraryOpensOnTheStoredCatalogue) {
     Frames(2);
     EXPECT_EQ(analytics->calls, (std::vector<std::string>{"Initialize"}));
     analytics->FinishInitialize();
     EXPECT_EQ(analytics->calls.back(), "ReportAppActivation");
     EXPECT_NO_THROW(EventMgr::Instance()->PostMessage(Msg::ResetScroll)) << "the bus was initialised";
     EXPECT_TRUE(LocaleMgr::Instance()->isInited);
-    EXPECT_EQ(GameMgr::Instance()->uiTrans->Name(), "Canvas");
-    EXPECT_FALSE(PlayerMgr::Instance()->IsInited()) << "the refresh is still waiting for its requests";
-    EXPECT_EQ(Scene(), SceneIndex::Boot);
-
-    ASSERT_TRUE(ReachesLibrary());
     EXPECT_TRUE(PlayerMgr::Instance()->IsInited());
+    EXPECT_TRUE(PlayerMgr::Instance()->IsRefreshing()) << "the library does not wait for the server's answers";
+    EXPECT_EQ(Scene(), SceneIndex::Library);
     EXPECT_EQ(GameMgr::Instance()->cateOffset.size(), 50u) << "no category list anywhere";
     EXPECT_FALSE(GameMgr::Instance()->uiTrans) << "the boot canvas went with its scene";
+    EXPECT_TRUE(RunUntil([] { return !PlayerMgr::Instance()->IsRefreshing(); }));
+}
+
+TEST_F(BootTest, AStalledConfigurationServerDoesNotKeepThePlayerFromTheLibrary) {
+    TestSupport::StalledServer stalled;
+    ASSERT_GT(stalled.Port(), 0);
+    Brimora::Utility::DefineUtility::SetSettings(Settings(stalled.Url("")));
+    Engine::HttpClient::Instance().SetTimeoutSeconds(600);
+    Frames(3);
+    EXPECT_EQ(Scene(), SceneIndex::Library);
+    EXPECT_TRUE(PlayerMgr::Instance()->IsRefreshing());
+    EXPECT_GE(Engine::HttpClient::Instance().InFlight(), 3u);
 }
 
 TEST_F(BootTest, WithoutNetworkBootStaysAndThePlayerDataIsNotLoaded) {
@@ -55,6 +66,7 @@ TEST_F(BootTest, WithoutNetworkBootStaysAndThePlayerDataIsNotLoaded) {
     Engine::LogCapture log;
     Frames(120);
     EXPECT_EQ(Scene(), SceneIndex::Boot);
+    EXPECT_EQ(GameMgr::Instance()->uiTrans->Name(), "Canvas");
     EXPECT_FALSE(PlayerMgr::Instance()->IsInited());
     EXPECT_TRUE(log.Contains(Engine::LogLevel::Warning, "[IndexSceneCtrl]"));
 }

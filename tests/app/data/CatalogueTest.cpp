@@ -1,5 +1,6 @@
 #include "support/AppFixture.h"
 #include "support/HttpTestServer.h"
+#include "support/StalledServer.h"
 
 #include "app/data/CatalogueRules.h"
 #include "app/data/IOUtility.h"
@@ -70,10 +71,12 @@ protected:
         return hits;
     }
 
+    // Boots and waits for the refresh to finish, which the library does not.
     PlayerMgr& Boot() {
         PlayerMgr& p = *PlayerMgr::Instance();
         p.Init();
-        EXPECT_TRUE(RunUntil([&] { return p.IsInited(); }));
+        EXPECT_TRUE(p.IsInited()) << "the stored catalogue is ready before any answer";
+        EXPECT_TRUE(RunUntil([&] { return !p.IsRefreshing(); }));
         return p;
     }
     std::string Config(const std::string& name) const { return GameMgr::Instance()->GameConfigDir() + "/" + name; }
@@ -110,6 +113,7 @@ TEST_F(CatalogueTest, TheBootRefreshTakesPlainAndGzipBodiesWithTheDataHeaders) {
     PlayerMgr& p = Boot();
     EXPECT_EQ(p.gameConfig->nc.front().t, "T2");
     EXPECT_EQ(p.CategoryCount(), 3);
+    EXPECT_EQ(GameMgr::Instance()->cateOffset.size(), 3u) << "sized again for the list that arrived";
     EXPECT_EQ(IOUtility::LoadString(Config("ka.ck")), *IOUtility::MD5(ServedKa));
     EXPECT_EQ(IOUtility::LoadString(Config("ga.ck")), *IOUtility::MD5(ServedGa));
     EXPECT_EQ(IOUtility::LoadJson<CategoryConfig>(Config("ka.dat"))->data.size(), 3u);
@@ -181,6 +185,31 @@ TEST_F(CatalogueTest, AServerThatIsDownStillLetsBootFinish) {
     Serve("http://127.0.0.1:9/config");
     PlayerMgr& p = Boot();
     EXPECT_EQ(p.CategoryCount(), 2);
+}
+
+TEST_F(CatalogueTest, AStalledServerIsAskedForEveryFileAtOnceAndHoldsNothingUp) {
+    TestSupport::StalledServer stalled;
+    ASSERT_GT(stalled.Port(), 0);
+    Serve(stalled.Url("/config"));
+    Engine::HttpClient& client = Engine::HttpClient::Instance();
+    client.SetTimeoutSeconds(600);
+    client.SetStallSeconds(1);
+    PlayerMgr& p = *PlayerMgr::Instance();
+    p.Init();
+    EXPECT_EQ(client.InFlight(), 3u) << "the game configuration, the category check and the category list together";
+    EXPECT_TRUE(p.IsInited());
+    EXPECT_TRUE(p.IsRefreshing());
+    ASSERT_TRUE(p.gameConfig);
+    EXPECT_EQ(p.gameConfig->nc.front().t, "T") << "the stored records are in use meanwhile";
+    EXPECT_EQ(GameMgr::Instance()->cateOffset.size(), 2u);
+    EXPECT_FALSE(p.dailyLevels.empty());
+
+    // Far below the timeout: the stall limit ends the requests, and the records stay.
+    ASSERT_TRUE(RunUntil([&] { return !p.IsRefreshing(); }, 20));
+    EXPECT_EQ(client.InFlight(), 0u);
+    EXPECT_EQ(p.CategoryCount(), 2);
+    EXPECT_FALSE(p.dateArchive.Contains("ga"));
+    EXPECT_FALSE(p.dateArchive.Contains("ka"));
 }
 
 TEST_F(CatalogueTest, ADamagedLocalFileIsFetchedAgainAndStaysNoneWhenThatFails) {

@@ -171,6 +171,23 @@ TEST_F(AlbumSceneCtrlTest, RemindersAreScheduledDailyFromTheNextOccurrenceOfThei
     EXPECT_EQ(fake.scheduled[0].body, Module::StringExtension::ToLocale("NOTIFY_BODY_MORNING"));
 }
 
+TEST_F(AlbumSceneCtrlTest, RemindersOfARefreshThatEndsAfterTheLibraryOpenedReplaceTheStoredOnes) {
+    player->gameConfig = Module::GameConfig{{{9, 0, "NOTIFY_TITLE_MORNING", "NOTIFY_BODY_MORNING"}}};
+    player->isRefreshing = true;
+    auto& fake = static_cast<Engine::FakeLocalNotifications&>(Engine::Platform::Notifications());
+    Enter(0);
+    ASSERT_EQ(fake.scheduled.size(), 1u);
+    Frames(3);
+    EXPECT_EQ(fake.scheduled.size(), 1u) << "nothing more while the refresh runs";
+
+    player->gameConfig = Module::GameConfig{
+        {{20, 30, "NOTIFY_TITLE_EVENING", "NOTIFY_BODY_EVENING"}, {21, 0, "NOTIFY_TITLE_EVENING", "NOTIFY_BODY_EVENING"}}};
+    player->isRefreshing = false;
+    Frames(2);
+    ASSERT_EQ(fake.scheduled.size(), 2u);
+    EXPECT_EQ(fake.scheduled[0].when, clock.LocalNow().Date().AddSeconds(20.5 * 3600));
+}
+
 TEST_F(AlbumSceneCtrlTest, ReturningFromAPictureCoversTheScreenBriefly) {
     Module::GameMgr::Instance()->curAlbumType = AlbumType::Works;
     AlbumSceneCtrl& ctrl = Enter(2);

@@ -104,6 +104,29 @@ TEST_F(GalleryPanelTest, TappingATabJumpsToItsPageWithoutScrollingTheTabBar) {
     EXPECT_EQ(Pager().curIndex, 3) << "the selected tab changes nothing";
 }
 
+TEST_F(GalleryPanelTest, ACategoryListArrivingWhileShownReplacesTabsAndPagesOnTheSameCategory) {
+    BuildLayers();
+    Catalogue(3, 4);
+    player->isRefreshing = true;
+    Open();
+    pointer.Tap(TabList().GetCellViewAtDataIndex(2)->GetNode());
+    ASSERT_EQ(Pager().CurrentCategory(), "cat2");
+
+    player->categoryConfig->data.insert(player->categoryConfig->data.begin(), {"cat9"});
+    Frames(3);
+    EXPECT_EQ(Tabs().data.size(), 3u) << "nothing changes before the refresh ends";
+
+    player->isRefreshing = false;
+    Frames(3);
+    ASSERT_EQ(Tabs().data.size(), 4u);
+    EXPECT_EQ(Tabs().data[0].n, "cat9");
+    EXPECT_EQ(Pager().data.size(), 4u);
+    EXPECT_EQ(Pager().CurrentCategory(), "cat2");
+    EXPECT_EQ(GameMgr::Instance()->curCategory, 3);
+    EXPECT_FLOAT_EQ(Pager().hScroller->ScrollPosition(), 3 * 1080.0f);
+    EXPECT_TRUE(Tabs().data[3].isSelected);
+}
+
 TEST_F(GalleryPanelTest, TabsAreAsWideAsTheirNamesButNeverBelowTheMinimum) {
     BuildLayers();
     Catalogue(3, 4);

@@ -1,5 +1,6 @@
 #include "support/HttpTestServer.h"
 #include "support/RuntimeFixture.h"
+#include "support/StalledServer.h"
 
 #include "engine/core/Component.h"
 #include "engine/core/Log.h"
@@ -254,6 +255,23 @@ TEST(HttpClientTest, ConnectionRefusedFails) {
     EXPECT_FALSE(request->Succeeded());
     EXPECT_EQ(request->Response().status, 0);
     EXPECT_FALSE(request->Response().error.empty());
+}
+
+TEST_F(HttpServerTest, AServerThatStopsSendingIsGivenUpAfterTheStallTimeNotTheTimeout) {
+    TestSupport::StalledServer stalled; // accepts, never answers
+    ASSERT_GT(stalled.Port(), 0);
+    client.SetTimeoutSeconds(600);
+    client.SetStallSeconds(1);
+    const Requests requests = {client.Get(stalled.Url("/gc/gc.dat")), client.Get(tree->Url("/pause?after=4000&seconds=30"))};
+    EXPECT_EQ(client.InFlight(), 2u);
+    // Far below both the timeout and the pause: only the stall limit can end these.
+    PumpUntilDone(client, requests, 20);
+    for (const auto& request : requests) {
+        SCOPED_TRACE(request->Url());
+        ASSERT_TRUE(request->IsDone());
+        EXPECT_FALSE(request->Succeeded());
+        EXPECT_TRUE(request->Body().empty()) << "the bytes before the stall are dropped";
+    }
 }
 
 namespace {
