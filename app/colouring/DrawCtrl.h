@@ -155,7 +155,7 @@ private:
     Engine::Task<> LoadSequence();
     Engine::Task<> ThumbnailStep();
     Engine::Task<> DataStep();
-    std::shared_ptr<Engine::FileRequest> Unpack(const std::string& cache) const;
+    std::shared_ptr<Engine::FileRequest> Unpack(const std::string& cache);
     Engine::Task<> ColorStep();
     Engine::Task<> MarkStep();
     Engine::Task<> ZoneStep();

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace Brimora::GamePlay {
 
@@ -24,6 +26,22 @@ struct LevelPackage {
     // data over its byte limit. Only the images' headers are read, so a refusal costs no
     // pixel memory. Safe on a worker thread.
     static std::optional<std::string> Refusal(const std::string& dir, const std::string& id);
+    // The same checks on the files' bytes (an image's first bytes are enough).
+    static std::optional<std::string> Refusal(const std::string& id, std::string_view zone, std::string_view colour,
+                                              std::string_view grey, uint64_t markBytes);
+
+    // The four picture files, in memory.
+    struct Files {
+        std::string colour, zone, grey, mark;
+    };
+    // Unpacks the outer package at outerPath into memory, as unpacking it into a folder would
+    // but without writing a file: the inner package is deciphered from it, the four picture
+    // files are deciphered from that side by side, each on its own thread, and the files are
+    // checked as Refusal checks them. Either package declaring more than maxTotal bytes is
+    // refused before anything is read. None, logged, when the package cannot be had whole.
+    // Safe on a worker thread.
+    static std::optional<Files> Unpack(const std::string& outerPath, const std::string& id, const std::string& outerPw,
+                                       const std::string& innerPw, uint64_t maxTotal);
 };
 
 } // namespace Brimora::GamePlay

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <utility>
 
 namespace Engine {
 
@@ -39,6 +40,12 @@ std::shared_ptr<FileRequest> FileRequest::ReadImage(std::string url) {
     return Start(std::shared_ptr<FileRequest>(new FileRequest(PathOf(std::move(url)), Kind::Image)));
 }
 
+std::shared_ptr<FileRequest> FileRequest::DecodeImage(std::string bytes, std::string label) {
+    std::shared_ptr<FileRequest> r(new FileRequest(std::move(label), Kind::Image));
+    r->held = std::move(bytes);
+    return Start(std::move(r));
+}
+
 std::shared_ptr<FileRequest> FileRequest::RunJob(std::function<bool()> job) {
     std::shared_ptr<FileRequest> r(new FileRequest({}, Kind::Job));
     r->job = std::move(job);
@@ -59,12 +66,12 @@ void FileRequest::Run() {
     }
     std::error_code ec;
     const uintmax_t limit = kind == Kind::Text ? MaxTextFileBytes : MaxImageFileBytes;
-    if (const auto size = std::filesystem::file_size(path, ec); !ec && size > limit) {
+    if (const auto size = held ? held->size() : std::filesystem::file_size(path, ec); !ec && size > limit) {
         Log::Warning("FileRequest", "not reading " + path + ": its " + std::to_string(size) +
                                         " bytes are more than the limit of " + std::to_string(limit));
         return;
     }
-    auto bytes = ReadWholeFile(path);
+    auto bytes = held ? std::exchange(held, std::nullopt) : ReadWholeFile(path);
     if (!bytes)
         return;
     if (kind == Kind::Text) {
@@ -72,7 +79,7 @@ void FileRequest::Run() {
         ok = true;
         return;
     }
-    auto decoded = DecodeImage(*bytes);
+    auto decoded = Engine::DecodeImage(*bytes);
     if (!decoded) {
         Log::Warning("FileRequest", "cannot decode " + path + ": " + decoded.ErrorMessage());
         return;
