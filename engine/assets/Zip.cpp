@@ -1,12 +1,12 @@
 // Reading is our own: the directory is parsed here, entries stored or deflated and plain or
-// enciphered with ZipCrypto are deciphered with the table-driven cipher of detail/ZipCrypto.h
+// enciphered with ZipCrypto are deciphered with the table-driven cipher of ZipCrypto.h
 // and inflated with zlib. libzip steps ZipCrypto's keys with a one-byte crc32 call per byte,
 // which made it the slowest part of opening a picture. Entries in any other form (AES, other
 // compression methods) are handed to libzip, which also writes archives.
 
 #include "engine/assets/Zip.h"
 
-#include "engine/assets/detail/ZipCrypto.h"
+#include "engine/assets/ZipCrypto.h"
 #include "engine/core/Log.h"
 #include "engine/platform/AtomicFile.h"
 
@@ -408,13 +408,13 @@ bool StreamEntry(const Source& source, const CentralEntry& e, const std::string&
     if (!start)
         return false;
     uint64_t at = *start, left = e.compressed;
-    std::optional<detail::ZipCrypto> cipher;
+    std::optional<ZipCrypto> cipher;
     if (e.flags & FlagEncrypted) {
         if (password.empty()) {
             why = "it is encrypted and no password was given";
             return false;
         }
-        uint8_t header[detail::ZipCrypto::HeaderSize];
+        uint8_t header[ZipCrypto::HeaderSize];
         if (left < sizeof header || !source.Read(at, sizeof header, reinterpret_cast<char*>(header))) {
             why = "its encryption header is missing";
             return false;

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace Engine::Zip::detail {
+namespace Engine::Zip {
 
 inline constexpr std::array<uint32_t, 256> CrcTable = [] {
     std::array<uint32_t, 256> table{};
@@ -72,4 +72,4 @@ private:
     uint32_t keys[3] = {0x12345678u, 0x23456789u, 0x34567890u};
 };
 
-} // namespace Engine::Zip::detail
+} // namespace Engine::Zip
