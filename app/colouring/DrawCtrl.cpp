@@ -27,10 +27,12 @@
 #include "engine/platform/Platform.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <latch>
 #include <utility>
 
 namespace Brimora::GamePlay {
@@ -54,18 +56,38 @@ struct DrawCtrl::Prefetch {
 
 namespace {
 
-// On a worker: only files and the strings it is given.
+// On a worker: only files and the strings it is given. Each image is read out of the package
+// on its own worker, which decodes it straight after; the package counts as unpacked once all
+// four files have read whole, as when they were written out, while the decodes go on.
 bool UnpackInto(Unpacked& out, const std::string& cache, const std::string& id, const std::string& outerPw,
                 const std::string& innerPw) {
-    auto files = LevelPackage::Unpack(cache + LevelPackage::OuterName(id), id, outerPw, innerPw,
-                                      DefineUtility::PackageUnpackedLimit);
-    if (!files)
+    using File = LevelPackage::Opened::File;
+    const auto opened = LevelPackage::Open(cache + LevelPackage::OuterName(id), id, outerPw, innerPw,
+                                           DefineUtility::PackageUnpackedLimit);
+    if (!opened)
         return false;
-    const std::string from = cache + LevelPackage::OuterName(id) + ":" + id + "/";
-    out.colour = Engine::FileRequest::DecodeImage(std::move(files->colour), from + LevelPackage::ColorName(id));
-    out.zone = Engine::FileRequest::DecodeImage(std::move(files->zone), from + LevelPackage::ZoneName(id));
-    out.lineArt = Engine::FileRequest::DecodeImage(std::move(files->grey), from + LevelPackage::GreyName(id));
-    out.mark = std::move(files->mark);
+    struct Reads {
+        std::latch done{3};
+        std::atomic<bool> failed{false};
+    };
+    auto reads = std::make_shared<Reads>();
+    const auto decode = [&](File file, const std::string& name) {
+        return Engine::FileRequest::DecodeImage([opened, reads, file] {
+            auto bytes = opened->Read(file);
+            if (!bytes)
+                reads->failed = true;
+            reads->done.count_down();
+            return bytes;
+        }, cache + LevelPackage::OuterName(id) + ":" + id + "/" + name);
+    };
+    out.colour = decode(File::Colour, LevelPackage::ColorName(id));
+    out.zone = decode(File::Zone, LevelPackage::ZoneName(id));
+    out.lineArt = decode(File::Grey, LevelPackage::GreyName(id));
+    auto mark = opened->Read(File::Mark);
+    reads->done.wait();
+    if (!mark || reads->failed)
+        return false;
+    out.mark = std::move(*mark);
     return true;
 }
 

@@ -43,13 +43,6 @@ bool WithinLimit(const Engine::Zip::Archive& archive, const std::string& label, 
     return true;
 }
 
-std::optional<std::string> MarkRefusal(const std::string& id, uint64_t markBytes) {
-    if (markBytes <= DrawMarkData::MaxBytes)
-        return std::nullopt;
-    return Refuse(id, "its mark data of " + std::to_string(markBytes) + " bytes is more than the limit of " +
-                          std::to_string(DrawMarkData::MaxBytes));
-}
-
 } // namespace
 
 std::optional<std::string> LevelPackage::Refusal(const std::string& id, std::string_view zone, std::string_view colour,
@@ -67,7 +60,10 @@ std::optional<std::string> LevelPackage::Refusal(const std::string& id, std::str
             return Refuse(id, std::string("the ") + what + " is " + Describe(*size) + " pixels, the zone map " + Describe(*first));
         first = first.value_or(*size);
     }
-    return MarkRefusal(id, markBytes);
+    if (markBytes > DrawMarkData::MaxBytes)
+        return Refuse(id, "its mark data of " + std::to_string(markBytes) + " bytes is more than the limit of " +
+                              std::to_string(DrawMarkData::MaxBytes));
+    return std::nullopt;
 }
 
 std::optional<std::string> LevelPackage::Refusal(const std::string& dir, const std::string& id) {
@@ -77,57 +73,76 @@ std::optional<std::string> LevelPackage::Refusal(const std::string& dir, const s
                    ec ? 0 : uint64_t(markBytes));
 }
 
+LevelPackage::Opened::~Opened() = default;
+
+std::optional<std::string> LevelPackage::Opened::Read(File file) const { return inner->Read(at[size_t(file)], password); }
+
+std::shared_ptr<const LevelPackage::Opened> LevelPackage::Open(const std::string& outerPath, const std::string& id,
+                                                               const std::string& outerPw, const std::string& innerPw,
+                                                               uint64_t maxTotal) {
+    auto outer = Engine::Zip::Archive::Open(outerPath);
+    if (!outer || !WithinLimit(*outer, outerPath, maxTotal))
+        return nullptr;
+    const auto innerAt = outer->Find(InnerName(id));
+    if (!innerAt)
+        return nullptr;
+    auto innerBytes = outer->Read(*innerAt, outerPw);
+    if (!innerBytes)
+        return nullptr;
+    outer.reset();
+    const std::string innerLabel = outerPath + ":" + InnerName(id);
+    std::shared_ptr<Opened> opened(new Opened);
+    opened->inner = Engine::Zip::Archive::FromBytes(std::move(*innerBytes), innerLabel);
+    opened->password = innerPw;
+    const Engine::Zip::Archive* inner = opened->inner.get();
+    if (!inner || !WithinLimit(*inner, innerLabel, maxTotal))
+        return nullptr;
+    const std::string folder = id + "/";
+    const std::string names[] = {folder + ColorName(id), folder + ZoneName(id), folder + GreyName(id), folder + MarkName(id)};
+    for (size_t i = 0; i < opened->at.size(); ++i) {
+        const auto at = inner->Find(names[i]);
+        if (!at) {
+            Engine::Log::Warning("LevelPackage", "picture " + id + " lacks " + names[i]);
+            return nullptr;
+        }
+        opened->at[i] = *at;
+    }
+    // A header is in a file's first few kilobytes; a JPEG's may come after long markers.
+    std::string heads[3];
+    for (size_t i = 0; i < 3; ++i) {
+        auto head = inner->ReadPrefix(opened->at[i], innerPw, size_t{16} << 10);
+        if (head && !Engine::ReadImageSize(*head))
+            head = inner->ReadPrefix(opened->at[i], innerPw, HeaderBytes);
+        if (!head)
+            return nullptr;
+        heads[i] = std::move(*head);
+    }
+    // Reading the mark data gives no more than it declares, so its declared size is what counts.
+    if (Refusal(id, heads[1], heads[0], heads[2], inner->DeclaredSize(opened->at[3])))
+        return nullptr;
+    return opened;
+}
+
 std::optional<LevelPackage::Files> LevelPackage::Unpack(const std::string& outerPath, const std::string& id,
                                                         const std::string& outerPw, const std::string& innerPw,
                                                         uint64_t maxTotal) {
-    auto outer = Engine::Zip::Archive::Open(outerPath);
-    if (!outer || !WithinLimit(*outer, outerPath, maxTotal))
+    const auto opened = Open(outerPath, id, outerPw, innerPw, maxTotal);
+    if (!opened)
         return std::nullopt;
-    const auto innerAt = outer->Find(InnerName(id));
-    if (!innerAt)
-        return std::nullopt;
-    auto innerBytes = outer->Read(*innerAt, outerPw);
-    if (!innerBytes)
-        return std::nullopt;
-    outer.reset();
-    const std::string innerLabel = outerPath + ":" + InnerName(id);
-    auto inner = Engine::Zip::Archive::FromBytes(std::move(*innerBytes), innerLabel);
-    if (!inner || !WithinLimit(*inner, innerLabel, maxTotal))
-        return std::nullopt;
-
     Files files;
-    const std::string folder = id + "/";
-    const std::array<std::pair<std::string, std::string*>, 4> wanted = {{{folder + ColorName(id), &files.colour},
-                                                                         {folder + ZoneName(id), &files.zone},
-                                                                         {folder + GreyName(id), &files.grey},
-                                                                         {folder + MarkName(id), &files.mark}}};
-    std::array<std::optional<size_t>, 4> at;
-    for (size_t i = 0; i < wanted.size(); ++i)
-        if (!(at[i] = inner->Find(wanted[i].first))) {
-            Engine::Log::Warning("LevelPackage", "picture " + id + " lacks " + wanted[i].first);
-            return std::nullopt;
-        }
-    // The mark data's declared size bounds what reading it can give, so it is checked first.
-    if (MarkRefusal(id, inner->DeclaredSize(*at[3])))
-        return std::nullopt;
-    // ZipCrypto deciphers one byte after the other: the files' own threads are what makes
-    // the larger ones cost no more than the largest.
+    std::string* slots[] = {&files.colour, &files.zone, &files.grey, &files.mark};
     std::array<bool, 4> read{};
     {
         std::vector<std::jthread> workers;
-        for (size_t i = 1; i < wanted.size(); ++i)
+        for (size_t i = 0; i < read.size(); ++i)
             workers.emplace_back([&, i] {
-                if (auto bytes = inner->Read(*at[i], innerPw))
-                    *wanted[i].second = std::move(*bytes), read[i] = true;
+                if (auto bytes = opened->Read(Opened::File(i)))
+                    *slots[i] = std::move(*bytes), read[i] = true;
             });
-        if (auto bytes = inner->Read(*at[0], innerPw))
-            *wanted[0].second = std::move(*bytes), read[0] = true;
     }
     for (bool ok : read)
         if (!ok)
             return std::nullopt;
-    if (Refusal(id, files.zone, files.colour, files.grey, files.mark.size()))
-        return std::nullopt;
     return files;
 }
 

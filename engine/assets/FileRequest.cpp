@@ -6,7 +6,6 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <utility>
 
 namespace Engine {
 
@@ -40,9 +39,9 @@ std::shared_ptr<FileRequest> FileRequest::ReadImage(std::string url) {
     return Start(std::shared_ptr<FileRequest>(new FileRequest(PathOf(std::move(url)), Kind::Image)));
 }
 
-std::shared_ptr<FileRequest> FileRequest::DecodeImage(std::string bytes, std::string label) {
+std::shared_ptr<FileRequest> FileRequest::DecodeImage(std::function<std::optional<std::string>()> bytes, std::string label) {
     std::shared_ptr<FileRequest> r(new FileRequest(std::move(label), Kind::Image));
-    r->held = std::move(bytes);
+    r->produce = std::move(bytes);
     return Start(std::move(r));
 }
 
@@ -66,12 +65,14 @@ void FileRequest::Run() {
     }
     std::error_code ec;
     const uintmax_t limit = kind == Kind::Text ? MaxTextFileBytes : MaxImageFileBytes;
-    if (const auto size = held ? held->size() : std::filesystem::file_size(path, ec); !ec && size > limit) {
+    std::optional<std::string> bytes = produce ? produce() : std::nullopt;
+    if (const auto size = produce ? (bytes ? bytes->size() : 0) : std::filesystem::file_size(path, ec); !ec && size > limit) {
         Log::Warning("FileRequest", "not reading " + path + ": its " + std::to_string(size) +
                                         " bytes are more than the limit of " + std::to_string(limit));
         return;
     }
-    auto bytes = held ? std::exchange(held, std::nullopt) : ReadWholeFile(path);
+    if (!produce)
+        bytes = ReadWholeFile(path);
     if (!bytes)
         return;
     if (kind == Kind::Text) {

@@ -40,6 +40,7 @@ constexpr uint64_t MaxEntrySize = uint64_t{512} << 20;
 // A directory this large would describe hundreds of thousands of entries.
 constexpr uint64_t MaxDirectorySize = uint64_t{64} << 20;
 constexpr size_t ChunkSize = size_t{1} << 20;
+constexpr size_t PrefixChunkSize = size_t{16} << 10;
 
 constexpr uint16_t FlagEncrypted = 0x0001, FlagStrongEncryption = 0x0040;
 constexpr uint16_t MethodStore = 0, MethodDeflate = 8, MethodAes = 99;
@@ -401,9 +402,11 @@ std::optional<Reader> ChooseReader(const CentralEntry& e, std::string& why) {
 // Deciphers, inflates and checks one entry stored or deflated, handing its data to `sink`
 // chunk by chunk; the sink returns false (with why) to stop. The data counts only once this
 // returns true: the CRC, which also catches the 1 in 256 wrong passwords that pass
-// ZipCrypto's header check, is known only at the end.
+// ZipCrypto's header check, is known only at the end. With `want` bytes asked for, it stops
+// as soon as it has handed over that many, in small chunks, unchecked.
 template <class Sink>
-bool StreamEntry(const Source& source, const CentralEntry& e, const std::string& password, Sink&& sink, std::string& why) {
+bool StreamEntry(const Source& source, const CentralEntry& e, const std::string& password, Sink&& sink, std::string& why,
+                 uint64_t want = UINT64_MAX) {
     const auto start = DataStart(source, e, why);
     if (!start)
         return false;
@@ -453,8 +456,11 @@ bool StreamEntry(const Source& source, const CentralEntry& e, const std::string&
         return sink(data, n, why);
     };
     bool ended = e.method == MethodStore;
+    const size_t chunk = want == UINT64_MAX ? ChunkSize : PrefixChunkSize;
     while (left > 0 && !(e.method == MethodDeflate && ended)) {
-        const size_t n = size_t(std::min<uint64_t>(left, ChunkSize));
+        if (produced >= want)
+            return true;
+        const size_t n = size_t(std::min<uint64_t>(left, chunk));
         if (!source.Read(at, n, in.get())) {
             why = "its data cannot be read";
             return false;
@@ -486,6 +492,8 @@ bool StreamEntry(const Source& source, const CentralEntry& e, const std::string&
                 break;
         }
     }
+    if (produced >= want)
+        return true;
     if (!ended) {
         why = "its compressed data ends early";
         return false;
@@ -584,13 +592,14 @@ struct Archive::Impl {
     // Reads entry `index` through whichever reader takes it; opening failures and refusals
     // come back as false with why, before anything reaches the sink.
     template <class Sink>
-    bool Stream(size_t index, const std::string& password, Sink&& sink, std::string& why) const {
+    bool Stream(size_t index, const std::string& password, Sink&& sink, std::string& why,
+                uint64_t want = UINT64_MAX) const {
         const CentralEntry& e = entries[index];
         const auto reader = ChooseReader(e, why);
         if (!reader)
             return false;
         if (*reader == Reader::Ours)
-            return StreamEntry(*source, e, password, sink, why);
+            return StreamEntry(*source, e, password, sink, why, want);
         std::lock_guard lock(libzipLock);
         if (!libzipTried) {
             libzipTried = true;
@@ -601,7 +610,18 @@ struct Archive::Impl {
             return false;
         }
         LibzipEntry entry;
-        return entry.Open(libzip.get(), index, password, why) && entry.ReadAll(sink, why);
+        if (!entry.Open(libzip.get(), index, password, why))
+            return false;
+        uint64_t produced = 0;
+        bool enough = false;
+        const bool whole = entry.ReadAll([&](const char* data, size_t size, std::string& error) {
+            if (!sink(data, size, error))
+                return false;
+            produced += size;
+            enough = produced >= want;
+            return !enough;
+        }, why);
+        return whole || enough;
     }
 };
 
@@ -662,6 +682,17 @@ uint64_t Archive::DeclaredTotal() const {
 }
 
 std::optional<std::string> Archive::Read(size_t index, const std::string& password) const {
+    return ReadUpTo(index, password, UINT64_MAX);
+}
+
+std::optional<std::string> Archive::ReadPrefix(size_t index, const std::string& password, size_t bytes) const {
+    auto data = ReadUpTo(index, password, bytes);
+    if (data && data->size() > bytes)
+        data->resize(bytes);
+    return data;
+}
+
+std::optional<std::string> Archive::ReadUpTo(size_t index, const std::string& password, uint64_t want) const {
     std::string data, why;
     bool ok = index < impl->entries.size();
     if (ok) {
@@ -669,10 +700,10 @@ std::optional<std::string> Archive::Read(size_t index, const std::string& passwo
         bool reserved = false;
         ok = impl->Stream(index, password, [&](const char* bytes, size_t size, std::string&) {
             if (!std::exchange(reserved, true))
-                data.reserve(size_t(impl->entries[index].size));
+                data.reserve(size_t(std::min<uint64_t>(impl->entries[index].size, want)));
             data.append(bytes, size);
             return true;
-        }, why);
+        }, why, want);
     }
     if (!ok) {
         Log::Warning("Zip", impl->label + ": cannot read entry \"" +

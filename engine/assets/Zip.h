@@ -53,10 +53,15 @@ public:
     uint64_t DeclaredTotal() const;
     // The entry's whole data, or none (logged) when any check fails.
     std::optional<std::string> Read(size_t index, const std::string& password) const;
+    // The entry's first bytes (fewer when it is shorter), for a look at a file's header: only
+    // what comes before them is deciphered, and nothing is checked that needs the whole data
+    // (the CRC, which also tells a wrong password that passed the header check).
+    std::optional<std::string> ReadPrefix(size_t index, const std::string& password, size_t bytes) const;
 
 private:
     struct Impl;
     explicit Archive(std::unique_ptr<Impl> impl);
+    std::optional<std::string> ReadUpTo(size_t index, const std::string& password, uint64_t want) const;
     std::unique_ptr<Impl> impl;
     friend ExtractResult ExtractAll(const std::string&, const std::string&, const std::string&, uint64_t);
 };

@@ -450,6 +450,9 @@ TEST_P(ZipReaderTest, ReadsWhatLibzipWritesFromFileAndFromMemory) {
             EXPECT_EQ(archive->Find(name), i);
             EXPECT_EQ(archive->DeclaredSize(i), data.size());
             EXPECT_EQ(archive->Read(i, password), data) << name;
+            // A look at the first bytes gives just those, however the entry is stored.
+            for (size_t n : {size_t{0}, size_t{16}, size_t{20'000}, size_t{3'000'000}})
+                EXPECT_EQ(archive->ReadPrefix(i, password, n), data.substr(0, n)) << name << ", " << n;
         }
     }
     std::map<std::string, std::string> expected(MixedEntries().begin(), MixedEntries().end());
