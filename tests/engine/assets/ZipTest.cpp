@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <functional>
@@ -578,4 +579,65 @@ TEST_F(ZipTest, EntriesOfOneArchiveReadOnSeveralThreadsAtOnce) {
         for (const auto& files : seen)
             EXPECT_EQ(files, PackageFiles());
     }
+}
+
+namespace {
+
+void Put(std::string& out, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<char>(value >> (8 * i)));
+}
+
+// One stored entry whose sizes and offset, and the directory's count, size and place, are all
+// given only in their zip64 forms, as a writer must for archives past 4 GB.
+std::string Zip64Archive(const std::string& name, const std::string& data) {
+    const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())));
+    std::string out;
+    Put(out, 0x04034B50, 4), Put(out, 45, 2), Put(out, 0, 2), Put(out, 0, 2), Put(out, 0, 4), Put(out, crc, 4);
+    Put(out, 0xFFFFFFFF, 4), Put(out, 0xFFFFFFFF, 4), Put(out, name.size(), 2), Put(out, 20, 2);
+    out += name;
+    Put(out, 1, 2), Put(out, 16, 2), Put(out, data.size(), 8), Put(out, data.size(), 8);
+    out += data;
+    const uint64_t directory = out.size();
+    Put(out, 0x02014B50, 4), Put(out, 45, 2), Put(out, 45, 2), Put(out, 0, 2), Put(out, 0, 2), Put(out, 0, 4);
+    Put(out, crc, 4), Put(out, 0xFFFFFFFF, 4), Put(out, 0xFFFFFFFF, 4), Put(out, name.size(), 2), Put(out, 28, 2);
+    Put(out, 0, 2), Put(out, 0, 2), Put(out, 0, 2), Put(out, 0, 4), Put(out, 0xFFFFFFFF, 4);
+    out += name;
+    Put(out, 1, 2), Put(out, 24, 2), Put(out, data.size(), 8), Put(out, data.size(), 8), Put(out, 0, 8);
+    const uint64_t directorySize = out.size() - directory, record = out.size();
+    Put(out, 0x06064B50, 4), Put(out, 44, 8), Put(out, 45, 2), Put(out, 45, 2), Put(out, 0, 4), Put(out, 0, 4);
+    Put(out, 1, 8), Put(out, 1, 8), Put(out, directorySize, 8), Put(out, directory, 8);
+    Put(out, 0x07064B50, 4), Put(out, 0, 4), Put(out, record, 8), Put(out, 1, 4);
+    Put(out, 0x06054B50, 4), Put(out, 0, 2), Put(out, 0, 2), Put(out, 0xFFFF, 2), Put(out, 0xFFFF, 2);
+    Put(out, 0xFFFFFFFF, 4), Put(out, 0xFFFFFFFF, 4), Put(out, 0, 2);
+    return out;
+}
+
+} // namespace
+
+TEST_F(ZipTest, Zip64SizesAndDirectoryAreRead) {
+    const std::string data = RandomBytes(5000, 7);
+    const std::string bytes = Zip64Archive("big/part.bin", data);
+    ASSERT_TRUE(WriteFileAtomic(ArchivePath(), bytes));
+    // libzip reads the archive the same way, so it is a sound one.
+    int code = 0;
+    zip_t* raw = zip_open(ArchivePath().c_str(), ZIP_RDONLY, &code);
+    ASSERT_NE(raw, nullptr) << code;
+    zip_stat_t stat;
+    ASSERT_EQ(zip_stat_index(raw, 0, 0, &stat), 0);
+    EXPECT_EQ(stat.size, data.size());
+    zip_discard(raw);
+
+    auto archive = Zip::Archive::FromBytes(bytes, "zip64");
+    ASSERT_NE(archive, nullptr);
+    ASSERT_EQ(archive->Count(), 1u);
+    EXPECT_EQ(archive->Name(0), "big/part.bin");
+    EXPECT_EQ(archive->Read(0, {}), data);
+    // Without its zip64 extra field the record's sizes cannot be known.
+    std::string cut = bytes;
+    const size_t central = cut.find("PK\x01\x02");
+    cut[central + 30] = 0;
+    LogCapture log;
+    EXPECT_EQ(Zip::Archive::FromBytes(cut, "zip64 without its sizes"), nullptr);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "zip64"));
 }
