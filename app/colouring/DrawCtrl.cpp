@@ -196,8 +196,8 @@ Engine::Task<> DrawCtrl::ThumbnailStep() {
 // Unpacking a large picture takes tens of milliseconds: a worker does it while the loading
 // overlay keeps moving.
 std::shared_ptr<Engine::FileRequest> DrawCtrl::Unpack(const std::string& cache) {
-    // A fresh hand-over for each unpacking, so a late worker of an earlier one writes nothing
-    // the steps read.
+    // A fresh hand-over for each unpacking: one of a fresh download keeps nothing of a cached
+    // package that failed.
     prefetch->files = std::make_shared<Unpacked>();
     return Engine::FileRequest::RunJob([out = prefetch->files, cache, id = level, outer = DefineUtility::OutterPw(),
                                         inner = DefineUtility::InnerPw()] { return UnpackInto(*out, cache, id, outer, inner); });
