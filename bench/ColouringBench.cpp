@@ -894,10 +894,10 @@ void BM_OpenBaselineRawParts(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenBaselineRawParts)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Both unzips of the studio package as the session runs them (each file written whole and
-// flushed to disk), its entries enciphered with ZipCrypto as shipped (libzip steps its keys
-// with a one-byte crc32 call per byte) or with AES-256 (argument 1): what changing the
-// studio's cipher alone would save. The app reads either without a change.
+// Both unzips of the studio package into files (each written whole and flushed to disk), its
+// entries enciphered with ZipCrypto as shipped (our table-driven reader) or with AES-256
+// (argument 1, read through libzip): what changing the studio's cipher would save. The app
+// reads either without a change; the session itself unpacks into memory (OpenPictureBench).
 void BM_UnzipPackageByCipher(benchmark::State& state) {
     const auto cipher = state.range(0) == 0 ? Engine::Zip::Encryption::ZipCrypto : Engine::Zip::Encryption::Aes256;
     const Package& pkg = PackageOf(Pic::Studio);
@@ -943,9 +943,8 @@ void BM_UnzipPackageByCipher(benchmark::State& state) {
 BENCHMARK(BM_UnzipPackageByCipher)->ArgName("aes")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The inner unzip of the studio package three ways, ZipCrypto as shipped: extracted to files
-// as the session does (written, flushed), each entry read into memory one after the other,
-// and each entry read into memory on its own thread: what extracting to memory and giving
-// every inner entry its own worker would save, before any change to the cipher's code.
+// (written, flushed), each entry read into memory one after the other, and each entry read
+// into memory on its own thread, as the session reads them.
 // Argument: 0 files, 1 memory in turn, 2 memory, a thread per entry.
 void BM_UnzipInnerEntries(benchmark::State& state) {
     const Package& pkg = PackageOf(Pic::Studio);

@@ -1,6 +1,7 @@
 // Opening a 2048x2048 picture from its cached package: both unzips, the package checks, the
 // three decodes and the fill engine's rasters, beside each of those parts alone (their sum
-// is the baseline).
+// is the baseline); the package unpacked into memory as the session does, beside unpacking it
+// into files; the outer package's entry deciphered by our reader beside libzip.
 
 #include "app/core/DefineUtility.h"
 #include "app/picture/DrawEngine.h"
@@ -16,6 +17,7 @@
 #include "tools/studio/PictureFiles.h"
 
 #include <benchmark/benchmark.h>
+#include <zip.h>
 
 #include <filesystem>
 #include <unistd.h>
@@ -154,5 +156,57 @@ void BM_OpenPart_PackageCheck(benchmark::State& state) {
     fs::remove_all(out);
 }
 BENCHMARK(BM_OpenPart_PackageCheck)->Unit(benchmark::kMillisecond);
+
+// Both packages unpacked into memory as the session does (the four picture files on their own
+// threads, checked on their headers), beside UnzipOuter + UnzipInner above: the same unpacking
+// into files.
+void BM_OpenPart_UnpackToMemory(benchmark::State& state) {
+    Cached& c = Data();
+    size_t bytes = 0;
+    for (auto _ : state) {
+        auto files = GamePlay::LevelPackage::Unpack(c.outer, "pic", c.settings.OutterPw, c.settings.InnerPw,
+                                                    Utility::DefineUtility::PackageUnpackedLimit);
+        bytes = files ? files->colour.size() + files->zone.size() + files->grey.size() + files->mark.size() : 0;
+    }
+    if (bytes == 0)
+        state.SkipWithError("the package did not unpack");
+}
+BENCHMARK(BM_OpenPart_UnpackToMemory)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The outer package's one entry (the inner package: stored, ZipCrypto, about a megabyte) read
+// into memory by our table-driven reader, and by libzip (argument 1, the baseline), which
+// steps the cipher's keys with a one-byte crc32 call per byte.
+void BM_OpenPart_DecipherOuterEntry(benchmark::State& state) {
+    Cached& c = Data();
+    const bool libzip = state.range(0) != 0;
+    size_t bytes = 0;
+    std::string data;
+    for (auto _ : state) {
+        if (!libzip) {
+            auto archive = Engine::Zip::Archive::Open(c.outer);
+            bytes = archive ? archive->Read(0, c.settings.OutterPw).value_or("").size() : 0;
+            continue;
+        }
+        int code = 0;
+        zip_t* archive = zip_open(c.outer.c_str(), ZIP_RDONLY, &code);
+        zip_file_t* file = archive ? zip_fopen_index_encrypted(archive, 0, 0, c.settings.OutterPw.c_str()) : nullptr;
+        zip_stat_t stat;
+        bytes = 0;
+        if (file && zip_stat_index(archive, 0, 0, &stat) == 0) {
+            data.resize(size_t(stat.size));
+            const zip_int64_t n = zip_fread(file, data.data(), stat.size);
+            bytes = n > 0 ? size_t(n) : 0;
+        }
+        if (file)
+            zip_fclose(file);
+        if (archive)
+            zip_discard(archive);
+    }
+    if (bytes == 0)
+        state.SkipWithError("the entry did not read");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+    state.SetLabel(libzip ? "libzip (baseline)" : "table-driven reader");
+}
+BENCHMARK(BM_OpenPart_DecipherOuterEntry)->ArgName("libzip")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,5 +1,6 @@
 // Unpacking an archive, with each of the package passwords: nothing is written outside the
-// output folder, and no part file is left anywhere.
+// output folder, and no part file is left anywhere. The same bytes are read into memory,
+// entry by entry and by their first bytes, as a picture's package is.
 
 #include "FuzzSupport.h"
 
@@ -18,8 +19,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fs::path archive = root / "in.zip", out = root / "out";
     Engine::WriteFileAtomic(archive.string(), std::string_view(reinterpret_cast<const char*>(data), size));
     using Brimora::Utility::DefineUtility;
-    for (const std::string& password : {std::string(), DefineUtility::OutterPw(), DefineUtility::InnerPw()})
+    const auto inMemory = Engine::Zip::Archive::FromBytes(std::string(reinterpret_cast<const char*>(data), size), "input");
+    for (const std::string& password : {std::string(), DefineUtility::OutterPw(), DefineUtility::InnerPw()}) {
         (void)Engine::Zip::ExtractAll(archive.string(), out.string(), password, uint64_t{64} << 20);
+        if (inMemory && inMemory->DeclaredTotal() <= uint64_t{64} << 20)
+            for (size_t i = 0; i < inMemory->Count(); ++i)
+                if (const auto bytes = inMemory->Read(i, password)) {
+                    Fuzz::Check(bytes->size() == inMemory->DeclaredSize(i), "an entry read whole has its declared size");
+                    const auto head = inMemory->ReadPrefix(i, password, 100);
+                    Fuzz::Check(head && *head == bytes->substr(0, 100), "a prefix is the start of the whole");
+                }
+    }
     // A part file is an entry's path with ".tmp<pid>" added; an entry may carry such a name itself.
     const std::string partSuffix = ".tmp" + std::to_string(::getpid());
     std::set<std::string> entries;

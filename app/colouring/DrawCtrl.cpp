@@ -1,7 +1,8 @@
 // Opening a picture: the loading sequence and its six steps, the number labels and the
-// highlight. The three images are read and decoded on worker threads as soon as the package
-// is unpacked, so the colour, zone and line-art steps mostly wait for decodes that already ran
-// side by side; each step still checks and fails in its own turn.
+// highlight. The package is unpacked into memory on a worker, and the worker that unpacked it
+// starts the three images' decodes at once, side by side, so the colour, zone and line-art
+// steps mostly take decodes that already ran; each step still checks and fails in its own
+// turn.
 
 #include "app/colouring/DrawCtrl.h"
 
@@ -26,10 +27,12 @@
 #include "engine/platform/Platform.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <latch>
 #include <utility>
 
 namespace Brimora::GamePlay {
@@ -39,27 +42,53 @@ using Module::PlayerMgr;
 using Utility::DefineUtility;
 using Utility::IOUtility;
 
+// What an unpacking worker hands over: the decodes it started and the mark data. Written by
+// the worker, read on the main thread once its request is done.
+struct Unpacked {
+    std::shared_ptr<Engine::FileRequest> colour, zone, lineArt;
+    std::string mark;
+};
+
 struct DrawCtrl::Prefetch {
-    std::shared_ptr<Engine::FileRequest> unpack, colour, zone, lineArt, mark;
+    std::shared_ptr<Engine::FileRequest> unpack;
+    std::shared_ptr<Unpacked> files;
 };
 
 namespace {
 
-std::string PictureDir(const std::string& id) { return GameMgr::Instance()->ZipCacheDir() + id + "/"; }
-
-bool PackageComplete(const std::string& cache, const std::string& id) {
-    const std::string dir = cache + id + "/";
-    return IOUtility::Exists(dir + LevelPackage::ColorName(id)) && IOUtility::Exists(dir + LevelPackage::ZoneName(id)) &&
-           IOUtility::Exists(dir + LevelPackage::GreyName(id)) && IOUtility::Exists(dir + LevelPackage::MarkName(id));
-}
-
-// On a worker: only files and the strings it is given.
-bool UnpackComplete(const std::string& cache, const std::string& id, const std::string& outerPw, const std::string& innerPw) {
-    IOUtility::DeZip(cache + LevelPackage::OuterName(id), cache, outerPw);
-    const std::string inner = cache + LevelPackage::InnerName(id);
-    if (IOUtility::Exists(inner))
-        IOUtility::DeZip(inner, cache, innerPw);
-    return PackageComplete(cache, id) && !LevelPackage::Refusal(cache + id + "/", id);
+// On a worker: only files and the strings it is given. Each image is read out of the package
+// on its own worker, which decodes it straight after; the package counts as unpacked once all
+// four files have read whole, as when they were written out, while the decodes go on.
+bool UnpackInto(Unpacked& out, const std::string& cache, const std::string& id, const std::string& outerPw,
+                const std::string& innerPw) {
+    using File = LevelPackage::Opened::File;
+    const auto opened = LevelPackage::Open(cache + LevelPackage::OuterName(id), id, outerPw, innerPw,
+                                           DefineUtility::PackageUnpackedLimit);
+    if (!opened)
+        return false;
+    struct Reads {
+        std::latch done{3};
+        std::atomic<bool> failed{false};
+    };
+    auto reads = std::make_shared<Reads>();
+    const auto decode = [&](File file, const std::string& name) {
+        return Engine::FileRequest::DecodeImage([opened, reads, file] {
+            auto bytes = opened->Read(file);
+            if (!bytes)
+                reads->failed = true;
+            reads->done.count_down();
+            return bytes;
+        }, cache + LevelPackage::OuterName(id) + ":" + id + "/" + name);
+    };
+    out.colour = decode(File::Colour, LevelPackage::ColorName(id));
+    out.zone = decode(File::Zone, LevelPackage::ZoneName(id));
+    out.lineArt = decode(File::Grey, LevelPackage::GreyName(id));
+    auto mark = opened->Read(File::Mark);
+    reads->done.wait();
+    if (!mark || reads->failed)
+        return false;
+    out.mark = std::move(*mark);
+    return true;
 }
 
 void ReleaseTexture(std::shared_ptr<Engine::Texture>& texture) {
@@ -166,10 +195,12 @@ Engine::Task<> DrawCtrl::ThumbnailStep() {
 
 // Unpacking a large picture takes tens of milliseconds: a worker does it while the loading
 // overlay keeps moving.
-std::shared_ptr<Engine::FileRequest> DrawCtrl::Unpack(const std::string& cache) const {
-    return Engine::FileRequest::RunJob([cache, id = level, outer = DefineUtility::OutterPw(), inner = DefineUtility::InnerPw()] {
-        return UnpackComplete(cache, id, outer, inner);
-    });
+std::shared_ptr<Engine::FileRequest> DrawCtrl::Unpack(const std::string& cache) {
+    // A fresh hand-over for each unpacking: one of a fresh download keeps nothing of a cached
+    // package that failed.
+    prefetch->files = std::make_shared<Unpacked>();
+    return Engine::FileRequest::RunJob([out = prefetch->files, cache, id = level, outer = DefineUtility::OutterPw(),
+                                        inner = DefineUtility::InnerPw()] { return UnpackInto(*out, cache, id, outer, inner); });
 }
 
 Engine::Task<> DrawCtrl::DataStep() {
@@ -198,17 +229,10 @@ Engine::Task<> DrawCtrl::DataStep() {
         Engine::Log::Warning("DrawCtrl", "picture " + level + " could not be had");
         co_return Fail();
     }
-    const std::string dir = "file://" + PictureDir(level);
-    prefetch->colour = Engine::FileRequest::ReadImage(dir + LevelPackage::ColorName(level));
-    prefetch->zone = Engine::FileRequest::ReadImage(dir + LevelPackage::ZoneName(level));
-    prefetch->lineArt = Engine::FileRequest::ReadImage(dir + LevelPackage::GreyName(level));
-    prefetch->mark = Engine::FileRequest::ReadText(dir + LevelPackage::MarkName(level));
 }
 
 Engine::Task<> DrawCtrl::ColorStep() {
-    if (!IOUtility::Exists(PictureDir(level) + LevelPackage::ColorName(level)))
-        co_return Fail();
-    auto request = prefetch->colour;
+    auto request = prefetch->files->colour;
     co_await Engine::UnlessDone{request};
     if (!request->Succeeded())
         co_return Fail();
@@ -219,18 +243,11 @@ Engine::Task<> DrawCtrl::ColorStep() {
     colorThumb = Utility::ImageUtility::ScaleTexture(*texture, thumbSize, thumbSize);
     if (colorImg)
         colorImg->sprite = std::move(texture);
-    prefetch->colour.reset();
+    prefetch->files->colour.reset();
 }
 
 Engine::Task<> DrawCtrl::MarkStep() {
-    if (!IOUtility::Exists(PictureDir(level) + LevelPackage::MarkName(level)))
-        co_return Fail();
-    auto request = prefetch->mark;
-    co_await Engine::UnlessDone{request};
-    if (!request->Succeeded())
-        co_return Fail();
-    auto parsed = DrawMarkData::Parse(request->Text());
-    prefetch->mark.reset();
+    auto parsed = DrawMarkData::Parse(std::exchange(prefetch->files->mark, {}));
     // Mark data without zones or palettes would count as complete and be recorded as a
     // finished picture below; it is a broken package, so it only fails and records nothing.
     if (!parsed || parsed->zones.empty() || parsed->sketches.empty())
@@ -253,9 +270,7 @@ Engine::Task<> DrawCtrl::MarkStep() {
 }
 
 Engine::Task<> DrawCtrl::ZoneStep() {
-    if (!IOUtility::Exists(PictureDir(level) + LevelPackage::ZoneName(level)))
-        co_return Fail();
-    auto request = prefetch->zone;
+    auto request = prefetch->files->zone;
     co_await Engine::UnlessDone{request};
     if (!request->Succeeded())
         co_return Fail();
@@ -268,7 +283,7 @@ Engine::Task<> DrawCtrl::ZoneStep() {
     }
     drawEngine->Init(&drawMarkData, level, texWidth, texHeight);
     drawEngine->DecodeZoneMap(std::move(image.argb));
-    prefetch->zone.reset();
+    prefetch->files->zone.reset();
     FitPicture();
 }
 
@@ -286,7 +301,7 @@ void DrawCtrl::FitPicture() {
 }
 
 Engine::Task<> DrawCtrl::LineArtStep() {
-    auto request = prefetch->lineArt;
+    auto request = prefetch->files->lineArt;
     co_await Engine::UnlessDone{request};
     if (!request->Succeeded())
         co_return Fail();

@@ -155,7 +155,7 @@ private:
     Engine::Task<> LoadSequence();
     Engine::Task<> ThumbnailStep();
     Engine::Task<> DataStep();
-    std::shared_ptr<Engine::FileRequest> Unpack(const std::string& cache) const;
+    std::shared_ptr<Engine::FileRequest> Unpack(const std::string& cache);
     Engine::Task<> ColorStep();
     Engine::Task<> MarkStep();
     Engine::Task<> ZoneStep();
@@ -190,7 +190,8 @@ private:
     bool replaying = false;
     bool autoPainting = false;
     bool released = false;
-    // The three images, decoded off the main thread while earlier steps run (see DataStep).
+    // The package unpacked into memory and its images decoded off the main thread while
+    // earlier steps run (see Unpack).
     struct Prefetch;
     std::shared_ptr<Prefetch> prefetch;
     // The tap effects' mask storage, reused from tap to tap (see DrawTapEffect).

@@ -1,7 +1,15 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+
+namespace Engine::Zip {
+class Archive;
+}
 
 namespace Brimora::GamePlay {
 
@@ -24,6 +32,42 @@ struct LevelPackage {
     // data over its byte limit. Only the images' headers are read, so a refusal costs no
     // pixel memory. Safe on a worker thread.
     static std::optional<std::string> Refusal(const std::string& dir, const std::string& id);
+    // The same checks on the files' bytes (an image's first bytes are enough).
+    static std::optional<std::string> Refusal(const std::string& id, std::string_view zone, std::string_view colour,
+                                              std::string_view grey, uint64_t markBytes);
+
+    // A package opened in memory, as unpacking it into a folder would but without writing a
+    // file: the inner package deciphered from the outer one, the four picture files found in
+    // it, the mark data's declared size within its limit and the three images' headers
+    // (deciphered alone) passing Refusal. Each file is then read whole (deciphered, inflated,
+    // CRC-checked) on its own, from any thread.
+    class Opened {
+    public:
+        enum class File { Colour, Zone, Grey, Mark };
+        ~Opened();
+        // None, logged, when the file does not read whole and sound.
+        std::optional<std::string> Read(File file) const;
+
+    private:
+        friend struct LevelPackage;
+        Opened() = default;
+        std::unique_ptr<Engine::Zip::Archive> inner;
+        std::string password;
+        std::array<size_t, 4> at{};
+    };
+    // Either package declaring more than maxTotal bytes is refused before anything of it is
+    // read. None, logged, when the package cannot be opened so. Safe on a worker thread.
+    static std::shared_ptr<const Opened> Open(const std::string& outerPath, const std::string& id, const std::string& outerPw,
+                                              const std::string& innerPw, uint64_t maxTotal);
+
+    // The four picture files, in memory.
+    struct Files {
+        std::string colour, zone, grey, mark;
+    };
+    // Open, then every file read, each on its own thread: ZipCrypto deciphers one byte after
+    // the other, so only that makes the larger files cost no more than the largest.
+    static std::optional<Files> Unpack(const std::string& outerPath, const std::string& id, const std::string& outerPw,
+                                       const std::string& innerPw, uint64_t maxTotal);
 };
 
 } // namespace Brimora::GamePlay

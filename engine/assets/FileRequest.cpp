@@ -39,6 +39,12 @@ std::shared_ptr<FileRequest> FileRequest::ReadImage(std::string url) {
     return Start(std::shared_ptr<FileRequest>(new FileRequest(PathOf(std::move(url)), Kind::Image)));
 }
 
+std::shared_ptr<FileRequest> FileRequest::DecodeImage(std::function<std::optional<std::string>()> bytes, std::string label) {
+    std::shared_ptr<FileRequest> r(new FileRequest(std::move(label), Kind::Image));
+    r->produce = std::move(bytes);
+    return Start(std::move(r));
+}
+
 std::shared_ptr<FileRequest> FileRequest::RunJob(std::function<bool()> job) {
     std::shared_ptr<FileRequest> r(new FileRequest({}, Kind::Job));
     r->job = std::move(job);
@@ -59,12 +65,14 @@ void FileRequest::Run() {
     }
     std::error_code ec;
     const uintmax_t limit = kind == Kind::Text ? MaxTextFileBytes : MaxImageFileBytes;
-    if (const auto size = std::filesystem::file_size(path, ec); !ec && size > limit) {
+    std::optional<std::string> bytes = produce ? produce() : std::nullopt;
+    if (const auto size = produce ? (bytes ? bytes->size() : 0) : std::filesystem::file_size(path, ec); !ec && size > limit) {
         Log::Warning("FileRequest", "not reading " + path + ": its " + std::to_string(size) +
                                         " bytes are more than the limit of " + std::to_string(limit));
         return;
     }
-    auto bytes = ReadWholeFile(path);
+    if (!produce)
+        bytes = ReadWholeFile(path);
     if (!bytes)
         return;
     if (kind == Kind::Text) {
@@ -72,7 +80,7 @@ void FileRequest::Run() {
         ok = true;
         return;
     }
-    auto decoded = DecodeImage(*bytes);
+    auto decoded = Engine::DecodeImage(*bytes);
     if (!decoded) {
         Log::Warning("FileRequest", "cannot decode " + path + ": " + decoded.ErrorMessage());
         return;

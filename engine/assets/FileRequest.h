@@ -5,6 +5,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace Engine {
@@ -18,6 +19,9 @@ public:
     enum class Kind { Text, Image, Job };
     static std::shared_ptr<FileRequest> ReadText(std::string url);
     static std::shared_ptr<FileRequest> ReadImage(std::string url);
+    // Image bytes that `bytes` produces on the worker (a file unpacked from an archive, say),
+    // decoded there; none fails the request. label names them in the log.
+    static std::shared_ptr<FileRequest> DecodeImage(std::function<std::optional<std::string>()> bytes, std::string label);
     // Other file work (unpacking an archive, say) on a worker; it succeeds when job says so.
     // The job must not touch the engine's objects: only files and what it captured.
     static std::shared_ptr<FileRequest> RunJob(std::function<bool()> job);
@@ -47,6 +51,7 @@ private:
     Kind kind;
     bool ok = false;
     std::string text;
+    std::function<std::optional<std::string>()> produce; // DecodeImage's bytes, instead of a file
     DecodedImage image;
     std::function<bool()> job;
     std::future<void> work;

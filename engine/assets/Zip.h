@@ -1,11 +1,13 @@
 #pragma once
 
-// Zip archives on libzip: writing (content tools, tests) and unpacking whole archives,
-// optionally password-protected.
+// Zip archives: writing through libzip (content tools, tests); reading, to files or to
+// memory, optionally password-protected.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Engine::Zip {
@@ -27,6 +29,41 @@ struct ExtractResult {
     bool tooLarge = false; // refused whole: its entries declare more than the limit
     int extracted = 0;    // entries written (directories count)
     int skipped = 0;      // entries refused or unreadable
+};
+
+// An archive whose directory has been read and checked. Entries are read into memory on
+// demand, each with the checks ExtractAll makes (declared size, supported methods, the
+// password, the CRC of the whole data); reads of different entries may run on several
+// threads at once.
+class Archive {
+public:
+    // None, logged, when the file or the bytes are no readable zip archive.
+    static std::unique_ptr<Archive> Open(const std::string& path);
+    static std::unique_ptr<Archive> FromBytes(std::string bytes, std::string label);
+    ~Archive();
+    Archive(const Archive&) = delete;
+    Archive& operator=(const Archive&) = delete;
+
+    size_t Count() const;
+    // As stored: names are not checked here (see ExtractAll for what a file name may be).
+    const std::string& Name(size_t index) const;
+    std::optional<size_t> Find(std::string_view name) const;
+    uint64_t DeclaredSize(size_t index) const;
+    // The sum of every entry's declared size, saturating.
+    uint64_t DeclaredTotal() const;
+    // The entry's whole data, or none (logged) when any check fails.
+    std::optional<std::string> Read(size_t index, const std::string& password) const;
+    // The entry's first bytes (fewer when it is shorter), for a look at a file's header: only
+    // what comes before them is deciphered, and nothing is checked that needs the whole data
+    // (the CRC, which also tells a wrong password that passed the header check).
+    std::optional<std::string> ReadPrefix(size_t index, const std::string& password, size_t bytes) const;
+
+private:
+    struct Impl;
+    explicit Archive(std::unique_ptr<Impl> impl);
+    std::optional<std::string> ReadUpTo(size_t index, const std::string& password, uint64_t want) const;
+    std::unique_ptr<Impl> impl;
+    friend ExtractResult ExtractAll(const std::string&, const std::string&, const std::string&, uint64_t);
 };
 
 // What ExtractAll accepts unless told otherwise, summed over the declared sizes of all entries.

@@ -1,6 +1,10 @@
 #include "app/picture/DrawMarkData.h"
 #include "app/picture/LevelPackage.h"
 
+#include "support/PictureFixture.h"
+#include "support/TestSettings.h"
+
+#include "engine/assets/Zip.h"
 #include "engine/core/Log.h"
 #include "engine/gfx/ImageCodec.h"
 #include "engine/platform/AtomicFile.h"
@@ -12,6 +16,7 @@
 #include <string>
 #include <vector>
 
+using namespace Brimora;
 using namespace Brimora::GamePlay;
 namespace fs = std::filesystem;
 
@@ -83,5 +88,115 @@ TEST_F(LevelPackageTest, UnpackedFilesAreRefusedOnTheirHeadersWithTheReason) {
             EXPECT_NE(refusal.value_or("").find(c.reason), std::string::npos) << refusal.value_or("");
             EXPECT_TRUE(log.Contains(Engine::LogLevel::Warning, "[LevelPackage] refusing picture pic: "));
         }
+    }
+}
+
+namespace {
+
+const Brimora::Utility::DeploymentSettings& Passwords() {
+    static const auto settings = TestSupport::TestSettings("");
+    return settings;
+}
+
+Studio::PictureFiles SmallFiles(int w = 30, int h = 20) {
+    return TestSupport::EncodeFiles(TestSupport::ZoneMapBuilder(w, h).Voronoi(3, 2, 5).Outline().Build(2));
+}
+
+constexpr uint64_t Limit = uint64_t{128} << 20;
+
+} // namespace
+
+TEST_F(LevelPackageTest, UnpacksIntoMemoryTheFilesThePackageWasMadeOf) {
+    const Studio::PictureFiles files = SmallFiles();
+    ASSERT_TRUE(Studio::WritePackage(dir.string(), Id, files, Passwords()));
+    const auto unpacked = LevelPackage::Unpack((dir / LevelPackage::OuterName(Id)).string(), Id, Passwords().OutterPw,
+                                               Passwords().InnerPw, Limit);
+    ASSERT_TRUE(unpacked);
+    EXPECT_EQ(unpacked->colour, files.colour);
+    EXPECT_EQ(unpacked->zone, files.zoneMap);
+    EXPECT_EQ(unpacked->grey, files.lineArt);
+    EXPECT_EQ(unpacked->mark, files.mark);
+    // Nothing was written beside the package.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(LevelPackageTest, APackageThatCannotBeHadWholeUnpacksToNothingWithTheReasonLogged) {
+    const std::string outer = (dir / LevelPackage::OuterName(Id)).string();
+    const std::string folder = std::string(Id) + "/";
+    // Writes an outer package around an inner one of these entries.
+    const auto wrap = [&](const std::vector<Engine::Zip::Entry>& inner, const std::string& innerPw) {
+        const std::string innerPath = (dir / "inner.zip").string();
+        ASSERT_TRUE(Engine::Zip::Write(innerPath, inner, innerPw));
+        ASSERT_TRUE(Engine::Zip::Write(outer, {{LevelPackage::InnerName(Id), Engine::ReadWholeFile(innerPath).value()}},
+                                       Passwords().OutterPw));
+        fs::remove(innerPath);
+    };
+    const auto entries = [&](const Studio::PictureFiles& f) {
+        return std::vector<Engine::Zip::Entry>{{folder + LevelPackage::ColorName(Id), f.colour},
+                                               {folder + LevelPackage::ZoneName(Id), f.zoneMap},
+                                               {folder + LevelPackage::GreyName(Id), f.lineArt},
+                                               {folder + LevelPackage::MarkName(Id), f.mark}};
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+        const char* logged;
+        uint64_t limit = Limit;
+    };
+    const std::vector<Case> cases = {
+        {"no package", [] {}, "cannot open"},
+        {"not a zip", [&] { ASSERT_TRUE(Engine::WriteFileAtomic(outer, "PK not a zip")); }, "cannot open"},
+        {"the inner package enciphered with another password", [&] { wrap(entries(SmallFiles()), "another password"); },
+         "cannot read entry"},
+        {"a picture file missing",
+         [&] {
+             auto e = entries(SmallFiles());
+             e.pop_back();
+             wrap(e, Passwords().InnerPw);
+         },
+         "lacks pic/pic_mark.json"},
+        {"a picture file damaged inside the inner package",
+         [&] {
+             const std::string innerPath = (dir / "inner.zip").string();
+             ASSERT_TRUE(Engine::Zip::Write(innerPath, entries(SmallFiles()), Passwords().InnerPw));
+             std::string inner = Engine::ReadWholeFile(innerPath).value();
+             // Past the entry's local header and name and ZipCrypto's header, into its data.
+             inner[inner.find("PK\x03\x04") + 30 + 17 + 12 + 8] ^= 0x20;
+             fs::remove(innerPath);
+             ASSERT_TRUE(Engine::Zip::Write(outer, {{LevelPackage::InnerName(Id), inner}}, Passwords().OutterPw));
+         },
+         "cannot read entry \"pic/pic_color.jpg\""},
+        {"mark data declaring more than its limit",
+         [&] {
+             auto f = SmallFiles();
+             f.mark.resize(DrawMarkData::MaxBytes + 1, ' ');
+             wrap(entries(f), Passwords().InnerPw);
+         },
+         "its mark data of"},
+        {"a line art of another size",
+         [&] {
+             auto f = SmallFiles();
+             f.lineArt = SmallFiles(31, 20).lineArt;
+             wrap(entries(f), Passwords().InnerPw);
+         },
+         "the line art is 31 x 20 pixels, the zone map 30 x 20"},
+        {"an inner package declaring more than the limit",
+         [&] {
+             auto f = SmallFiles();
+             // Spaces deflate to almost nothing: the inner package stays far smaller than
+             // what its entries declare.
+             f.mark += std::string(200'000, ' ');
+             wrap(entries(f), Passwords().InnerPw);
+         },
+         "more than the limit of 100000", 100'000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        c.write();
+        Engine::LogCapture log;
+        EXPECT_FALSE(LevelPackage::Unpack(outer, Id, Passwords().OutterPw, Passwords().InnerPw, c.limit));
+        EXPECT_TRUE(log.Contains(Engine::LogLevel::Warning, c.logged)) << (log.Lines().empty() ? "" : log.Lines().back().text);
     }
 }

@@ -36,6 +36,11 @@ TEST_F(FileRequestTest, ReadsAndDecodesOnAWorkerAndReportsWhatFailed) {
     auto text = FileRequest::ReadText(Write("a.json", "{\"a\":1}"));
     auto missing = FileRequest::ReadImage((dir / "none.png").string());
     auto broken = FileRequest::ReadImage(Write("b.png", "\x89PNG broken"));
+    // Bytes unpacked into memory take the same decode and the same failure.
+    const std::string png = EncodePng(argb, 2, 1, PixelLayout::ARGB, RowOrder::BottomUp);
+    auto held = FileRequest::DecodeImage([png] { return std::optional(png); }, "in memory");
+    auto heldBroken = FileRequest::DecodeImage([] { return std::optional<std::string>("\x89PNG broken"); }, "in memory");
+    auto none = FileRequest::DecodeImage([] { return std::optional<std::string>(); }, "in memory");
     ASSERT_TRUE(image->Succeeded());
     EXPECT_EQ(image->Image().width, 2);
     EXPECT_EQ(image->Image().argb, std::vector<uint8_t>(std::begin(argb), std::end(argb)));
@@ -44,6 +49,10 @@ TEST_F(FileRequestTest, ReadsAndDecodesOnAWorkerAndReportsWhatFailed) {
     EXPECT_FALSE(missing->Succeeded());
     EXPECT_FALSE(broken->Succeeded());
     EXPECT_TRUE(missing->IsDone());
+    ASSERT_TRUE(held->Succeeded());
+    EXPECT_EQ(held->Image().argb, image->Image().argb);
+    EXPECT_FALSE(heldBroken->Succeeded());
+    EXPECT_FALSE(none->Succeeded());
 }
 
 TEST_F(FileRequestTest, AJobSucceedsWhenItSaysSoAndAPollCanWaitForIt) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -407,4 +409,235 @@ TEST_F(ZipTest, AnArchiveDeclaringMoreThanItsTotalLimitIsRefusedBeforeWriting) {
             EXPECT_EQ(ReadTree(Out()).files, PackageFiles());
         }
     }
+}
+
+namespace {
+
+// What the reader must take from any writer: text that deflates well and spans several read
+// chunks, incompressible bytes, an empty file and a tiny one.
+const std::vector<std::pair<std::string, std::string>>& MixedEntries() {
+    static const std::vector<std::pair<std::string, std::string>> entries = [] {
+        std::string text;
+        for (int i = 0; text.size() < 2'600'000; ++i)
+            text += "zone " + std::to_string(i % 977) + " takes colour " + std::to_string(i % 31) + "\n";
+        return std::vector<std::pair<std::string, std::string>>{
+            {"pic/pic_mark.json", text}, {"pic/pic_color.jpg", RandomBytes(1'300'000, 9)}, {"pic/empty", ""}, {"pic/one", "1"}};
+    }();
+    return entries;
+}
+
+struct Form {
+    const char* label;
+    zip_int32_t compression;
+    const char* password; // ZipCrypto when set
+};
+
+class ZipReaderTest : public ZipTest, public ::testing::WithParamInterface<Form> {};
+
+} // namespace
+
+TEST_P(ZipReaderTest, ReadsWhatLibzipWritesFromFileAndFromMemory) {
+    const Form& form = GetParam();
+    WriteRawZip(ArchivePath(), MixedEntries(), form.compression, form.password);
+    const std::string password = form.password ? form.password : "";
+    auto fromFile = Zip::Archive::Open(ArchivePath());
+    auto fromMemory = Zip::Archive::FromBytes(ReadWholeFile(ArchivePath()).value(), "archive in memory");
+    for (const auto* archive : {fromFile.get(), fromMemory.get()}) {
+        ASSERT_NE(archive, nullptr);
+        ASSERT_EQ(archive->Count(), MixedEntries().size());
+        for (size_t i = 0; i < MixedEntries().size(); ++i) {
+            const auto& [name, data] = MixedEntries()[i];
+            EXPECT_EQ(archive->Name(i), name);
+            EXPECT_EQ(archive->Find(name), i);
+            EXPECT_EQ(archive->DeclaredSize(i), data.size());
+            EXPECT_EQ(archive->Read(i, password), data) << name;
+            // A look at the first bytes gives just those, however the entry is stored.
+            for (size_t n : {size_t{0}, size_t{16}, size_t{20'000}, size_t{3'000'000}})
+                EXPECT_EQ(archive->ReadPrefix(i, password, n), data.substr(0, n)) << name << ", " << n;
+        }
+    }
+    std::map<std::string, std::string> expected(MixedEntries().begin(), MixedEntries().end());
+    auto result = Zip::ExtractAll(ArchivePath(), Out().string(), password);
+    EXPECT_EQ(result.extracted, int(expected.size()));
+    EXPECT_EQ(ReadTree(Out()).files, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, ZipReaderTest,
+                         ::testing::Values(Form{"StoredPlain", ZIP_CM_STORE, nullptr},
+                                           Form{"DeflatedPlain", ZIP_CM_DEFLATE, nullptr},
+                                           Form{"StoredZipCrypto", ZIP_CM_STORE, "p4ss-w0rd"},
+                                           Form{"DeflatedZipCrypto", ZIP_CM_DEFLATE, "p4ss-w0rd"}),
+                         [](const auto& test) { return std::string(test.param.label); });
+
+namespace {
+
+size_t Find(const std::string& bytes, std::string_view signature, int nth = 0) {
+    size_t at = bytes.find(signature);
+    while (nth-- > 0 && at != std::string::npos)
+        at = bytes.find(signature, at + 4);
+    return at;
+}
+
+// Where the first entry's data begins, after its local header's name and extra field.
+size_t FirstData(const std::string& bytes) {
+    const size_t at = Find(bytes, "PK\x03\x04");
+    const auto get16 = [&](size_t i) { return size_t(uint8_t(bytes[i])) | size_t(uint8_t(bytes[i + 1])) << 8; };
+    return at + 30 + get16(at + 26) + get16(at + 28);
+}
+
+void Put32(std::string& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + size_t(i)] = static_cast<char>(value >> (8 * i));
+}
+
+} // namespace
+
+TEST_F(ZipTest, DamagedArchivesAreRefusedAndTheSoundEntriesStillRead) {
+    // Two entries: the first is damaged where a case says so, the second must stay readable
+    // unless the damage is to the archive as a whole.
+    const std::vector<std::pair<std::string, std::string>> entries = {{"a.txt", std::string(300'000, 'a') + RandomBytes(3000, 4)},
+                                                                      {"b.txt", "the sound one"}};
+    struct Case {
+        const char* name;
+        zip_int32_t compression;
+        std::function<void(std::string&)> damage;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"cut in the middle", ZIP_CM_DEFLATE, [](std::string& b) { b.resize(b.size() / 2); }, false},
+        {"no end record", ZIP_CM_DEFLATE, [](std::string& b) { b[Find(b, "PK\x05\x06")] = 'X'; }, false},
+        {"the end record declares 60000 entries", ZIP_CM_DEFLATE,
+         [](std::string& b) {
+             const size_t end = Find(b, "PK\x05\x06");
+             b[end + 8] = b[end + 10] = char(0x60), b[end + 9] = b[end + 11] = char(0xEA);
+         },
+         false},
+        {"the directory lies past the file", ZIP_CM_DEFLATE, [](std::string& b) { Put32(b, Find(b, "PK\x05\x06") + 16, 0x7FFFFFF0); },
+         false},
+        {"a flipped byte in deflated data", ZIP_CM_DEFLATE, [](std::string& b) { b[FirstData(b) + 40] ^= 0x55; }, true},
+        {"a flipped byte in stored data", ZIP_CM_STORE, [](std::string& b) { b[FirstData(b) + 4000] ^= 0x01; }, true},
+        {"the local header is gone", ZIP_CM_STORE, [](std::string& b) { b[Find(b, "PK\x03\x04")] = 'X'; }, true},
+        {"its local offset lies past the file", ZIP_CM_STORE, [](std::string& b) { Put32(b, Find(b, "PK\x01\x02") + 42, 0x7FFFFFF0); },
+         true},
+        {"its compressed size reaches past the file", ZIP_CM_DEFLATE,
+         [](std::string& b) { Put32(b, Find(b, "PK\x01\x02") + 20, 0x7FFFFFF0); }, true},
+        {"deflated data declared shorter than it is", ZIP_CM_DEFLATE,
+         [](std::string& b) { Put32(b, Find(b, "PK\x01\x02") + 20, 200); }, true},
+        {"stored data declared shorter than it is", ZIP_CM_STORE, [](std::string& b) { Put32(b, Find(b, "PK\x01\x02") + 20, 2000); },
+         true},
+        {"a CRC that does not match", ZIP_CM_STORE, [](std::string& b) { Put32(b, Find(b, "PK\x01\x02") + 16, 0x12345678); }, true},
+        {"an unknown compression method", ZIP_CM_STORE, [](std::string& b) { b[Find(b, "PK\x01\x02") + 10] = char(77); }, true},
+    };
+    for (const Case& c : cases) {
+        for (const char* password : {static_cast<const char*>(nullptr), "p4ss-w0rd"}) {
+            SCOPED_TRACE(std::string(c.name) + (password ? ", ZipCrypto" : ", plain"));
+            fs::remove_all(Out());
+            WriteRawZip(ArchivePath(), entries, c.compression, password);
+            std::string bytes = ReadWholeFile(ArchivePath()).value();
+            c.damage(bytes);
+            ASSERT_TRUE(WriteFileAtomic(ArchivePath(), bytes));
+            const std::string pw = password ? password : "";
+            LogCapture log;
+            auto fromMemory = Zip::Archive::FromBytes(bytes, "damaged");
+            ASSERT_EQ(fromMemory != nullptr, c.opens);
+            auto result = Zip::ExtractAll(ArchivePath(), Out().string(), pw);
+            EXPECT_EQ(result.opened, c.opens);
+            EXPECT_TRUE(log.Contains(LogLevel::Warning, "[Zip]"));
+            if (!c.opens) {
+                EXPECT_FALSE(fs::exists(Out()) && !ReadTree(Out()).files.empty());
+                continue;
+            }
+            EXPECT_EQ(fromMemory->Read(0, pw), std::nullopt);
+            EXPECT_EQ(fromMemory->Read(1, pw), entries[1].second);
+            EXPECT_EQ(result.extracted, 1);
+            EXPECT_EQ(result.skipped, 1);
+            EXPECT_EQ(ReadTree(Out()).files, (std::map<std::string, std::string>{entries[1]}));
+        }
+    }
+}
+
+TEST_F(ZipTest, EntriesOfOneArchiveReadOnSeveralThreadsAtOnce) {
+    // AES entries go through libzip, whose handle the threads share.
+    for (Encryption encryption : {Encryption::ZipCrypto, Encryption::Aes256}) {
+        ASSERT_TRUE(Zip::Write(ArchivePath(), Package(), Password, encryption));
+        auto archive = Zip::Archive::FromBytes(ReadWholeFile(ArchivePath()).value(), "package");
+        ASSERT_NE(archive, nullptr);
+        std::vector<std::map<std::string, std::string>> seen(4);
+        {
+            std::vector<std::thread> threads;
+            for (size_t t = 0; t < seen.size(); ++t)
+                threads.emplace_back([&, t] {
+                    for (size_t k = 0; k < archive->Count(); ++k) {
+                        const size_t i = (k + t) % archive->Count();
+                        if (archive->Name(i).back() != '/')
+                            seen[t][archive->Name(i)] = archive->Read(i, Password).value_or("<failed>");
+                    }
+                });
+            for (auto& thread : threads)
+                thread.join();
+        }
+        for (const auto& files : seen)
+            EXPECT_EQ(files, PackageFiles());
+    }
+}
+
+namespace {
+
+void Put(std::string& out, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<char>(value >> (8 * i)));
+}
+
+// One stored entry whose sizes and offset, and the directory's count, size and place, are all
+// given only in their zip64 forms, as a writer must for archives past 4 GB.
+std::string Zip64Archive(const std::string& name, const std::string& data) {
+    const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())));
+    std::string out;
+    Put(out, 0x04034B50, 4), Put(out, 45, 2), Put(out, 0, 2), Put(out, 0, 2), Put(out, 0, 4), Put(out, crc, 4);
+    Put(out, 0xFFFFFFFF, 4), Put(out, 0xFFFFFFFF, 4), Put(out, name.size(), 2), Put(out, 20, 2);
+    out += name;
+    Put(out, 1, 2), Put(out, 16, 2), Put(out, data.size(), 8), Put(out, data.size(), 8);
+    out += data;
+    const uint64_t directory = out.size();
+    Put(out, 0x02014B50, 4), Put(out, 45, 2), Put(out, 45, 2), Put(out, 0, 2), Put(out, 0, 2), Put(out, 0, 4);
+    Put(out, crc, 4), Put(out, 0xFFFFFFFF, 4), Put(out, 0xFFFFFFFF, 4), Put(out, name.size(), 2), Put(out, 28, 2);
+    Put(out, 0, 2), Put(out, 0, 2), Put(out, 0, 2), Put(out, 0, 4), Put(out, 0xFFFFFFFF, 4);
+    out += name;
+    Put(out, 1, 2), Put(out, 24, 2), Put(out, data.size(), 8), Put(out, data.size(), 8), Put(out, 0, 8);
+    const uint64_t directorySize = out.size() - directory, record = out.size();
+    Put(out, 0x06064B50, 4), Put(out, 44, 8), Put(out, 45, 2), Put(out, 45, 2), Put(out, 0, 4), Put(out, 0, 4);
+    Put(out, 1, 8), Put(out, 1, 8), Put(out, directorySize, 8), Put(out, directory, 8);
+    Put(out, 0x07064B50, 4), Put(out, 0, 4), Put(out, record, 8), Put(out, 1, 4);
+    Put(out, 0x06054B50, 4), Put(out, 0, 2), Put(out, 0, 2), Put(out, 0xFFFF, 2), Put(out, 0xFFFF, 2);
+    Put(out, 0xFFFFFFFF, 4), Put(out, 0xFFFFFFFF, 4), Put(out, 0, 2);
+    return out;
+}
+
+} // namespace
+
+TEST_F(ZipTest, Zip64SizesAndDirectoryAreRead) {
+    const std::string data = RandomBytes(5000, 7);
+    const std::string bytes = Zip64Archive("big/part.bin", data);
+    ASSERT_TRUE(WriteFileAtomic(ArchivePath(), bytes));
+    // libzip reads the archive the same way, so it is a sound one.
+    int code = 0;
+    zip_t* raw = zip_open(ArchivePath().c_str(), ZIP_RDONLY, &code);
+    ASSERT_NE(raw, nullptr) << code;
+    zip_stat_t stat;
+    ASSERT_EQ(zip_stat_index(raw, 0, 0, &stat), 0);
+    EXPECT_EQ(stat.size, data.size());
+    zip_discard(raw);
+
+    auto archive = Zip::Archive::FromBytes(bytes, "zip64");
+    ASSERT_NE(archive, nullptr);
+    ASSERT_EQ(archive->Count(), 1u);
+    EXPECT_EQ(archive->Name(0), "big/part.bin");
+    EXPECT_EQ(archive->Read(0, {}), data);
+    // Without its zip64 extra field the record's sizes cannot be known.
+    std::string cut = bytes;
+    const size_t central = cut.find("PK\x01\x02");
+    cut[central + 30] = 0;
+    LogCapture log;
+    EXPECT_EQ(Zip::Archive::FromBytes(cut, "zip64 without its sizes"), nullptr);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "zip64"));
 }

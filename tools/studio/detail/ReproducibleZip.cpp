@@ -1,10 +1,10 @@
 #include "tools/studio/detail/ReproducibleZip.h"
 
+#include "engine/assets/ZipCrypto.h"
 #include "tools/studio/Random.h"
 
 #include <zlib.h>
 
-#include <array>
 #include <cstdint>
 #include <limits>
 
@@ -15,45 +15,6 @@ namespace {
 // 2024-01-01 00:00 in MS-DOS form.
 constexpr uint16_t DosDate = (2024 - 1980) << 9 | 1 << 5 | 1;
 constexpr uint16_t DosTime = 0;
-
-const std::array<uint32_t, 256>& CrcTable() {
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t n = 0; n < 256; ++n) {
-            uint32_t c = n;
-            for (int k = 0; k < 8; ++k)
-                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    return table;
-}
-
-// The traditional PKWARE stream cipher (APPNOTE 6.1).
-class ZipCrypto {
-public:
-    explicit ZipCrypto(const std::string& password) {
-        for (char c : password)
-            Update(uint8_t(c));
-    }
-    uint8_t Encrypt(uint8_t plain) {
-        // In 32 bits: a 16-bit product overflows int once promoted.
-        const uint32_t t = (keys[2] | 2) & 0xFFFFu;
-        const uint8_t out = plain ^ uint8_t((t * (t ^ 1)) >> 8);
-        Update(plain);
-        return out;
-    }
-
-private:
-    static uint32_t Crc(uint32_t crc, uint8_t b) { return CrcTable()[(crc ^ b) & 0xFF] ^ (crc >> 8); }
-    void Update(uint8_t c) {
-        keys[0] = Crc(keys[0], c);
-        keys[1] = (keys[1] + (keys[0] & 0xFF)) * 134775813u + 1;
-        keys[2] = Crc(keys[2], uint8_t(keys[1] >> 24));
-    }
-    uint32_t keys[3] = {0x12345678u, 0x23456789u, 0x34567890u};
-};
 
 void Put16(std::string& out, uint32_t v) {
     out.push_back(char(v & 0xFF));
@@ -125,7 +86,7 @@ std::optional<std::string> ReproducibleZip(const std::vector<ZipEntry>& entries,
             }
             if (!password.empty()) {
                 w.flags = 1;
-                ZipCrypto cipher(password);
+                Engine::Zip::ZipCrypto cipher(password);
                 // The check byte APPNOTE asks for last; the rest only has to differ between
                 // entries, and here differs with the entry's name and content.
                 Random header(Random::SeedOf(e.name) ^ (uint64_t(w.crc) << 32 | w.size));
