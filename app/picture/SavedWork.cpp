@@ -6,7 +6,6 @@
 #include "app/picture/DrawMarkData.h"
 #include "app/picture/DrawProgress.h"
 #include "app/picture/LevelPackage.h"
-#include "engine/platform/AtomicFile.h"
 #include "engine/platform/Platform.h"
 
 #include <algorithm>
@@ -19,22 +18,20 @@ using Utility::IOUtility;
 
 std::optional<int> LocalZoneCount(const std::string& level) {
     Module::GameMgr* game = Module::GameMgr::Instance();
-    // A folder of its own: the session's unpacked pictures live in the package cache.
-    const std::string scratch = game->CacheDir() + "zones/";
     const std::string sources[] = {game->ZipCacheDir() + LevelPackage::OuterName(level),
                                    Engine::Platform::GetPaths().assetsDir + LevelPackage::ShippedPath(level)};
     for (const std::string& package : sources) {
         if (!IOUtility::Exists(package))
             continue;
-        IOUtility::DeZip(package, scratch, DefineUtility::OutterPw());
-        if (const std::string inner = scratch + LevelPackage::InnerName(level); IOUtility::Exists(inner))
-            IOUtility::DeZip(inner, scratch, DefineUtility::InnerPw());
-        Engine::FileRead mark = Engine::ReadFile(scratch + level + "/" + LevelPackage::MarkName(level), DrawMarkData::MaxBytes);
-        IOUtility::DelDir(scratch);
-        if (mark.outcome != Engine::ReadOutcome::Read)
+        // Only the mark data is read, in memory: a rebuild of many works must not unpack
+        // every picture to disk during boot.
+        const auto opened = LevelPackage::Open(package, level, DefineUtility::OutterPw(), DefineUtility::InnerPw(),
+                                               DefineUtility::PackageUnpackedLimit);
+        if (!opened)
             continue;
-        if (auto parsed = DrawMarkData::Parse(mark.bytes); parsed && !parsed->zones.empty())
-            return parsed->ZoneCount();
+        if (auto mark = opened->Read(LevelPackage::Opened::File::Mark))
+            if (auto parsed = DrawMarkData::Parse(*mark); parsed && !parsed->zones.empty())
+                return parsed->ZoneCount();
     }
     return std::nullopt;
 }
