@@ -1,0 +1,80 @@
+#include "app/boot/AppFont.h"
+
+#include "engine/core/Log.h"
+#include "engine/platform/AtomicFile.h"
+
+#include <filesystem>
+
+namespace Brimora {
+
+namespace {
+
+// Four full pages of the largest side and their records; anything longer is not an atlas.
+constexpr uintmax_t MaxAtlasFileBytes = 24u << 20;
+
+std::optional<std::string> ReadAtlas(const std::string& path) {
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec)
+        return std::nullopt; // missing: the usual case on a first start
+    if (size > MaxAtlasFileBytes) {
+        Engine::Log::Warning("AppFont", path + " is too large for an atlas; not read");
+        return std::nullopt;
+    }
+    return Engine::ReadWholeFile(path);
+}
+
+std::shared_ptr<Engine::Font> LoadFaces(const std::string& assetsDir, bool prewarmAscii) {
+    Engine::FontOptions options;
+    options.prewarmAscii = prewarmAscii;
+    auto font = Engine::Font::Load(Engine::Font::DefaultFaceFiles(assetsDir),
+                                   Engine::Font::DefaultFaceFiles(assetsDir, Engine::FontStyle::Bold), options);
+    if (!font) {
+        Engine::Log::Error("AppFont", "no font: " + font.ErrorMessage() + "; texts will not show");
+        return nullptr;
+    }
+    return *font;
+}
+
+} // namespace
+
+std::string AppFont::ShippedAtlasFile(const std::string& assetsDir) { return assetsDir + "/fonts/atlas.bin"; }
+
+std::string AppFont::CachedAtlasFile(const std::string& dataDir) { return dataDir + "/cache/fonts/atlas.bin"; }
+
+AppFont AppFont::Load(const std::string& assetsDir, const std::string& dataDir) {
+    AppFont app;
+    app.font = LoadFaces(assetsDir, false);
+    if (!app.font)
+        return app;
+    if (!dataDir.empty()) {
+        app.cachedFile = CachedAtlasFile(dataDir);
+        if (auto bytes = ReadAtlas(app.cachedFile); bytes && app.font->RestoreAtlas(*bytes))
+            app.storedGlyphs = app.font->GlyphCount();
+    }
+    if (app.storedGlyphs == 0)
+        if (auto bytes = ReadAtlas(ShippedAtlasFile(assetsDir)))
+            (void)app.font->RestoreAtlas(*bytes);
+    // Rasterises only what neither atlas had.
+    app.font->PrewarmAscii();
+    return app;
+}
+
+void AppFont::Keep() {
+    if (!font || cachedFile.empty() || font->GlyphCount() == storedGlyphs)
+        return;
+    const std::string bytes = font->SaveAtlas();
+    if (!bytes.empty() && Engine::WriteFileAtomic(cachedFile, bytes))
+        Engine::Log::Info("AppFont", "kept " + std::to_string(font->GlyphCount()) + " glyphs in " + cachedFile);
+}
+
+bool AppFont::Bake(const std::string& assetsDir) {
+    auto font = LoadFaces(assetsDir, true);
+    if (!font)
+        return false;
+    font->PrewarmAscii(Engine::FontStyle::Bold);
+    const std::string bytes = font->SaveAtlas();
+    return !bytes.empty() && Engine::WriteFileAtomic(ShippedAtlasFile(assetsDir), bytes);
+}
+
+} // namespace Brimora

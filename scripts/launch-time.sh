@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Times the launch of the real executable, from starting the process to the log line it writes
+# after its last frame: --frames 1 is the first presented frame (the one that loads the boot
+# scene), --frames 2 the first that shows the boot screen. A first start runs on a fresh data
+# directory, later starts on the one it left. In a window under Xvfb unless --headless.
+#   scripts/launch-time.sh [--exe FILE] [--runs N] [--headless] [--without-atlas]
+# --without-atlas starts on the shipped assets less the baked glyph atlas, as builds did before
+# it existed. Prints the minimum and the median in milliseconds of each case.
+set -euo pipefail
+self=$(realpath "$0")
+exe=$(dirname "$self")/../build/release/brimora
+runs=15
+headless=()
+without_atlas=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --exe) exe=$2; shift ;;
+    --runs) runs=$2; shift ;;
+    --headless) headless=(--headless) ;;
+    --without-atlas) without_atlas=1 ;;
+    *) echo "unknown option $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+exe=$(realpath "$exe")
+[ -x "$exe" ] || { echo "no executable $exe; build it first (cmake --build --preset release)" >&2; exit 1; }
+if [ ${#headless[@]} -eq 0 ] && [ -z "${DISPLAY:-}" ]; then
+  command -v xvfb-run >/dev/null || { echo "needs xvfb-run, or --headless" >&2; exit 1; }
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$self" --exe "$exe" --runs "$runs" \
+    $([ $without_atlas -eq 1 ] && echo --without-atlas)
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+assets=$(dirname "$exe")/assets
+if [ $without_atlas -eq 1 ]; then
+  mkdir -p "$work/assets/fonts"
+  for f in "$assets"/*; do [ "$(basename "$f")" = fonts ] || ln -s "$(realpath "$f")" "$work/assets/"; done
+  for f in "$assets"/fonts/*; do [ "$(basename "$f")" = atlas.bin ] || ln -s "$(realpath "$f")" "$work/assets/fonts/"; done
+  assets=$work/assets
+fi
+
+# Milliseconds from the start of the process to its "stopped after" line.
+launch() {
+  local frames=$1 data=$2 start line
+  start=$EPOCHREALTIME
+  while IFS= read -r line; do
+    if [[ $line == *"[AppHost] stopped after"* ]]; then
+      echo $(( (${EPOCHREALTIME/./} - ${start/./}) / 1000 ))
+    fi
+  done < <(SDL_AUDIODRIVER=dummy "$exe" "${headless[@]}" --frames "$frames" --assets-dir "$assets" \
+             --data-dir "$data" --log-level info 2>&1)
+}
+
+summary() {
+  sort -n | awk '{ v[NR] = $1 } END { printf "min %4d ms  median %4d ms  (%d runs)\n", v[1], v[int((NR + 1) / 2)], NR }'
+}
+
+for frames in 1 2; do
+  first=() later=()
+  for ((i = 0; i < runs; ++i)); do
+    rm -rf "$work/data"
+    first+=("$(launch "$frames" "$work/data")")
+    later+=("$(launch "$frames" "$work/data")")
+  done
+  printf "frames %d, first start: " "$frames"; printf "%s\n" "${first[@]}" | summary
+  printf "frames %d, later start: " "$frames"; printf "%s\n" "${later[@]}" | summary
+done
