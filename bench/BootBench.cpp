@@ -166,10 +166,10 @@ void BM_PlainRecordLoad(benchmark::State& state) {
 BENCHMARK(BM_PlainRecordLoad)->Unit(benchmark::kMicrosecond);
 
 // The launch as the headless app runs it (RunApp), on a data directory an earlier run left.
-// Atlas: None starts as every build did before the atlas was kept (printable ASCII
+// Atlas: Rasterised starts as every build did before the atlas was kept (printable ASCII
 // rasterised at the start); Shipped is a first start on the build's baked atlas; Cached a
 // later start on the data directory's.
-enum class Atlas { None, Shipped, Cached };
+using Atlas = AppFont::Atlas;
 
 struct LaunchWorld {
     fs::path root = fs::temp_directory_path() / ("brimora-launchbench-" + std::to_string(::getpid()));
@@ -187,7 +187,7 @@ struct LaunchWorld {
             if (entry.path().filename() != "fonts")
                 fs::create_directory_symlink(entry.path(), assets / entry.path().filename());
         for (const auto& entry : fs::directory_iterator(built / "fonts"))
-            if (atlas != Atlas::None || entry.path() != AppFont::ShippedAtlasFile(built.string()))
+            if (atlas != Atlas::Rasterised || entry.path() != AppFont::ShippedAtlasFile(built.string()))
                 fs::create_symlink(entry.path(), assets / "fonts" / entry.path().filename());
         Engine::Log::SetLevel(Engine::LogLevel::Error);
         Start();
@@ -249,6 +249,7 @@ void BM_LaunchToFirstFrame(benchmark::State& state) {
     const auto atlas = Atlas(state.range(0));
     LaunchWorld world(atlas);
     size_t glyphs = 0;
+    bool wrongAtlas = false;
     for (auto _ : state) {
         world.Start();
         // The first frame loads the boot scene; the second shows it.
@@ -256,16 +257,19 @@ void BM_LaunchToFirstFrame(benchmark::State& state) {
         auto frame = Engine::Renderer::Current().LastFrame();
         benchmark::DoNotOptimize(frame.rgba.data());
         state.PauseTiming();
+        wrongAtlas = wrongAtlas || world.font.Source() != atlas;
         glyphs = world.font.Font()->GlyphCount();
         if (atlas != Atlas::Cached)
             world.font = {}; // as if this run had not kept it
         world.Stop();
         state.ResumeTiming();
     }
+    if (wrongAtlas)
+        state.SkipWithError("the atlas did not come from where the case says");
     state.counters["glyphs"] = double(glyphs);
-    state.SetLabel(atlas == Atlas::None ? "no atlas" : atlas == Atlas::Shipped ? "shipped atlas" : "cached atlas");
+    state.SetLabel(atlas == Atlas::Rasterised ? "rasterised" : atlas == Atlas::Shipped ? "shipped atlas" : "cached atlas");
 }
-BENCHMARK(BM_LaunchToFirstFrame)->Arg(int(Atlas::None))->Arg(int(Atlas::Shipped))->Arg(int(Atlas::Cached))
+BENCHMARK(BM_LaunchToFirstFrame)->Arg(int(Atlas::Rasterised))->Arg(int(Atlas::Shipped))->Arg(int(Atlas::Cached))
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

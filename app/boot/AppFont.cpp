@@ -49,12 +49,14 @@ AppFont AppFont::Load(const std::string& assetsDir, const std::string& dataDir) 
         return app;
     if (!dataDir.empty()) {
         app.cachedFile = CachedAtlasFile(dataDir);
-        if (auto bytes = ReadAtlas(app.cachedFile); bytes && app.font->RestoreAtlas(*bytes))
+        if (auto bytes = ReadAtlas(app.cachedFile); bytes && app.font->RestoreAtlas(*bytes)) {
             app.storedGlyphs = app.font->GlyphCount();
+            app.source = Atlas::Cached;
+        }
     }
-    if (app.storedGlyphs == 0)
-        if (auto bytes = ReadAtlas(ShippedAtlasFile(assetsDir)))
-            (void)app.font->RestoreAtlas(*bytes);
+    if (app.source == Atlas::Rasterised)
+        if (auto bytes = ReadAtlas(ShippedAtlasFile(assetsDir)); bytes && app.font->RestoreAtlas(*bytes))
+            app.source = Atlas::Shipped;
     // Rasterises only what neither atlas had.
     app.font->PrewarmAscii();
     return app;
@@ -69,10 +71,11 @@ void AppFont::Keep() {
 }
 
 bool AppFont::Bake(const std::string& assetsDir) {
+    // Only what a start without it rasterises, so a first start's atlas is that atlas and every
+    // glyph drawn afterwards lands where it always did: text draws to the same pixels.
     auto font = LoadFaces(assetsDir, true);
     if (!font)
         return false;
-    font->PrewarmAscii(Engine::FontStyle::Bold);
     const std::string bytes = font->SaveAtlas();
     return !bytes.empty() && Engine::WriteFileAtomic(ShippedAtlasFile(assetsDir), bytes);
 }

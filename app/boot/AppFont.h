@@ -3,8 +3,8 @@
 // The faces the app's text is drawn with, and their glyph atlas kept between runs so a start
 // rasterises nothing it rasterised before. Two stored atlases are tried, the first that fits
 // the faces wins: the data directory's (every glyph earlier runs drew), then the one the
-// build baked into the shipped assets (printable ASCII, regular and bold). Without either
-// the start rasterises printable ASCII as it always did.
+// build baked into the shipped assets (printable ASCII, as a start without it rasterises
+// them). Without either the start rasterises printable ASCII as it always did.
 
 #include "engine/gfx/Font.h"
 
@@ -15,6 +15,8 @@ namespace Brimora {
 
 class AppFont {
 public:
+    enum class Atlas { Rasterised, Shipped, Cached }; // where the start's glyphs came from
+
     // The shipped atlas, beside the faces in the shipped assets.
     static std::string ShippedAtlasFile(const std::string& assetsDir);
     // The data directory's atlas; it may be thrown away like anything else in the cache.
@@ -30,9 +32,11 @@ public:
     static bool Bake(const std::string& assetsDir);
 
     const std::shared_ptr<Engine::Font>& Font() const { return font; }
+    Atlas Source() const { return source; }
 
 private:
     std::shared_ptr<Engine::Font> font;
+    Atlas source = Atlas::Rasterised;
     std::string cachedFile;
     size_t storedGlyphs = 0; // in the data directory's atlas as it was read; 0: none usable
 };

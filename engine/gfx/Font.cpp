@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <optional>
 #include <span>
@@ -288,7 +289,6 @@ namespace {
 // CRC-32 of everything before it.
 constexpr uint32_t AtlasMagic = 0x41464242; // "BBFA"
 constexpr uint32_t AtlasVersion = 1;
-constexpr size_t MaxStoredFaces = 64;
 constexpr size_t MaxFaceName = 255;
 constexpr uint32_t MaxStoredShelves = 1 << 16;
 constexpr size_t IdentifiedHead = 4096;
@@ -306,19 +306,16 @@ struct FaceIdentity {
 // tree, an install, the system font folder) still does. Modification times are left out:
 // copies and installs do not keep them.
 std::optional<FaceIdentity> IdentifyFace(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return std::nullopt;
+    std::ifstream file(path, std::ios::binary);
+    std::error_code ec;
     FaceIdentity id;
+    id.size = std::filesystem::file_size(path, ec);
+    if (!file || ec)
+        return std::nullopt;
     id.name = std::filesystem::path(path).filename().string();
     char head[IdentifiedHead];
-    const size_t read = std::fread(head, 1, sizeof head, file);
-    std::error_code ec;
-    id.size = std::filesystem::file_size(path, ec);
-    std::fclose(file);
-    if (ec)
-        return std::nullopt;
-    id.head = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(head), uInt(read)));
+    file.read(head, sizeof head);
+    id.head = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(head), uInt(file.gcount())));
     return id;
 }
 

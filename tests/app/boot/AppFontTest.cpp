@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -38,6 +39,7 @@ TEST_F(AppFontTest, AStartTakesTheGlyphsEarlierRunsDrew) {
     {
         AppFont first = Start();
         ASSERT_TRUE(first.Font());
+        EXPECT_EQ(first.Source(), AppFont::Atlas::Rasterised);
         EXPECT_EQ(first.Font()->GlyphCount(), AsciiSet()) << "without any atlas printable ASCII is rasterised";
         first.Font()->GetGlyph(U'Ж');
         first.Keep();
@@ -45,6 +47,7 @@ TEST_F(AppFontTest, AStartTakesTheGlyphsEarlierRunsDrew) {
     ASSERT_TRUE(fs::exists(Cached()));
     {
         AppFont second = Start();
+        EXPECT_EQ(second.Source(), AppFont::Atlas::Cached);
         EXPECT_EQ(second.Font()->GlyphCount(), AsciiSet() + 1) << "the glyph the first run drew came back";
         fs::remove(Cached());
         second.Keep();
@@ -58,7 +61,18 @@ TEST_F(AppFontTest, AStartTakesTheGlyphsEarlierRunsDrew) {
 
 TEST_F(AppFontTest, TheShippedAtlasServesTheFirstStartAndADamagedCacheReadsAsMissing) {
     ASSERT_TRUE(AppFont::Bake(assets.string()));
-    EXPECT_EQ(Start().Font()->GlyphCount(), 2 * AsciiSet()) << "regular and bold, none rasterised";
+    {
+        AppFont first = Start();
+        EXPECT_EQ(first.Source(), AppFont::Atlas::Shipped);
+        EXPECT_EQ(first.Font()->GlyphCount(), AsciiSet());
+        // The same atlas as a start without the shipped one: later glyphs land alike.
+        AppFont unbaked = AppFont::Load(assets.string() + "/none", "");
+        for (AppFont* font : {&first, &unbaked})
+            font->Font()->GetGlyph(U'Ж', Engine::FontStyle::Bold);
+        ASSERT_EQ(first.Font()->AtlasPageCount(), unbaked.Font()->AtlasPageCount());
+        const auto a = first.Font()->AtlasPage(0)->RawData(), b = unbaked.Font()->AtlasPage(0)->RawData();
+        EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end()));
+    }
 
     // Damaged, then too large to be an atlas: both read as no cache, the shipped one is
     // used, and the run's end writes a good cache in its place.
@@ -73,11 +87,11 @@ TEST_F(AppFontTest, TheShippedAtlasServesTheFirstStartAndADamagedCacheReadsAsMis
         AppFont font = Start();
         EXPECT_TRUE(log.Contains(Engine::LogLevel::Warning,
                                  variant == 0 ? "[Font] stored atlas not used: damaged" : "[AppFont] " + Cached() + " is too large"));
-        EXPECT_EQ(font.Font()->GlyphCount(), 2 * AsciiSet());
+        EXPECT_EQ(font.Source(), AppFont::Atlas::Shipped);
         font.Keep();
         EXPECT_LT(fs::file_size(Cached()), 8u << 20);
         log.Clear();
-        EXPECT_EQ(Start().Font()->GlyphCount(), 2 * AsciiSet());
+        EXPECT_EQ(Start().Source(), AppFont::Atlas::Cached);
         EXPECT_FALSE(log.Contains(Engine::LogLevel::Warning, "")) << "the rewritten cache is taken";
     }
 }
