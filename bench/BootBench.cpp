@@ -4,8 +4,9 @@
 // the length builds shipped before (45 days) and at the ten years they ship now, on a day
 // a thousand days after its start.
 //
-// And the whole launch: from nothing to the first presented frame with the shipped catalogue
-// of the build tree, headless with the CPU renderer, by where the glyph atlas comes from.
+// And the whole launch: from nothing to the first frame that shows the boot screen, with the
+// shipped catalogue of the build tree, headless with the CPU renderer (the frame read back as
+// a screen would show it), on a warm data directory, by where the glyph atlas comes from.
 
 #include "app/boot/AppComponents.h"
 #include "app/boot/AppFont.h"
@@ -33,6 +34,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <unistd.h>
 
@@ -185,7 +187,7 @@ struct LaunchWorld {
         fs::create_directories(assets / "fonts");
         for (const auto& entry : fs::directory_iterator(built))
             if (entry.path().filename() != "fonts")
-                fs::create_directory_symlink(entry.path(), assets / entry.path().filename());
+                fs::create_symlink(entry.path(), assets / entry.path().filename());
         for (const auto& entry : fs::directory_iterator(built / "fonts"))
             if (atlas != Atlas::Rasterised || entry.path() != AppFont::ShippedAtlasFile(built.string()))
                 fs::create_symlink(entry.path(), assets / "fonts" / entry.path().filename());
@@ -270,6 +272,7 @@ void BM_LaunchToFirstFrame(benchmark::State& state) {
     state.SetLabel(atlas == Atlas::Rasterised ? "rasterised" : atlas == Atlas::Shipped ? "shipped atlas" : "cached atlas");
 }
 BENCHMARK(BM_LaunchToFirstFrame)->Arg(int(Atlas::Rasterised))->Arg(int(Atlas::Shipped))->Arg(int(Atlas::Cached))
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 
 } // namespace
