@@ -1,5 +1,6 @@
 #include "app/boot/AppFont.h"
 
+#include "app/boot/AppHost.h"
 #include "engine/core/Log.h"
 #include "engine/platform/AtomicFile.h"
 
@@ -71,11 +72,16 @@ void AppFont::Keep() {
 }
 
 bool AppFont::Bake(const std::string& assetsDir) {
-    // Only what a start without it rasterises, so a first start's atlas is that atlas and every
-    // glyph drawn afterwards lands where it always did: text draws to the same pixels.
+    // Only what a start without it rasterises before its first frames, in the same order: the
+    // printable ASCII of the start and the boot screen's title, the first text every start
+    // draws. A first start's atlas is then that atlas, and every glyph drawn afterwards lands
+    // where it always did: text draws to the same pixels.
     auto font = LoadFaces(assetsDir, true);
     if (!font)
         return false;
+    Engine::TextSettings title;
+    title.style = Engine::FontStyle::Bold;
+    font->Layout(ProductName, title);
     const std::string bytes = font->SaveAtlas();
     return !bytes.empty() && Engine::WriteFileAtomic(ShippedAtlasFile(assetsDir), bytes);
 }

@@ -3,8 +3,8 @@
 // The faces the app's text is drawn with, and their glyph atlas kept between runs so a start
 // rasterises nothing it rasterised before. Two stored atlases are tried, the first that fits
 // the faces wins: the data directory's (every glyph earlier runs drew), then the one the
-// build baked into the shipped assets (printable ASCII, as a start without it rasterises
-// them). Without either the start rasterises printable ASCII as it always did.
+// build baked into the shipped assets (printable ASCII and the boot screen's title, as a
+// start without it rasterises them). Without either the start rasterises as it always did.
 
 #include "engine/gfx/Font.h"
 

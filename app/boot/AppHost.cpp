@@ -41,7 +41,6 @@ using Utility::DefineUtility;
 
 namespace {
 
-constexpr const char* ProductName = "Brimora";
 constexpr const char* AppVersion = "1.0.0";
 
 // Prepares the data directory; false when it cannot be used (the app then keeps its

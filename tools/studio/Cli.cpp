@@ -110,7 +110,7 @@ std::string CatalogueUsage() {
 }
 
 const char* const FontAtlasUsage = "usage: brimora-studio font-atlas --assets DIR\n"
-                                   "Rasterises printable ASCII with the faces the app finds for DIR\n"
+                                   "Rasterises printable ASCII and the boot screen's title with the faces the app finds for DIR\n"
                                    "and writes the atlas to DIR/fonts/atlas.bin, where the app's first start takes it from.\n"
                                    "  --assets DIR      the shipped-assets directory\n";
 

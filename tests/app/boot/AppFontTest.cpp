@@ -1,5 +1,6 @@
 #include "app/boot/AppFont.h"
 
+#include "app/boot/AppHost.h"
 #include "engine/core/Log.h"
 
 #include <gtest/gtest.h>
@@ -64,9 +65,15 @@ TEST_F(AppFontTest, TheShippedAtlasServesTheFirstStartAndADamagedCacheReadsAsMis
     {
         AppFont first = Start();
         EXPECT_EQ(first.Source(), AppFont::Atlas::Shipped);
-        EXPECT_EQ(first.Font()->GlyphCount(), AsciiSet());
-        // The same atlas as a start without the shipped one: later glyphs land alike.
+        // The same atlas as a start without the shipped one once it has drawn the boot
+        // screen's title: later glyphs land alike.
         AppFont unbaked = AppFont::Load(assets.string() + "/none", "");
+        EXPECT_EQ(unbaked.Source(), AppFont::Atlas::Rasterised);
+        const size_t boldTitle = 6; // "Brimora", one "r"
+        EXPECT_EQ(first.Font()->GlyphCount(), AsciiSet() + boldTitle);
+        Engine::TextSettings title;
+        title.style = Engine::FontStyle::Bold;
+        unbaked.Font()->Layout(ProductName, title);
         for (AppFont* font : {&first, &unbaked})
             font->Font()->GetGlyph(U'Ж', Engine::FontStyle::Bold);
         ASSERT_EQ(first.Font()->AtlasPageCount(), unbaked.Font()->AtlasPageCount());
