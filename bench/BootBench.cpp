@@ -4,8 +4,18 @@
 // load and save of an enciphered record). The daily list boots at
 // the length builds shipped before (45 days) and at the ten years they ship now, on a day
 // a thousand days after its start.
+//
+// And the whole launch: from nothing to the first frame that shows the boot screen, with the
+// shipped catalogue of the build tree, headless with the CPU renderer (the frame read back as
+// a screen would show it), on a warm data directory, by where the glyph atlas comes from.
 
+#include "app/boot/AppComponents.h"
+#include "app/boot/AppFont.h"
+#include "app/boot/AppHost.h"
+#include "app/boot/SceneBuilders.h"
+#include "app/colouring/ColouringShaders.h"
 #include "app/core/DefineUtility.h"
+#include "app/core/Scenes.h"
 #include "app/core/EventMgr.h"
 #include "app/core/GameMgr.h"
 #include "app/data/IOUtility.h"
@@ -17,12 +27,20 @@
 #include "engine/assets/Zip.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
+#include "engine/assets/FileRequest.h"
+#include "engine/gfx/Renderer.h"
+#include "engine/gfx/Screen.h"
+#include "engine/net/HttpClient.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiRenderSystem.h"
 #include "engine/platform/AtomicFile.h"
 #include "engine/platform/Platform.h"
 #include "support/StalledServer.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <unistd.h>
 
@@ -230,5 +248,113 @@ void BM_BootRebuildingWorks(benchmark::State& state) {
     state.counters["works"] = double(player->GetInProgressCount() + player->GetFinishedCount());
 }
 BENCHMARK(BM_BootRebuildingWorks)->Args({0, 20})->Args({1, 20})->Unit(benchmark::kMillisecond);
+
+// The launch as the headless app runs it (RunApp), on a data directory an earlier run left.
+// Atlas: Rasterised starts as every build did before the atlas was kept (printable ASCII
+// rasterised at the start); Shipped is a first start on the build's baked atlas; Cached a
+// later start on the data directory's.
+using Atlas = AppFont::Atlas;
+
+struct LaunchWorld {
+    fs::path root = fs::temp_directory_path() / ("brimora-launchbench-" + std::to_string(::getpid()));
+    fs::path assets = root / "assets", data = root / "data";
+    std::unique_ptr<Engine::ManualClock> clock;
+    std::unique_ptr<Engine::Runtime> runtime;
+    AppFont font;
+
+    explicit LaunchWorld(Atlas atlas) {
+        fs::remove_all(root);
+        // The build's shipped assets, less the baked atlas when there is to be none.
+        const fs::path built = FindAssetsDir("");
+        fs::create_directories(assets / "fonts");
+        for (const auto& entry : fs::directory_iterator(built))
+            if (entry.path().filename() != "fonts")
+                fs::create_symlink(entry.path(), assets / entry.path().filename());
+        for (const auto& entry : fs::directory_iterator(built / "fonts"))
+            if (atlas != Atlas::Rasterised || entry.path() != AppFont::ShippedAtlasFile(built.string()))
+                fs::create_symlink(entry.path(), assets / "fonts" / entry.path().filename());
+        Engine::Log::SetLevel(Engine::LogLevel::Error);
+        Start();
+        Frames(120); // warms the data directory: the catalogue, the preferences
+        Stop();
+        if (atlas != Atlas::Cached)
+            fs::remove(AppFont::CachedAtlasFile(data.string()));
+    }
+    ~LaunchWorld() {
+        Stop();
+        fs::remove_all(root);
+    }
+
+    void Start() {
+        auto settings = Utility::DefineUtility::LoadSettings(assets.string());
+        Utility::DefineUtility::SetSettings(*settings);
+        fs::create_directories(data);
+        const Engine::ScreenMetrics screen = ScreenFor(DeviceProfile::Phone);
+        Engine::Platform::SetPaths({data.string(), assets.string()});
+        Engine::Platform::SetDevice(std::make_unique<Engine::DesktopDeviceInfo>(Engine::DesktopDeviceConfig{
+            screen, false, {settings->PDFUrl, settings->CfgUrl}, "1.0.0", "Brimora", settings->PackageId}));
+        Engine::Platform::SetPrefs(std::make_unique<Engine::FilePreferenceStore>((data / "preferences.json").string()));
+        Engine::Platform::SetAnalytics(std::make_unique<Engine::DesktopAnalytics>());
+        clock = std::make_unique<Engine::ManualClock>(Engine::DateTime(2024, 3, 3, 10, 0, 0));
+        runtime = std::make_unique<Engine::Runtime>(*clock);
+        Engine::Renderer::Install(std::make_unique<Engine::NullRenderer>());
+        GamePlay::RegisterColouringShaders(Engine::Renderer::Current());
+        Engine::HttpClient::Instance().SetTimeoutSeconds(settings->RequestTimeoutSeconds);
+        Engine::Screen::Set(screen.width, screen.height, screen.dpi);
+        Engine::FileRequest::SetWaitOnPoll(true);
+        Engine::EventSystem::Instance();
+        Engine::UiRenderSystem::Instance();
+        font = AppFont::Load(assets.string(), data.string());
+        Engine::Text::SetDefaultFont(font.Font());
+        RegisterComponents();
+        RegisterScenes(*runtime);
+        runtime->LoadScene(SceneIndex::Boot);
+    }
+    void Frames(int count) {
+        for (int i = 0; i < count; ++i) {
+            clock->Advance(1.0 / 60);
+            runtime->Step();
+        }
+    }
+    // What a process does at its end: keeps the atlas, lets everything go.
+    void Stop() {
+        if (!runtime)
+            return;
+        font.Keep();
+        runtime->Shutdown();
+        runtime.reset();
+        Engine::Text::SetDefaultFont(nullptr);
+        font = {};
+        Engine::Platform::Reset();
+    }
+};
+
+void BM_LaunchToFirstFrame(benchmark::State& state) {
+    const auto atlas = Atlas(state.range(0));
+    LaunchWorld world(atlas);
+    size_t glyphs = 0;
+    bool wrongAtlas = false;
+    for (auto _ : state) {
+        world.Start();
+        // The first frame loads the boot scene; the second shows it.
+        world.Frames(2);
+        auto frame = Engine::Renderer::Current().LastFrame();
+        benchmark::DoNotOptimize(frame.rgba.data());
+        state.PauseTiming();
+        wrongAtlas = wrongAtlas || world.font.Source() != atlas;
+        glyphs = world.font.Font()->GlyphCount();
+        if (atlas != Atlas::Cached)
+            world.font = {}; // as if this run had not kept it
+        world.Stop();
+        state.ResumeTiming();
+    }
+    if (wrongAtlas)
+        state.SkipWithError("the atlas did not come from where the case says");
+    state.counters["glyphs"] = double(glyphs);
+    state.SetLabel(atlas == Atlas::Rasterised ? "rasterised" : atlas == Atlas::Shipped ? "shipped atlas" : "cached atlas");
+}
+BENCHMARK(BM_LaunchToFirstFrame)->Arg(int(Atlas::Rasterised))->Arg(int(Atlas::Shipped))->Arg(int(Atlas::Cached))
+    ->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 
 } // namespace

@@ -1,6 +1,6 @@
 // Text layout for the colouring screen's number labels, beside copying the same strings; and
 // the first-use cost of CJK glyphs (distance-field rasterisation into the atlas), beside the
-// cost of the same glyphs once they are cached.
+// cost of the same glyphs once they are cached; and the start-up cost of the ASCII glyphs.
 
 #include "engine/gfx/Font.h"
 
@@ -124,8 +124,8 @@ void BM_CachedCjkGlyphsBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_CachedCjkGlyphsBaseline)->Unit(benchmark::kMicrosecond);
 
-// Start-up: loading the default faces with the printable ASCII glyphs rasterised, beside
-// loading them alone.
+// Start-up: loading the default faces with the printable ASCII glyphs rasterised, or taken
+// from a stored atlas, beside loading them alone.
 void BM_LoadWithAsciiPrewarm(benchmark::State& state) {
     for (auto _ : state) {
         auto font = LoadFont(true);
@@ -135,6 +135,23 @@ void BM_LoadWithAsciiPrewarm(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoadWithAsciiPrewarm)->Unit(benchmark::kMillisecond);
+
+// The same glyphs taken from a stored atlas, as a start after the first does.
+void BM_LoadWithStoredAtlas(benchmark::State& state) {
+    const auto saved = LoadFont(true);
+    if (!saved)
+        return state.SkipWithError("no default font files");
+    const std::string atlas = saved->SaveAtlas();
+    for (auto _ : state) {
+        auto font = LoadFont(false);
+        if (!font->RestoreAtlas(atlas))
+            return state.SkipWithError("the atlas was refused");
+        font->PrewarmAscii();
+        benchmark::DoNotOptimize(font.get());
+    }
+    state.counters["atlas_kB"] = double(atlas.size()) / 1024;
+}
+BENCHMARK(BM_LoadWithStoredAtlas)->Unit(benchmark::kMillisecond);
 
 void BM_LoadBaselineWithoutPrewarm(benchmark::State& state) {
     for (auto _ : state) {

@@ -4,6 +4,8 @@
 // folder per process. FuzzSupport.cpp loads the build's deployment settings before the first
 // input.
 
+#include "engine/gfx/Font.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -29,5 +31,8 @@ inline const std::filesystem::path& Scratch() {
     }();
     return dir;
 }
+
+// Small pages and glyphs keep a restored atlas cheap; its seeds are made with the same.
+inline Engine::FontOptions AtlasFontOptions() { return {16, 4, 64, 256, false}; }
 
 } // namespace Fuzz

@@ -8,7 +8,9 @@
 #include "app/data/IOUtility.h"
 #include "app/picture/DrawMarkData.h"
 #include "app/picture/DrawProgress.h"
+#include "FuzzSupport.h"
 #include "engine/assets/Zip.h"
+#include "engine/gfx/Font.h"
 #include "engine/gfx/ImageCodec.h"
 #include "engine/net/Gzip.h"
 #include "engine/platform/AtomicFile.h"
@@ -98,6 +100,25 @@ void AddPackage(Corpora& c, const fs::path& outer) {
 
 } // namespace
 
+// Atlases of the build's faces without their checksum, which the harness appends: one page
+// of ASCII, and several with bold, emboldened CJK and a code point no face has.
+void AddAtlases(Corpora& c, const std::string& assets) {
+    auto font = Engine::Font::Load(Engine::Font::DefaultFaceFiles(assets),
+                                   Engine::Font::DefaultFaceFiles(assets, Engine::FontStyle::Bold), Fuzz::AtlasFontOptions());
+    if (!font)
+        return;
+    auto add = [&] {
+        if (const std::string bytes = (*font)->SaveAtlas(); bytes.size() > 4)
+            c.Add("fontatlas", bytes.substr(0, bytes.size() - 4));
+    };
+    (*font)->PrewarmAscii();
+    add();
+    (*font)->PrewarmAscii(Engine::FontStyle::Bold);
+    for (char32_t cp : {U'中', U'文', U'\U0010FFFD'})
+        (*font)->GetGlyph(cp, Engine::FontStyle::Bold);
+    add();
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: brimora-fuzz-seeds BUILD_DIR OUT_DIR\n");
@@ -136,6 +157,7 @@ int main(int argc, char** argv) {
             c.AddBody(bytes);
         }
     }
+    AddAtlases(c, (build / "assets").string());
     std::printf("%d seeds in %s\n", c.Total(), out.c_str());
     return c.Total() > 0 ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "app/boot/AppHost.h"
 
 #include "app/boot/AppComponents.h"
+#include "app/boot/AppFont.h"
 #include "app/boot/SceneBuilders.h"
 #include "app/colouring/ColouringShaders.h"
 #include "app/core/DefineUtility.h"
@@ -9,7 +10,6 @@
 #include "engine/audio/Audio.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
-#include "engine/gfx/Font.h"
 #include "engine/gfx/GlRenderer.h"
 #include "engine/gfx/ImageCodec.h"
 #include "engine/gfx/Renderer.h"
@@ -41,7 +41,6 @@ using Utility::DefineUtility;
 
 namespace {
 
-constexpr const char* ProductName = "Brimora";
 constexpr const char* AppVersion = "1.0.0";
 
 // Prepares the data directory; false when it cannot be used (the app then keeps its
@@ -65,16 +64,6 @@ Engine::WindowConfig WindowFor(const Engine::ScreenMetrics& screen) {
         height = std::min(height, mode.h * 85 / 100);
     int width = height * screen.width / std::max(1, screen.height);
     return {ProductName, width, height, true};
-}
-
-void LoadDefaultFont(const std::string& assetsDir) {
-    auto font = Engine::Font::Load(Engine::Font::DefaultFaceFiles(assetsDir),
-                                   Engine::Font::DefaultFaceFiles(assetsDir, Engine::FontStyle::Bold));
-    if (!font) {
-        Engine::Log::Error("AppHost", "no font: " + font.ErrorMessage() + "; texts will not show");
-        return;
-    }
-    Engine::Text::SetDefaultFont(*font);
 }
 
 bool WriteScreenshot(const std::string& path) {
@@ -198,7 +187,9 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
         }
         Engine::EventSystem::Instance();
         Engine::UiRenderSystem::Instance();
-        LoadDefaultFont(assetsDir);
+        AppFont font = AppFont::Load(assetsDir, dataDirUsable ? dataDir : std::string());
+        if (font.Font())
+            Engine::Text::SetDefaultFont(font.Font());
         RegisterComponents();
         RegisterScenes(runtime);
         Launch() = {options.level, options.autopaint, options.panel, options.category};
@@ -208,6 +199,7 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
         Engine::Log::Info("AppHost", "stopped after " + std::to_string(frames) + " frames");
         if (!options.screenshot.empty() && !WriteScreenshot(options.screenshot))
             status = 1;
+        font.Keep();
         runtime.Shutdown();
     }
     Engine::AudioDevice::Instance().Close();

@@ -7,6 +7,9 @@
 
 namespace Brimora {
 
+// The desktop product name, also the boot screen's title.
+inline constexpr const char* ProductName = "Brimora";
+
 // The desktop host: installs the platform services, opens the window (or runs headless),
 // boots the app and runs frames until it quits. Returns the process exit status.
 int RunApp(const CommandLineOptions& options, const std::string& executablePath);

@@ -9,6 +9,14 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 
+#include <algorithm>
+#include <atomic>
+#include <future>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
 namespace Brimora::Module {
 
 using Utility::DefineUtility;
@@ -16,6 +24,38 @@ using Utility::DefineUtility;
 namespace {
 
 std::string ArchivePath() { return Engine::Platform::GetPaths().assetsDir + DefineUtility::PrefabBundle; }
+
+// Decoding the archive's images was most of the time a start spent before its first frame.
+// They are independent, so a few threads decode them at once, the largest first; Init still
+// returns with every texture loaded.
+template <class Entry>
+void DecodeAll(std::vector<Entry>& entries) {
+    std::vector<Entry*> order;
+    for (Entry& e : entries)
+        order.push_back(&e);
+    std::stable_sort(order.begin(), order.end(), [](const Entry* a, const Entry* b) {
+        return (a->bytes ? a->bytes->size() : 0) > (b->bytes ? b->bytes->size() : 0);
+    });
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i; (i = next++) < order.size();) {
+            Entry& e = *order[i];
+            e.image = e.bytes ? Engine::DecodeImage(*e.bytes) : Engine::Result<Engine::DecodedImage>(Engine::Error{"unreadable"});
+        }
+    };
+    const size_t helpers = std::min<size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u) - 1, order.size());
+    std::vector<std::future<void>> running;
+    for (size_t k = 0; k < helpers; ++k) {
+        try {
+            running.push_back(std::async(std::launch::async, work));
+        } catch (const std::system_error&) {
+            break; // no thread to be had: this one decodes what is left
+        }
+    }
+    work();
+    for (auto& r : running)
+        r.get();
+}
 
 } // namespace
 
@@ -29,11 +69,19 @@ void ObjectMgr::Init() {
         Engine::Log::Error("ObjectMgr", archive.ErrorMessage());
         return;
     }
-    for (const std::string& entry : (*archive)->EntryNames()) {
-        if (entry.size() < 5 || entry.substr(entry.size() - 4) != ".png")
-            continue;
-        auto bytes = (*archive)->ReadBytes(entry);
-        auto image = bytes ? Engine::DecodeImage(*bytes) : Engine::Result<Engine::DecodedImage>(Engine::Error{"unreadable"});
+    struct Entry {
+        std::string name;
+        std::optional<std::string> bytes;
+        std::optional<Engine::Result<Engine::DecodedImage>> image;
+    };
+    std::vector<Entry> entries;
+    for (const std::string& entry : (*archive)->EntryNames())
+        if (entry.size() >= 5 && entry.substr(entry.size() - 4) == ".png")
+            entries.push_back({entry, (*archive)->ReadBytes(entry), std::nullopt});
+    DecodeAll(entries);
+    for (Entry& e : entries) {
+        const std::string& entry = e.name;
+        auto& image = *e.image;
         if (!image) {
             Engine::Log::Warning("ObjectMgr", "cannot load texture " + entry + ": " + image.ErrorMessage());
             continue;

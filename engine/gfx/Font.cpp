@@ -1,17 +1,21 @@
 #include "engine/gfx/Font.h"
 
 #include "engine/core/Log.h"
+#include "engine/gfx/detail/ByteStream.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_MODULE_H
 #include FT_SYNTHESIS_H
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <limits>
+#include <optional>
 #include <span>
 
 namespace Engine {
@@ -215,12 +219,15 @@ Result<std::shared_ptr<Font>> Font::Load(const std::vector<std::string>& regular
     font->descender = float(primary->descender) / em;
     font->lineHeight = std::max(float(primary->height) / em, font->ascender - font->descender);
 
-    if (options.prewarmAscii) {
-        for (char32_t cp = 0x20; cp < 0x7F; ++cp)
-            font->GetGlyph(cp);
-        font->GetGlyph(Replacement);
-    }
+    if (options.prewarmAscii)
+        font->PrewarmAscii();
     return font;
+}
+
+void Font::PrewarmAscii(FontStyle style) {
+    for (char32_t cp = 0x20; cp < 0x7F; ++cp)
+        GetGlyph(cp, style);
+    GetGlyph(Replacement, style);
 }
 
 std::vector<std::string> Font::DefaultFaceFiles(const std::string& assetsDir, FontStyle style) {
@@ -273,6 +280,237 @@ const Font::Glyph& Font::GetGlyph(char32_t codePoint, FontStyle style) {
             ascii[codePoint] = &it->second;
     }
     return it->second;
+}
+
+namespace {
+
+// Stored atlas layout, all little-endian: magic, format version, FreeType version, options,
+// faces, pages (side, top, shelves), glyphs, each page's alpha rows below its top, and a
+// CRC-32 of everything before it.
+constexpr uint32_t AtlasMagic = 0x41464242; // "BBFA"
+constexpr uint32_t AtlasVersion = 1;
+constexpr size_t MaxFaceName = 255;
+constexpr uint32_t MaxStoredShelves = 1 << 16;
+constexpr size_t IdentifiedHead = 4096;
+
+struct FaceIdentity {
+    std::string name;
+    uint64_t size = 0;
+    uint32_t head = 0;
+    bool operator==(const FaceIdentity&) const = default;
+};
+
+// A face is known by its file name, its size and its first 4 KB: in a TrueType or OpenType
+// file these hold the table directory with a checksum of every table, so a face whose
+// outlines changed no longer matches, while a copy of the same file elsewhere (the build
+// tree, an install, the system font folder) still does. Modification times are left out:
+// copies and installs do not keep them.
+std::optional<FaceIdentity> IdentifyFace(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::error_code ec;
+    FaceIdentity id;
+    id.size = std::filesystem::file_size(path, ec);
+    if (!file || ec)
+        return std::nullopt;
+    id.name = std::filesystem::path(path).filename().string();
+    char head[IdentifiedHead];
+    file.read(head, sizeof head);
+    id.head = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(head), uInt(file.gcount())));
+    return id;
+}
+
+uint32_t Checksum(std::string_view bytes) {
+    return uint32_t(crc32_z(0, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
+}
+
+std::array<uint32_t, 3> FreeTypeVersion(FT_Library library) {
+    FT_Int major = 0, minor = 0, patch = 0;
+    FT_Library_Version(library, &major, &minor, &patch);
+    return {uint32_t(major), uint32_t(minor), uint32_t(patch)};
+}
+
+bool Finite(std::initializer_list<float> values, float limit) {
+    for (float v : values)
+        if (!(std::abs(v) <= limit))
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::string Font::SaveAtlas() const {
+    if (pages.size() > size_t(MaxStoredAtlasPages)) {
+        Log::Warning("Font", "the atlas has " + std::to_string(pages.size()) + " pages, more than are stored; not saved");
+        return {};
+    }
+    detail::ByteWriter out;
+    out.U32(AtlasMagic);
+    out.U32(AtlasVersion);
+    for (uint32_t part : FreeTypeVersion(library->handle))
+        out.U32(part);
+    for (int value : {options.baseSize, options.spread, options.pageSize, options.maxPageSize})
+        out.I32(value);
+    out.U32(uint32_t(faceFiles.size()));
+    out.U32(uint32_t(regularFaceCount));
+    for (const std::string& path : faceFiles) {
+        const auto id = IdentifyFace(path);
+        if (!id) {
+            Log::Warning("Font", "cannot read " + path + " again; the atlas is not saved");
+            return {};
+        }
+        out.Text(id->name);
+        out.U64(id->size);
+        out.U32(id->head);
+    }
+    out.U32(uint32_t(pages.size()));
+    for (const Page& page : pages) {
+        out.U32(uint32_t(page.texture->Width()));
+        out.U32(uint32_t(page.top));
+        out.U32(uint32_t(page.shelves.size()));
+        for (const Page::Shelf& shelf : page.shelves)
+            out.I32(shelf.height), out.I32(shelf.x);
+    }
+    // By key, so the same glyphs always give the same bytes.
+    std::vector<std::pair<uint32_t, const Glyph*>> sorted;
+    sorted.reserve(glyphs.size());
+    for (const auto& [key, glyph] : glyphs)
+        sorted.emplace_back(key, &glyph);
+    std::sort(sorted.begin(), sorted.end());
+    out.U32(uint32_t(sorted.size()));
+    for (const auto& [key, g] : sorted) {
+        out.U32(key);
+        for (float v : {g->advance, g->min.x, g->min.y, g->max.x, g->max.y, g->uvMin.x, g->uvMin.y, g->uvMax.x, g->uvMax.y})
+            out.F32(v);
+        out.U16(g->page);
+        out.U32(uint32_t(g->face));
+        out.U32(g->glyphIndex);
+        out.U8(g->emboldened ? 1 : 0);
+    }
+    // Only the distance field: the colour channels are white everywhere.
+    std::vector<uint8_t> alpha;
+    for (const Page& page : pages) {
+        const auto texels = page.texture->RawData();
+        alpha.resize(size_t(page.top) * size_t(page.texture->Width()));
+        for (size_t i = 0; i < alpha.size(); ++i)
+            alpha[i] = texels[i * 4 + 3];
+        out.Raw(alpha.data(), alpha.size());
+    }
+    out.U32(Checksum(out.Bytes()));
+    return std::move(out.Bytes());
+}
+
+bool Font::RestoreAtlas(std::string_view bytes) {
+    auto refuse = [](const std::string& why) {
+        Log::Warning("Font", "stored atlas not used: " + why);
+        return false;
+    };
+    if (!glyphs.empty() || !pages.empty())
+        return refuse("this font has glyphs already");
+    if (bytes.size() < 8 || Checksum(bytes.substr(0, bytes.size() - 4)) != detail::ByteReader(bytes.substr(bytes.size() - 4)).U32())
+        return refuse("damaged");
+    detail::ByteReader in(bytes.substr(0, bytes.size() - 4));
+    if (in.U32() != AtlasMagic || in.U32() != AtlasVersion)
+        return refuse("not an atlas of this format");
+    for (uint32_t part : FreeTypeVersion(library->handle))
+        if (in.U32() != part)
+            return refuse("made by another FreeType");
+    for (int value : {options.baseSize, options.spread, options.pageSize, options.maxPageSize})
+        if (in.I32() != value)
+            return refuse("made with other font options");
+    const uint32_t faceCount = in.U32(), regularCount = in.U32();
+    if (faceCount != faceFiles.size() || regularCount != regularFaceCount)
+        return refuse("made from other faces");
+    for (const std::string& path : faceFiles) {
+        FaceIdentity stored;
+        stored.name = in.Text(MaxFaceName);
+        stored.size = in.U64();
+        stored.head = in.U32();
+        if (!in.Ok() || IdentifyFace(path) != stored)
+            return refuse("made from other faces than " + path);
+    }
+
+    struct StoredPage {
+        int side, top;
+        std::vector<Page::Shelf> shelves;
+    };
+    const uint32_t pageCount = in.U32();
+    if (pageCount > uint32_t(MaxStoredAtlasPages))
+        return refuse("too many pages");
+    std::vector<StoredPage> stored(pageCount);
+    for (StoredPage& page : stored) {
+        const uint32_t side = in.U32(), top = in.U32(), shelfCount = in.U32();
+        if (side < uint32_t(options.pageSize) || side > uint32_t(options.maxPageSize) || top > side ||
+            shelfCount > std::min(top, MaxStoredShelves) || !in.Ok())
+            return refuse("a page out of bounds");
+        page.side = int(side), page.top = int(top);
+        // Shelves are stacked from the bottom without gaps, as Place opens them.
+        int y = 0;
+        for (uint32_t k = 0; k < shelfCount; ++k) {
+            const int height = in.I32(), x = in.I32();
+            if (height < 1 || height > page.top - y || x < 0 || x > page.side)
+                return refuse("a shelf out of bounds");
+            page.shelves.push_back({y, height, x});
+            y += height;
+        }
+        if (y != page.top)
+            return refuse("shelves that do not fill their page");
+    }
+
+    const uint32_t glyphCount = in.U32();
+    constexpr size_t GlyphRecord = 4 + 9 * 4 + 2 + 4 + 4 + 1;
+    if (glyphCount > in.Remaining() / GlyphRecord)
+        return refuse("truncated");
+    std::unordered_map<uint32_t, Glyph> restored;
+    restored.reserve(glyphCount);
+    for (uint32_t k = 0; k < glyphCount; ++k) {
+        const uint32_t key = in.U32();
+        Glyph g;
+        g.advance = in.F32();
+        g.min = {in.F32(), in.F32()};
+        g.max = {in.F32(), in.F32()};
+        g.uvMin = {in.F32(), in.F32()};
+        g.uvMax = {in.F32(), in.F32()};
+        g.page = in.U16();
+        const uint32_t face = in.U32();
+        g.glyphIndex = in.U32();
+        const uint8_t emboldened = in.U8();
+        const bool drawn = g.max.x > g.min.x;
+        if ((key & ~(1u << 24)) > 0x10FFFF || face >= faceCount || emboldened > 1 ||
+            !Finite({g.advance, g.min.x, g.min.y, g.max.x, g.max.y}, 65536) || !Finite({g.uvMin.x, g.uvMin.y, g.uvMax.x, g.uvMax.y}, 1) ||
+            g.uvMin.x < 0 || g.uvMin.y < 0 || (drawn && g.page >= pageCount))
+            return refuse("a glyph out of bounds");
+        g.face = int(face);
+        g.emboldened = emboldened == 1;
+        if (!restored.emplace(key, g).second)
+            return refuse("a glyph stored twice");
+    }
+
+    size_t alphaBytes = 0;
+    for (const StoredPage& page : stored)
+        alphaBytes += size_t(page.top) * size_t(page.side);
+    if (!in.Ok() || in.Remaining() != alphaBytes)
+        return refuse("truncated");
+    std::vector<Page> made;
+    for (StoredPage& page : stored) {
+        Page next = NewPage(page.side, made.size());
+        const std::string_view alpha = in.Take(size_t(page.top) * size_t(page.side));
+        auto texels = next.texture->RawData();
+        for (size_t i = 0; i < alpha.size(); ++i)
+            texels[i * 4 + 3] = uint8_t(alpha[i]);
+        next.texture->Apply();
+        next.shelves = std::move(page.shelves);
+        next.top = page.top;
+        made.push_back(std::move(next));
+    }
+
+    pages = std::move(made);
+    glyphs = std::move(restored);
+    for (auto& [key, glyph] : glyphs) {
+        const uint32_t cp = key & 0xFFFFFF;
+        if (cp < asciiRegular.size())
+            ((key >> 24) ? asciiBold : asciiRegular)[cp] = &glyph;
+    }
+    return true;
 }
 
 Font::Glyph Font::Rasterise(char32_t codePoint, FontStyle style) {
@@ -330,6 +568,19 @@ Font::Glyph Font::Rasterise(char32_t codePoint, FontStyle style) {
     return glyph;
 }
 
+Font::Page Font::NewPage(int side, size_t index) {
+    Page page;
+    page.texture = Texture::Create(side, side, TextureFormat::RGBA32, false, true);
+    page.texture->filter = FilterMode::Bilinear;
+    page.texture->wrap = WrapMode::Clamp;
+    page.texture->name = "FontAtlas" + std::to_string(index);
+    // White everywhere so bilinear taps beside a glyph never darken a tinted text.
+    auto texels = page.texture->RawData();
+    for (size_t i = 0; i < texels.size(); i += 4)
+        texels[i] = texels[i + 1] = texels[i + 2] = 255;
+    return page;
+}
+
 // Shelf packing: a glyph goes on the lowest-waste shelf that fits it; a new shelf opens above
 // the others; a full page is left as it is and a new, larger one started, so nothing moves.
 bool Font::Place(int width, int height, Glyph& glyph, const uint8_t* top, int pitch) {
@@ -367,17 +618,8 @@ bool Font::Place(int width, int height, Glyph& glyph, const uint8_t* top, int pi
         side = std::min(side, options.maxPageSize);
         if (pages.size() >= std::numeric_limits<uint16_t>::max())
             return false;
-        Page page;
-        page.texture = Texture::Create(side, side, TextureFormat::RGBA32, false, true);
-        page.texture->filter = FilterMode::Bilinear;
-        page.texture->wrap = WrapMode::Clamp;
-        page.texture->name = "FontAtlas" + std::to_string(pages.size());
-        // White everywhere so bilinear taps beside a glyph never darken a tinted text.
-        auto texels = page.texture->RawData();
-        for (size_t i = 0; i < texels.size(); i += 4)
-            texels[i] = texels[i + 1] = texels[i + 2] = 255;
-        page.texture->Apply();
-        pages.push_back(std::move(page));
+        pages.push_back(NewPage(side, pages.size()));
+        pages.back().texture->Apply();
         if (!tryPage(pages.back(), x, y))
             return false;
     }

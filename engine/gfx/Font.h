@@ -11,6 +11,9 @@
 // side, up to maxPageSize), so the UVs of glyphs placed earlier, and any layout holding them,
 // stay valid. The page written to is marked changed with ApplyRows for the renderer.
 //
+// The atlas can be stored (SaveAtlas) and taken back by a later process (RestoreAtlas), so a
+// start does not rasterise again the glyphs an earlier run or the build already made.
+//
 // Layout coordinates: pixels in the text box's own space, origin at the box's bottom-left
 // corner, y up (as DrawVertex and RectTransform). A zero-sized box is a point to align
 // around: centre/middle alignment then centres the text on the origin.
@@ -126,6 +129,21 @@ public:
     };
     // The glyph for a code point, rasterised into the atlas if it was not yet.
     const Glyph& GetGlyph(char32_t codePoint, FontStyle style = FontStyle::Regular);
+    // Printable ASCII and U+FFFD in code point order; Load does this for regular text unless
+    // the options say not to.
+    void PrewarmAscii(FontStyle style = FontStyle::Regular);
+    size_t GlyphCount() const { return glyphs.size(); }
+
+    // The atlas as bytes to keep: every glyph so far, the pages they sit on, and what they were
+    // made from (each face's file name, size and table directory, the options, the FreeType
+    // version). Empty when the atlas has grown past MaxStoredAtlasPages.
+    std::string SaveAtlas() const;
+    // Takes a saved atlas instead of rasterising its glyphs: the font then draws exactly as the
+    // font that saved it, and places new glyphs after them. Only into a font whose atlas is
+    // still empty. False, logged, and the font unchanged when the bytes are damaged or were
+    // made from other faces, options or FreeType.
+    bool RestoreAtlas(std::string_view bytes);
+    static constexpr int MaxStoredAtlasPages = 4;
 
     // Regular faces first, then bold ones, as loaded.
     const std::vector<std::string>& FaceFiles() const { return faceFiles; }
@@ -155,6 +173,7 @@ private:
     };
 
     explicit Font(const FontOptions& options);
+    static Page NewPage(int side, size_t index);
     Glyph Rasterise(char32_t codePoint, FontStyle style);
     bool Place(int width, int height, Glyph& glyph, const uint8_t* rows, int pitch);
     float Kerning(const Glyph& left, const Glyph& right) const;

@@ -1,5 +1,6 @@
 #include "tools/studio/Cli.h"
 
+#include "app/boot/AppFont.h"
 #include "app/core/DefineUtility.h"
 #include "app/data/CatalogueRecords.h"
 #include "app/picture/LevelPackage.h"
@@ -39,6 +40,7 @@ const char* const MainUsage = "usage: brimora-studio COMMAND [options]\n"
                               "  pack        package existing picture files\n"
                               "  lint        check a package against the rules the app relies on\n"
                               "  catalogue   build the sample catalogue, the shipped pictures and the server tree\n"
+                              "  font-atlas  bake the glyph atlas of the shipped faces into the shipped assets\n"
                               "Run \"brimora-studio COMMAND --help\" for the options of a command.\n";
 
 const char* const SettingsHelp = "  --settings FILE   deployment settings holding the package passwords\n"
@@ -106,6 +108,11 @@ std::string CatalogueUsage() {
                        "  --jobs N          pictures made at once (default: one per processor)\n") +
            SettingsHelp;
 }
+
+const char* const FontAtlasUsage = "usage: brimora-studio font-atlas --assets DIR\n"
+                                   "Rasterises printable ASCII and the boot screen's title with the faces the app finds for DIR\n"
+                                   "and writes the atlas to DIR/fonts/atlas.bin, where the app's first start takes it from.\n"
+                                   "  --assets DIR      the shipped-assets directory\n";
 
 struct Usage {
     std::string message;
@@ -498,6 +505,21 @@ int Catalogue(const std::vector<std::string>& args, const std::string& exe) {
     return ExitOk;
 }
 
+int FontAtlas(const std::vector<std::string>& args) {
+    Options o(args, {"--assets"}, {}, 0);
+    if (o.help) {
+        std::fputs(FontAtlasUsage, stdout);
+        return ExitOk;
+    }
+    const std::string assets = o.Need("--assets");
+    if (o.error)
+        return UsageError(o.error->message, FontAtlasUsage);
+    if (!AppFont::Bake(assets))
+        return Failure("cannot bake the glyph atlas into " + assets);
+    std::printf("wrote %s\n", AppFont::ShippedAtlasFile(assets).c_str());
+    return ExitOk;
+}
+
 } // namespace
 
 int RunStudio(const std::vector<std::string>& args, const std::string& executablePath) {
@@ -519,6 +541,8 @@ int RunStudio(const std::vector<std::string>& args, const std::string& executabl
         return Lint(rest, executablePath);
     if (command == "catalogue")
         return Catalogue(rest, executablePath);
+    if (command == "font-atlas")
+        return FontAtlas(rest);
     return UsageError("unknown command " + command, MainUsage);
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <unistd.h>
+#include <zlib.h>
 
 using namespace Engine;
 
@@ -548,3 +549,208 @@ TEST(FontAtlasTest, GrowingKeepsEveryPlacedGlyph) {
 }
 
 } // namespace
+
+// A stored atlas: small pages so a few dozen glyphs already span several of them.
+class StoredAtlasTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!HaveSystemFonts())
+            GTEST_SKIP() << "needs " << DejaVu << ", " << DejaVuBold << " and " << MicroHei;
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    static FontOptions Small() {
+        FontOptions o;
+        o.baseSize = 24, o.spread = 4, o.pageSize = 128, o.maxPageSize = 256, o.prewarmAscii = false;
+        return o;
+    }
+    static std::shared_ptr<Font> Make(std::vector<std::string> regular = {DejaVu, MicroHei},
+                                      std::vector<std::string> bold = {DejaVuBold}, FontOptions options = Small()) {
+        auto font = Font::Load(regular, bold, options);
+        return font ? *font : nullptr;
+    }
+    // Regular and bold Latin, CJK (emboldened in bold), a space and a code point no face has.
+    static void Draw(Font& font) {
+        for (const char* text : {"Brimora 0123456789", "中文字体"}) {
+            font.Layout(text, TextSettings{});
+            TextSettings bold;
+            bold.style = FontStyle::Bold;
+            font.Layout(text, bold);
+        }
+        font.GetGlyph(U'\U0010FFFD');
+    }
+    static void ExpectSameGlyph(const Font::Glyph& a, const Font::Glyph& b) {
+        EXPECT_EQ(a.advance, b.advance);
+        EXPECT_EQ(a.min, b.min);
+        EXPECT_EQ(a.max, b.max);
+        EXPECT_EQ(a.uvMin, b.uvMin);
+        EXPECT_EQ(a.uvMax, b.uvMax);
+        EXPECT_EQ(a.page, b.page);
+        EXPECT_EQ(a.face, b.face);
+        EXPECT_EQ(a.glyphIndex, b.glyphIndex);
+        EXPECT_EQ(a.emboldened, b.emboldened);
+    }
+    static void ExpectSamePages(const Font& a, const Font& b) {
+        ASSERT_EQ(a.AtlasPageCount(), b.AtlasPageCount());
+        for (int p = 0; p < a.AtlasPageCount(); ++p) {
+            SCOPED_TRACE("page " + std::to_string(p));
+            ASSERT_EQ(a.AtlasPage(p)->Width(), b.AtlasPage(p)->Width());
+            const auto x = a.AtlasPage(p)->RawData(), y = b.AtlasPage(p)->RawData();
+            EXPECT_TRUE(std::equal(x.begin(), x.end(), y.begin(), y.end()));
+        }
+    }
+    static void ExpectRefused(const std::string& bytes, const std::string& why, std::shared_ptr<Font> font = Make()) {
+        SCOPED_TRACE(why);
+        ASSERT_TRUE(font);
+        LogCapture log;
+        EXPECT_FALSE(font->RestoreAtlas(bytes));
+        EXPECT_TRUE(log.Contains(LogLevel::Warning, "[Font] stored atlas not used: " + why));
+        EXPECT_EQ(font->GlyphCount(), 0u);
+        EXPECT_EQ(font->AtlasPageCount(), 0);
+        EXPECT_GT(font->GetGlyph('A').max.x, 0) << "the font still rasterises";
+    }
+
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("font-atlas-" + std::to_string(::getpid()));
+};
+
+TEST_F(StoredAtlasTest, ARestoredAtlasDrawsAndGrowsExactlyAsTheFontThatSavedIt) {
+    auto saved = Make();
+    ASSERT_TRUE(saved);
+    Draw(*saved);
+    ASSERT_GE(saved->AtlasPageCount(), 2) << "the case needs glyphs on more than one page";
+    const std::string bytes = saved->SaveAtlas();
+    EXPECT_EQ(saved->SaveAtlas(), bytes) << "the same glyphs give the same bytes";
+
+    auto restored = Make();
+    ASSERT_TRUE(restored);
+    ASSERT_TRUE(restored->RestoreAtlas(bytes));
+    EXPECT_EQ(restored->GlyphCount(), saved->GlyphCount());
+    ExpectSamePages(*saved, *restored);
+    for (const char* text : {"Brimora 0123456789", "中文字体"})
+        for (FontStyle style : {FontStyle::Regular, FontStyle::Bold}) {
+            TextSettings s;
+            s.style = style;
+            s.fontSize = 37;
+            const TextLayout a = saved->Layout(text, s), b = restored->Layout(text, s);
+            ASSERT_EQ(a.quads.size(), b.quads.size());
+            for (size_t i = 0; i < a.quads.size(); ++i) {
+                EXPECT_EQ(a.quads[i].min, b.quads[i].min);
+                EXPECT_EQ(a.quads[i].uvMin, b.quads[i].uvMin);
+                EXPECT_EQ(a.quads[i].uvMax, b.quads[i].uvMax);
+                EXPECT_EQ(a.quads[i].page, b.quads[i].page);
+            }
+        }
+    EXPECT_EQ(restored->GlyphCount(), saved->GlyphCount()) << "nothing drawn was rasterised again";
+    ExpectSameGlyph(saved->GetGlyph(U'\U0010FFFD'), restored->GetGlyph(U'\U0010FFFD'));
+    ExpectSameGlyph(saved->GetGlyph('B', FontStyle::Bold), restored->GetGlyph('B', FontStyle::Bold));
+
+    // New glyphs land where the saving font puts them: shelves and page tops came back too.
+    for (char32_t cp : {U'Ж', U'界', U'@', U'&'}) {
+        SCOPED_TRACE(uint32_t(cp));
+        ExpectSameGlyph(saved->GetGlyph(cp, FontStyle::Bold), restored->GetGlyph(cp, FontStyle::Bold));
+    }
+    ExpectSamePages(*saved, *restored);
+}
+
+TEST_F(StoredAtlasTest, FacesAreKnownByNameSizeAndTableDirectoryWhereverTheyLie) {
+    const auto copy = dir / "copy", edited = dir / "edited";
+    std::filesystem::create_directories(copy);
+    std::filesystem::create_directories(edited);
+    std::filesystem::copy_file(DejaVu, copy / "DejaVuSans.ttf");
+    std::filesystem::copy_file(DejaVu, edited / "DejaVuSans.ttf");
+    {
+        // One byte of a table checksum in the directory, as a changed outline would leave it.
+        std::fstream f(edited / "DejaVuSans.ttf", std::ios::in | std::ios::out | std::ios::binary);
+        f.seekg(12 + 4);
+        const char c = char(f.get());
+        f.seekp(12 + 4);
+        f.put(char(c ^ 0x5A));
+    }
+    auto saved = Make();
+    ASSERT_TRUE(saved);
+    Draw(*saved);
+    const std::string bytes = saved->SaveAtlas();
+
+    auto elsewhere = Make({(copy / "DejaVuSans.ttf").string(), MicroHei});
+    ASSERT_TRUE(elsewhere);
+    EXPECT_TRUE(elsewhere->RestoreAtlas(bytes)) << "the same file in another folder is the same face";
+
+    ExpectRefused(bytes, "made from other faces than " + (edited / "DejaVuSans.ttf").string(),
+                  Make({(edited / "DejaVuSans.ttf").string(), MicroHei}));
+    ExpectRefused(bytes, "made from other faces than " + MicroHei, Make({MicroHei, DejaVu}));
+    ExpectRefused(bytes, "made from other faces", Make({DejaVu, MicroHei}, {}));
+    FontOptions larger = Small();
+    larger.baseSize = 32;
+    ExpectRefused(bytes, "made with other font options", Make({DejaVu, MicroHei}, {DejaVuBold}, larger));
+    auto used = Make();
+    used->GetGlyph('x');
+    LogCapture log;
+    EXPECT_FALSE(used->RestoreAtlas(bytes));
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "[Font] stored atlas not used: this font has glyphs already"));
+}
+
+TEST_F(StoredAtlasTest, DamagedOrTruncatedBytesReadAsNoAtlas) {
+    auto saved = Make();
+    ASSERT_TRUE(saved);
+    Draw(*saved);
+    const std::string bytes = saved->SaveAtlas();
+    for (size_t length : {size_t(0), size_t(3), size_t(40), bytes.size() / 2, bytes.size() - 1})
+        ExpectRefused(bytes.substr(0, length), "damaged");
+    for (size_t at : {size_t(0), size_t(30), bytes.size() / 3, bytes.size() - 200, bytes.size() - 2}) {
+        std::string flipped = bytes;
+        flipped[at] = char(flipped[at] ^ 0x10);
+        ExpectRefused(flipped, "damaged");
+    }
+    ExpectRefused(std::string(bytes.size(), '\0'), "damaged");
+}
+
+// Bytes that pass the checksum but describe an atlas no font could have made, as a file
+// written on purpose could: each is refused before anything is allocated or written.
+TEST_F(StoredAtlasTest, RecordsOutOfBoundsAreRefusedEvenWithAValidChecksum) {
+    auto saved = Make();
+    ASSERT_TRUE(saved);
+    Draw(*saved);
+    const std::string bytes = saved->SaveAtlas();
+    // Header: magic, version, FreeType version, four options, face and regular counts; then
+    // per face its name, size and head checksum; then the page count and the first page.
+    size_t pageCount = 4 + 4 + 12 + 16 + 8;
+    for (const std::string& path : saved->FaceFiles())
+        pageCount += 4 + std::filesystem::path(path).filename().string().size() + 8 + 4;
+    const size_t side = pageCount + 4, top = side + 4, shelfCount = top + 4, firstShelf = shelfCount + 4;
+    auto patched = [&](size_t at, uint32_t value) {
+        std::string out = bytes.substr(0, bytes.size() - 4);
+        for (int i = 0; i < 4; ++i)
+            out[at + size_t(i)] = char(uint8_t(value >> (8 * i)));
+        const uint32_t crc = uint32_t(crc32_z(0, reinterpret_cast<const Bytef*>(out.data()), out.size()));
+        for (int i = 0; i < 4; ++i)
+            out.push_back(char(uint8_t(crc >> (8 * i))));
+        return out;
+    };
+    auto at = [&](size_t offset) {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i)
+            v |= uint32_t(uint8_t(bytes[offset + size_t(i)])) << (8 * i);
+        return v;
+    };
+    ASSERT_EQ(at(pageCount), uint32_t(saved->AtlasPageCount())) << "the offsets above are those of the format";
+    ASSERT_EQ(at(side), uint32_t(saved->AtlasPage(0)->Width()));
+    const struct {
+        size_t at;
+        uint32_t value;
+        const char* why;
+    } cases[] = {
+        {pageCount, 5, "too many pages"},
+        {pageCount, 0xFFFFFFFF, "too many pages"},
+        {side, 1u << 20, "a page out of bounds"},  // past maxPageSize: a huge allocation
+        {side, 64, "a page out of bounds"},        // below the first page's side
+        {top, 129, "a page out of bounds"},
+        {shelfCount, 1u << 30, "a page out of bounds"},
+        {firstShelf, 0, "a shelf out of bounds"},
+        {firstShelf, 0x7FFFFFFF, "a shelf out of bounds"},
+        {firstShelf + 4, 129, "a shelf out of bounds"}, // a shelf's pen past the page's edge
+        {firstShelf + 4, 0xFFFFFFFF, "a shelf out of bounds"},
+    };
+    for (const auto& c : cases)
+        ExpectRefused(patched(c.at, c.value), c.why);
+}
