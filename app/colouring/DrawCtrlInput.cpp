@@ -266,6 +266,8 @@ bool DrawCtrl::SaveDrawProgress() {
 bool DrawCtrl::SaveFinish() {
     if (!drawProg.Save(level))
         return false;
+    // A thumbnail that cannot be written does not hold the finish back: the library makes it
+    // again from the cached package.
     SaveFinishedThumbnail();
     PlayerMgr::Instance()->CompleteLevel(level);
     finishPending = false;

@@ -112,8 +112,10 @@ void PlayerMgr::CompleteLevel(const std::string& level) {
     AppendIfAbsent(finishLevels, level);
     if (statArchive)
         statArchive->fc += 1;
-    SaveProgress();
-    SaveStat();
+    // A count saved without its entry would count the picture again when its progress file
+    // repairs the entry; both stay in memory for the next save point.
+    if (SaveProgress())
+        SaveStat();
 }
 
 void PlayerMgr::RepairProgress(const std::string& level) {
@@ -133,8 +135,8 @@ void PlayerMgr::ReopenLevel(const std::string& level, int progress) {
     AppendIfAbsent(inProgLevels, level);
     if (statArchive && statArchive->fc > 0)
         statArchive->fc -= 1;
-    SaveProgress();
-    SaveStat();
+    if (SaveProgress())
+        SaveStat();
 }
 
 LevelState PlayerMgr::GetState(const std::string& level) const {

@@ -81,6 +81,22 @@ TEST_F(PlayerArchiveTest, AFinishIsSavedWhenRecordedAndCountedOnce) {
     EXPECT_EQ(again.statArchive->fc, 2);
 }
 
+// A count on disk without its entry would count the picture again when its progress file
+// repairs the entry. A folder in the way of "pa.dat" fails that one write, even for root.
+TEST_F(PlayerArchiveTest, ACountIsSavedOnlyWithItsEntry) {
+    PlayerMgr& p = Load();
+    fs::remove(File("pa.dat"));
+    fs::create_directory(File("pa.dat"));
+    p.CompleteLevel("a");
+    EXPECT_EQ(IOUtility::LoadT<StatArchive>(File("sa.dat"), true)->fc, 0);
+    EXPECT_EQ(p.statArchive->fc, 1) << "kept for the next save point";
+    fs::remove(File("pa.dat"));
+    p.SaveProgress();
+    p.SaveStat();
+    EXPECT_EQ(Load().statArchive->fc, 1);
+    EXPECT_EQ(p.GetState("a"), LevelState::Finished);
+}
+
 TEST_F(PlayerArchiveTest, AFinishItsProgressFileDoesNotHoldIsTakenBack) {
     PlayerMgr& p = Load();
     p.CompleteLevel("a");
