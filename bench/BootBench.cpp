@@ -9,6 +9,10 @@
 #include "app/core/GameMgr.h"
 #include "app/data/IOUtility.h"
 #include "app/data/PlayerMgr.h"
+#include "app/picture/DrawProgress.h"
+#include "app/picture/SavedWork.h"
+#include "support/PictureFixture.h"
+#include "tools/studio/Package.h"
 #include "engine/assets/Zip.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
@@ -148,5 +152,60 @@ void BM_PlainRecordLoad(benchmark::State& state) {
         benchmark::DoNotOptimize(Utility::IOUtility::LoadT<Engine::OrderedMap<std::string, Engine::DateTime>>(ua, false));
 }
 BENCHMARK(BM_PlainRecordLoad)->Unit(benchmark::kMicrosecond);
+
+// A warm boot of a player with many works: every boot sweeps the player's folders for the
+// temporary files a killed write leaves. Works = 0 is the plain warm boot.
+void BM_BootWarmWithWorks(benchmark::State& state) {
+    BootWorld world;
+    GameMgr* game = GameMgr::Instance();
+    const std::string progress = *Utility::IOUtility::MD5("x");
+    for (int i = 0; i < state.range(0); ++i) {
+        const std::string id = "w" + std::to_string(i);
+        Engine::WriteFileAtomic(game->GameSaveDir() + id + "_p.sv", progress);
+        Engine::WriteFileAtomic(game->GameThumbnailDir() + id + "_t.jpg", progress);
+    }
+    for (auto _ : state)
+        world.Boot();
+}
+BENCHMARK(BM_BootWarmWithWorks)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// A boot that finds the progress archive lost (Arg 1) rebuilds the works list from the
+// progress files, unpacking each picture's cached package for its zone count; beside the
+// same boot with the archive intact (Arg 0). Packages of 512 x 512 with 64 zones.
+void BM_BootRebuildingWorks(benchmark::State& state) {
+    BootWorld world;
+    GameMgr* game = GameMgr::Instance();
+    const auto picture = TestSupport::ZoneMapBuilder(512, 512).Voronoi(8, 8, 3).Outline().Build(6);
+    const auto files = TestSupport::EncodeFiles(picture);
+    const Utility::DeploymentSettings& settings = Utility::DefineUtility::Settings();
+    const int works = int(state.range(1));
+    for (int i = 0; i < works; ++i) {
+        const std::string id = "w" + std::to_string(i);
+        benchmark::DoNotOptimize(Studio::WritePackage(game->ZipCacheDir(), id, files, settings));
+        GamePlay::DrawProgress prog;
+        for (int uid = 1; uid <= 1 + i % 64; ++uid)
+            prog.AddFinish(uid);
+        prog.Save(id);
+    }
+    PlayerMgr* player = PlayerMgr::Instance();
+    player->savedProgress = GamePlay::SavedPercent;
+    player->progressArchive.Clear();
+    for (int i = 0; i < works; ++i)
+        player->progressArchive.Set("w" + std::to_string(i), 1);
+    player->SaveProgress();
+    const std::string archive = game->GameProgressDir() + "/" + PlayerMgr::ProgressArchiveFile;
+    const std::string intact = Engine::ReadWholeFile(archive).value_or("");
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (state.range(0))
+            fs::remove(archive);
+        else
+            Engine::WriteFileAtomic(archive, intact);
+        state.ResumeTiming();
+        world.Boot();
+    }
+    state.counters["works"] = double(player->GetInProgressCount() + player->GetFinishedCount());
+}
+BENCHMARK(BM_BootRebuildingWorks)->Args({0, 20})->Args({1, 20})->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "app/core/Scenes.h"
 #include "app/data/PlayerMgr.h"
 #include "app/images/ImageMgr.h"
+#include "app/picture/SavedWork.h"
 #include "app/ui/ObjectMgr.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
@@ -30,6 +31,7 @@ void IndexSceneCtrl::Start() {
     GameMgr::Instance()->Init();
     GameMgr::Instance()->uiTrans = canvasTrans;
     ImageMgr::Instance()->Init();
+    PlayerMgr::Instance()->savedProgress = GamePlay::SavedPercent;
 
     if (Engine::Platform::Device().IsNetworkReachable())
         PlayerMgr::Instance()->Init();

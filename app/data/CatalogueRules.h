@@ -27,12 +27,20 @@ std::optional<T> ParseCatalogue(std::string_view text) {
     return record;
 }
 
+// A local catalogue file; one that reads but is refused counts as damaged.
+template <class T>
+Utility::RecordLoad<T> ReadCatalogue(const std::string& path) {
+    auto load = Utility::IOUtility::ReadT<T>(path, true);
+    if (load.record && !Sanitize(*load.record)) {
+        load.record.reset();
+        load.state = Utility::RecordState::Damaged;
+    }
+    return load;
+}
+
 template <class T>
 std::optional<T> LoadCatalogue(const std::string& path) {
-    auto record = Utility::IOUtility::LoadJson<T>(path);
-    if (record && !Sanitize(*record))
-        return std::nullopt;
-    return record;
+    return ReadCatalogue<T>(path).record;
 }
 
 } // namespace Brimora::Module

@@ -9,6 +9,8 @@
 #include "engine/platform/AtomicFile.h"
 
 #include <filesystem>
+#include <mutex>
+#include <unordered_set>
 
 namespace Brimora::Utility {
 
@@ -47,6 +49,29 @@ std::optional<std::string> TryDecipher(std::string_view input, std::string_view 
     return Engine::Crypto::DesCbcDecrypt(k.key, k.vector, *bytes);
 }
 
+// Record files that could not be read this run, by normal path. Records are read and saved on
+// the main thread; the lock only keeps a save moved to a worker from corrupting the set.
+class HeldFiles {
+public:
+    static void Hold(const std::string& path) {
+        std::lock_guard lock(mutex);
+        paths.insert(Key(path));
+    }
+    static void Release(const std::string& path) {
+        std::lock_guard lock(mutex);
+        paths.erase(Key(path));
+    }
+    static bool IsHeld(const std::string& path) {
+        std::lock_guard lock(mutex);
+        return paths.contains(Key(path));
+    }
+
+private:
+    static std::string Key(const std::string& path) { return fs::path(path).lexically_normal().string(); }
+    static inline std::mutex mutex;
+    static inline std::unordered_set<std::string> paths;
+};
+
 } // namespace
 
 std::string IOUtility::Join(const std::string& dir, const std::string& name) {
@@ -76,14 +101,47 @@ bool IOUtility::WriteRecord(const std::optional<std::string>& json, const std::s
             return false;
         text = Engine::Crypto::Base64Encode(*cipher);
     }
-    return Engine::WriteFileAtomic(Join(dir, archive), text);
+    const std::string path = Join(dir, archive);
+    if (!KeepHeldFile(path))
+        return false;
+    return Engine::WriteFileAtomic(path, text);
 }
 
-std::optional<std::string> IOUtility::ReadRecord(const std::string& path, bool encryp) {
-    auto text = Engine::ReadWholeFile(path);
-    if (!text || !encryp)
-        return text;
-    return TryDecipher(*text, DefineUtility::RecordKey());
+// A file this run could not read may still hold the player's data: it is renamed aside
+// before the first save replaces it, and the save is refused when that fails.
+bool IOUtility::KeepHeldFile(const std::string& path) {
+    if (!HeldFiles::IsHeld(path))
+        return true;
+    if (!Exists(path)) {
+        HeldFiles::Release(path);
+        return true;
+    }
+    auto kept = Engine::MoveAside(path, "kept");
+    if (!kept) {
+        Engine::Log::Warning("IOUtility", "not replacing " + path + ": it could not be read and cannot be kept aside");
+        return false;
+    }
+    Engine::Log::Warning("IOUtility", path + " could not be read when loaded; kept as " + *kept + " before it is replaced");
+    HeldFiles::Release(path);
+    return true;
+}
+
+RecordLoad<std::string> IOUtility::ReadRecord(const std::string& path, bool encryp) {
+    Engine::FileRead file = Engine::ReadFile(path, MaxRecordBytes);
+    RecordLoad<std::string> load;
+    if (file.outcome == Engine::ReadOutcome::Failed) {
+        HeldFiles::Hold(path);
+        load.state = RecordState::Unreadable;
+        load.error = std::move(file.error);
+        return load;
+    }
+    HeldFiles::Release(path);
+    if (file.outcome == Engine::ReadOutcome::Missing)
+        return load;
+    if (file.outcome == Engine::ReadOutcome::Read)
+        load.record = encryp ? TryDecipher(file.bytes, DefineUtility::RecordKey()) : std::move(file.bytes);
+    load.state = load.record ? RecordState::Loaded : RecordState::Damaged;
+    return load;
 }
 
 void IOUtility::ReportDiskFailure() {
@@ -145,9 +203,14 @@ void IOUtility::MoveFile(const std::string& src, const std::string& destDir, con
         fs::copy_file(src, dest, fs::copy_options::overwrite_existing, copyError);
         if (!copyError)
             fs::remove(src, copyError);
-        if (copyError)
+        if (copyError) {
             Engine::Log::Warning("IOUtility", "TryMoveFile e = " + copyError.message());
+            return;
+        }
     }
+    // The moved file's new name only survives a power cut once its folder is flushed.
+    if (!Engine::SyncParentDirectory(dest))
+        Engine::Log::Warning("IOUtility", "TryMoveFile e = cannot flush the folder of " + dest);
 }
 
 std::optional<std::string> IOUtility::MD5(std::string_view input) {

@@ -15,6 +15,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What loading a record file found. Unreadable is an I/O error (permission denied, EIO): the
+// file may be intact and must not be taken for damage. Damaged: its bytes were read and do not
+// decipher or parse, or it is too large to be a record.
+enum class RecordState { Loaded, Missing, Unreadable, Damaged };
+
+template <class T>
+struct RecordLoad {
+    RecordState state = RecordState::Missing;
+    std::optional<T> record; // when Loaded
+    std::string error;       // when Unreadable: the system's error text
+};
+
 // The app's file system access: records as plain or DES-enciphered JSON, text and binary
 // files, digests, the package URLs and zip extraction. Every record and string file is
 // written whole or not at all (temporary file, flush, rename), so an interrupted write
@@ -36,9 +48,23 @@ public:
     // None when the file is missing or cannot be read, deciphered or parsed.
     template <class T>
     static std::optional<T> LoadT(const std::string& archiveFilePath, bool encryp) {
-        auto text = ReadRecord(archiveFilePath, encryp);
-        return text ? Deserialize<T>(*text) : std::nullopt;
+        return ReadT<T>(archiveFilePath, encryp).record;
     }
+    // As LoadT, telling why there is no record. A file that cannot be read is held: the first
+    // save over it moves it aside to "<name>.kept" (numbered) instead of destroying it.
+    template <class T>
+    static RecordLoad<T> ReadT(const std::string& archiveFilePath, bool encryp) {
+        RecordLoad<std::string> text = ReadRecord(archiveFilePath, encryp);
+        RecordLoad<T> load{text.state, std::nullopt, std::move(text.error)};
+        if (text.record) {
+            load.record = Deserialize<T>(*text.record);
+            if (!load.record)
+                load.state = RecordState::Damaged;
+        }
+        return load;
+    }
+    // Larger record files are damage: the biggest the app writes is a few hundred kilobytes.
+    static constexpr size_t MaxRecordBytes = size_t{16} << 20;
     // As SaveT, enciphered, and silent on failure.
     template <class T>
     static void SaveJson(const T& data, const std::string& dir, const std::string& archive) {
@@ -75,7 +101,8 @@ public:
 private:
     static bool WriteRecord(const std::optional<std::string>& json, const std::string& dir, const std::string& archive,
                             bool encryp);
-    static std::optional<std::string> ReadRecord(const std::string& path, bool encryp);
+    static RecordLoad<std::string> ReadRecord(const std::string& path, bool encryp);
+    static bool KeepHeldFile(const std::string& path);
     static void ReportDiskFailure();
 };
 

@@ -39,49 +39,61 @@ void PlayerMgr::Init() {
     GameMgr* game = GameMgr::Instance();
     archiveDir = game->GameProgressDir();
     configDir = game->GameConfigDir();
+    SweepLeftoverWrites();
     LoadAllArchive();
     LoadShippedCatalogue();
     StartCoroutine(LoadRemoteConfig());
 }
 
-// A file that exists but cannot be read is kept beside the fresh record as "<name>.bad",
-// so a read error never destroys the player's data.
+// A damaged file is moved aside ("<name>.bad", then numbered) and its record started afresh.
+// One that cannot be read (permission denied, EIO) may be intact: it stays as it is, the run
+// goes on with a fresh record in memory, and nothing is written over it at load.
 template <class T>
-std::optional<T> PlayerMgr::LoadArchive(const std::string& file, bool encryp) {
+Utility::RecordLoad<T> PlayerMgr::LoadArchive(const std::string& file, bool encryp) {
     const std::string path = IOUtility::Join(archiveDir, file);
-    auto record = IOUtility::LoadT<T>(path, encryp);
-    if (!record && IOUtility::Exists(path)) {
-        Engine::Log::Warning("PlayerMgr", "unreadable archive " + file + " moved aside; starting it afresh");
+    auto load = IOUtility::ReadT<T>(path, encryp);
+    if (load.state == Utility::RecordState::Damaged) {
+        Engine::Log::Warning("PlayerMgr", "damaged archive " + file + " moved aside; starting it afresh");
         Engine::MoveAsideDamaged(path);
+    } else if (load.state == Utility::RecordState::Unreadable) {
+        Engine::Log::Warning("PlayerMgr", "cannot read archive " + file + ": " + load.error +
+                                              "; left untouched, this run starts without it");
     }
-    return record;
+    return load;
 }
 
 void PlayerMgr::LoadAllArchive() {
-    statArchive = LoadArchive<StatArchive>(StatArchiveFile, true);
+    // Only a missing or damaged file is replaced by its fresh record at once.
+    auto replaceable = [](const auto& load) { return load.state != Utility::RecordState::Unreadable; };
+    auto stat = LoadArchive<StatArchive>(StatArchiveFile, true);
+    statArchive = std::move(stat.record);
     if (!statArchive) {
         statArchive = StatArchive{};
         statArchive->flt = Engine::Time::LocalNow();
-        SaveStat();
+        if (replaceable(stat))
+            SaveStat();
     }
-    if (auto progress = LoadArchive<Engine::OrderedMap<std::string, int>>(ProgressArchiveFile, true)) {
-        progressArchive = std::move(*progress);
+    auto progress = LoadArchive<Engine::OrderedMap<std::string, int>>(ProgressArchiveFile, true);
+    if (progress.record) {
+        progressArchive = std::move(*progress.record);
     } else {
-        progressArchive.Clear();
-        SaveProgress();
+        // Every picture's own progress file outlives the archive.
+        progressArchive = RebuildProgress();
+        if (replaceable(progress))
+            SaveProgress();
     }
-    if (auto fav = LoadArchive<std::vector<std::string>>(FavArchiveFile, true)) {
-        favArchive = std::move(*fav);
-    } else {
-        favArchive.clear();
+    auto fav = LoadArchive<std::vector<std::string>>(FavArchiveFile, true);
+    favArchive = fav.record ? std::move(*fav.record) : std::vector<std::string>{};
+    if (!fav.record && replaceable(fav))
         SaveFav();
-    }
     favHash = std::unordered_set<std::string>(favArchive.begin(), favArchive.end());
-    if (auto dates = LoadArchive<Engine::OrderedMap<std::string, Engine::DateTime>>(DataArchiveFile, false)) {
-        dateArchive = std::move(*dates);
+    auto dates = LoadArchive<Engine::OrderedMap<std::string, Engine::DateTime>>(DataArchiveFile, false);
+    if (dates.record) {
+        dateArchive = std::move(*dates.record);
     } else {
         dateArchive.Clear();
-        SaveDate();
+        if (replaceable(dates))
+            SaveDate();
     }
     finishLevels.clear();
     inProgLevels.clear();

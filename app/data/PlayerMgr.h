@@ -18,6 +18,11 @@ namespace Engine {
 class AssetArchive;
 }
 
+namespace Brimora::Utility {
+template <class T>
+struct RecordLoad;
+}
+
 namespace Brimora::Module {
 
 // Everything the app knows about the player and the picture catalogue, for the whole run:
@@ -30,6 +35,8 @@ public:
     static constexpr const char* DataArchiveFile = "ua.dat";
     static constexpr const char* ProgressArchiveFile = "pa.dat";
     static constexpr const char* FavArchiveFile = "fa.dat";
+    // Progress files read when the works list is rebuilt, at most.
+    static constexpr size_t MaxRebuiltWorks = 20000;
     static constexpr const char* GameConfigRemote = "gc.dat";
     static constexpr const char* GameConfigCheckRemote = "gc.ck";
     static constexpr const char* CategoryConfigRemote = "cc.dat";
@@ -92,6 +99,16 @@ public:
     void DeleteArchive(const std::string& level, bool delCache);
     // Told of every DeleteArchive; the thumbnail loader, a layer above, drops the picture's texture.
     std::function<void(const std::string&)> archiveDeleted;
+    // The percent of regions (1 to 100) that a picture's progress file at file records, or none
+    // when it is missing, damaged or records nothing. The picture layer above answers; the
+    // works list is rebuilt from these when the progress archive is lost.
+    std::function<std::optional<int>(const std::string& level, const std::string& file)> savedProgress;
+    // Run by Init before the archive is read: temporary files that a killed write left in the
+    // player's folders are deleted, except one that is the only, valid copy of its record,
+    // which is renamed into place.
+    void SweepLeftoverWrites();
+    // The progress map as the progress files tell it, in the order they were last written.
+    Engine::OrderedMap<std::string, int> RebuildProgress() const;
     void DeleteCache();
     void DeleteCache(const std::string& level);
     int OpenCount() const { return statArchive ? statArchive->oc : 0; }
@@ -136,7 +153,12 @@ private:
     bool SeedLevelList(const Engine::AssetArchive& archive, const std::string& cate);
     std::string ConfigPath(const std::string& name) const;
     template <class T>
-    std::optional<T> LoadArchive(const std::string& file, bool encryp);
+    Utility::RecordLoad<T> LoadArchive(const std::string& file, bool encryp);
+    template <class T>
+    Utility::RecordLoad<T> ReadLocalCatalogue(const std::string& name);
+    template <class T>
+    bool SeedNeeded(const std::string& name);
+    std::optional<LevelConfig> LocalLevelList(const std::string& cate);
     static Engine::DateTime Today();
     static bool IsToday(const Engine::DateTime* date);
 };

@@ -10,6 +10,7 @@
 #include "engine/assets/AssetArchive.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/platform/AtomicFile.h"
 #include "engine/platform/Platform.h"
 
 namespace Brimora::Module {
@@ -56,6 +57,39 @@ bool PlayerMgr::SeedLevelList(const Engine::AssetArchive& archive, const std::st
     return true;
 }
 
+// A local catalogue file. A damaged one is moved aside, so that what is seeded only when
+// missing is seeded again instead of staying broken for good; one that cannot be read (an
+// I/O error) may be intact and is left alone.
+template <class T>
+Utility::RecordLoad<T> PlayerMgr::ReadLocalCatalogue(const std::string& name) {
+    const std::string path = ConfigPath(name + ".dat");
+    auto load = ReadCatalogue<T>(path);
+    if (load.state == Utility::RecordState::Unreadable) {
+        Engine::Log::Warning("PlayerMgr", "cannot read catalogue file " + name + ".dat: " + load.error + "; left untouched");
+    } else if (load.state == Utility::RecordState::Damaged) {
+        Engine::Log::Warning("PlayerMgr", "damaged catalogue file " + name + ".dat moved aside");
+        Engine::MoveAsideDamaged(path);
+    }
+    return load;
+}
+
+template <class T>
+bool PlayerMgr::SeedNeeded(const std::string& name) {
+    const Utility::RecordState state = ReadLocalCatalogue<T>(name).state;
+    return state == Utility::RecordState::Missing || state == Utility::RecordState::Damaged;
+}
+
+std::optional<LevelConfig> PlayerMgr::LocalLevelList(const std::string& cate) {
+    auto load = ReadLocalCatalogue<LevelConfig>(cate);
+    if (load.state != Utility::RecordState::Damaged)
+        return std::move(load.record);
+    auto opened = Engine::AssetArchive::Open(Engine::Platform::GetPaths().assetsDir + DefineUtility::ConfigBundle);
+    if (!opened || !SeedLevelList(**opened, cate))
+        return std::nullopt;
+    Engine::Log::Info("PlayerMgr", "level list " + cate + " seeded again from the shipped archive");
+    return LoadCatalogue<LevelConfig>(ConfigPath(cate + ".dat"));
+}
+
 void PlayerMgr::LoadShippedCatalogue() {
     auto opened = Engine::AssetArchive::Open(Engine::Platform::GetPaths().assetsDir + DefineUtility::ConfigBundle);
     if (!opened) {
@@ -63,14 +97,22 @@ void PlayerMgr::LoadShippedCatalogue() {
         return;
     }
     const Engine::AssetArchive& archive = **opened;
+    // A damaged level list is seeded again where it is read (LocalLevelList), which spares
+    // every boot a decipher per list.
     auto seedIfMissing = [&](const std::string& cate) {
         if (IsSafeId(cate) && !IOUtility::Exists(ConfigPath(cate + ".dat")))
             SeedLevelList(archive, cate);
     };
-    // Writes "<name>.ck" and "<name>.dat" from a shipped text asset, only when the data file is missing.
+    // Writes "<name>.ck" and "<name>.dat" from a shipped text asset when the data file is
+    // missing, and the daily list, which is never refreshed, also when it is damaged; a damaged
+    // game configuration or category list is fetched again by the boot refresh instead.
     auto seedRecord = [&]<class T>(const std::string& name, T*) {
-        if (IOUtility::Exists(ConfigPath(name + ".dat")))
+        if constexpr (std::is_same_v<T, DailyConfig>) {
+            if (!SeedNeeded<T>(name))
+                return;
+        } else if (IOUtility::Exists(ConfigPath(name + ".dat"))) {
             return;
+        }
         auto text = archive.ReadText(name);
         if (!text)
             return;

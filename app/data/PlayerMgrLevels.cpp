@@ -49,7 +49,7 @@ std::vector<LevelData> PlayerMgr::GetLevelListByCategory(const std::string& cate
         return {};
     }
     if (!levelDataDict.contains(cate)) {
-        auto lc = LoadCatalogue<LevelConfig>(ConfigPath(cate + ".dat"));
+        auto lc = LocalLevelList(cate);
         if (!lc) {
             StartCoroutine(LoadLevelCoroutine(cate));
             return {};
@@ -94,7 +94,7 @@ bool PlayerMgr::IsRemoteLoading(const std::string& cate) const {
 void PlayerMgr::MarkLevel(const std::string& cate, bool loading) { levelLoadMarks[cate] = loading; }
 
 void PlayerMgr::RebuildFromLocalFile(const std::string& cate) {
-    if (auto lc = LoadCatalogue<LevelConfig>(ConfigPath(cate + ".dat"))) {
+    if (auto lc = LocalLevelList(cate)) {
         GenerateAvailableLevels(*lc);
         PostReloadLevel(cate);
     }

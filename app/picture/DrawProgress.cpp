@@ -2,6 +2,8 @@
 
 #include "app/core/GameMgr.h"
 #include "app/data/IOUtility.h"
+#include "engine/core/Log.h"
+#include "engine/platform/AtomicFile.h"
 
 namespace Brimora::GamePlay {
 
@@ -27,12 +29,22 @@ std::unordered_set<int>& DrawProgress::UnFinishZones(std::unordered_set<int>& al
     return all;
 }
 
+// A damaged file is moved aside before the picture's next save could overwrite it; one that
+// cannot be read may be intact and stays (the first save then keeps it aside, see IOUtility).
 DrawProgress DrawProgress::Load(const std::string& level) {
-    auto loaded = Utility::IOUtility::LoadT<DrawProgress>(Module::GameMgr::Instance()->GameSaveDir() + FileName(level), true);
-    if (!loaded)
+    const std::string path = Module::GameMgr::Instance()->GameSaveDir() + FileName(level);
+    auto load = Utility::IOUtility::ReadT<DrawProgress>(path, true);
+    if (load.state == Utility::RecordState::Damaged) {
+        Engine::Log::Warning("DrawProgress", "damaged progress file " + FileName(level) + " moved aside; the picture starts afresh");
+        Engine::MoveAsideDamaged(path);
+    } else if (load.state == Utility::RecordState::Unreadable) {
+        Engine::Log::Warning("DrawProgress", "cannot read progress file " + FileName(level) + ": " + load.error +
+                                                 "; left untouched, the picture opens without it");
+    }
+    if (!load.record)
         return {};
-    loaded->ToHash();
-    return std::move(*loaded);
+    load.record->ToHash();
+    return std::move(*load.record);
 }
 
 bool DrawProgress::Save(const std::string& level) const {

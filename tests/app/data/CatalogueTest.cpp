@@ -1,12 +1,15 @@
 #include "support/AppFixture.h"
 #include "support/HttpTestServer.h"
 
+#include "app/data/CatalogueRules.h"
 #include "app/data/IOUtility.h"
 #include "app/data/PlayerMgr.h"
+#include "engine/core/Log.h"
 #include "engine/net/Gzip.h"
 #include "engine/net/HttpClient.h"
 
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -188,6 +191,37 @@ TEST_F(CatalogueTest, ADamagedLocalFileIsFetchedAgainAndStaysNoneWhenThatFails) 
     Boot();
     EXPECT_FALSE(p.gameConfig);
     EXPECT_EQ(RequestsFor("/gc/gc.dat").size(), 2u) << "asked again although the day was marked";
+}
+
+TEST_F(CatalogueTest, ADamagedFileSeededOnlyWhenMissingIsSeededAgainFromTheShippedArchive) {
+    Boot();
+    const std::map<std::string, std::string> damage = {
+        {"da.dat", "damaged"},
+        {"latest.dat", IOUtility::DESEncryp(R"({"cid":["latest"]})", "ABCDEFGH12345678")},
+        {"mandala.dat", ""},
+        {"animals.dat", "cut"},
+    };
+    for (const auto& [name, bytes] : damage)
+        Write(Config(name), bytes);
+    PlayerMgr::Instance()->dailyConfig.reset(); // as a new run starts
+    Engine::LogCapture log;
+    PlayerMgr& p = Boot();
+    auto daily = LoadCatalogue<DailyConfig>(Config("da.dat"));
+    ASSERT_TRUE(daily);
+    EXPECT_EQ(daily->data.size(), 3u);
+    ASSERT_TRUE(p.dailyConfig);
+    EXPECT_EQ(p.dailyConfig->data.size(), 3u);
+    EXPECT_EQ(p.dailyLevels.front().l, 2) << "the daily rows were built";
+    // Level lists are mended where they are read: the promoted and latest lists as much as a
+    // gallery list, which is seeded only along with the category list.
+    EXPECT_EQ(p.GetLevelListByCategory("latest").size(), 1u);
+    EXPECT_EQ(p.GetLevelListByCategory("mandala").size(), 1u);
+    EXPECT_EQ(p.GetLevelListByCategory("animals").size(), 1u);
+    for (const auto& [name, bytes] : damage) {
+        EXPECT_EQ(IOUtility::LoadString(Config(name + ".bad")), bytes) << name;
+        EXPECT_TRUE(log.Contains(Engine::LogLevel::Warning, "[PlayerMgr] damaged catalogue file " + name + " moved aside")) << name;
+    }
+    EXPECT_EQ(IOUtility::LoadString(Config("animals.ck")), *IOUtility::MD5(ShippedAnimals));
 }
 
 TEST_F(CatalogueTest, TheColouredImageComesFromThePackageDownloadedOnceAndCached) {

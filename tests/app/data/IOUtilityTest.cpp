@@ -1,9 +1,12 @@
 #include "support/AppFixture.h"
+#include "support/FlushWatch.h"
+#include "support/ReadFault.h"
 
 #include "app/data/IOUtility.h"
 #include "app/data/StatArchive.h"
 #include "engine/core/Log.h"
 
+#include <cerrno>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -127,6 +130,62 @@ TEST_F(IOUtilityTest, AFailedSavePostsTheDiskWarningAndLeavesTheOldFile) {
     ASSERT_EQ(probe.texts.size(), 1u) << "SaveJson stays silent";
     EXPECT_NE(probe.texts[0].find("DISK_WARNING"), std::string::npos) << "the localised text of the key (no tables here)";
     EXPECT_EQ(IOUtility::LoadT<StatArchive>(Dir() + "/sa.dat", true)->fc, 1);
+}
+
+TEST_F(IOUtilityTest, ALoadTellsWhyThereIsNoRecord) {
+    using Brimora::Utility::RecordState;
+    StatArchive s;
+    s.fc = 4;
+    IOUtility::SaveT(s, Dir(), "good.dat", true);
+    Write(Dir() + "/garbage.dat", "not a record");
+    Write(Dir() + "/foreign.dat", IOUtility::DESEncryp(R"({"fc":"four"})", "ABCDEFGH12345678"));
+    Write(Dir() + "/huge.dat", std::string(IOUtility::MaxRecordBytes + 1, 'A'));
+    IOUtility::SaveT(s, Dir(), "denied.dat", true);
+    TestSupport::ReadFaultScope fault({"denied.dat"}, EACCES);
+    const std::pair<const char*, RecordState> cases[] = {
+        {"good.dat", RecordState::Loaded},      {"missing.dat", RecordState::Missing}, {"garbage.dat", RecordState::Damaged},
+        {"foreign.dat", RecordState::Damaged},  {"huge.dat", RecordState::Damaged},    {"denied.dat", RecordState::Unreadable},
+    };
+    for (const auto& [name, state] : cases) {
+        auto load = IOUtility::ReadT<StatArchive>(Dir() + "/" + name, true);
+        EXPECT_EQ(load.state, state) << name;
+        EXPECT_EQ(load.record.has_value(), state == RecordState::Loaded) << name;
+    }
+    EXPECT_EQ(IOUtility::ReadT<StatArchive>(Dir() + "/denied.dat", true).error, std::strerror(EACCES));
+}
+
+TEST_F(IOUtilityTest, AFileThatCouldNotBeReadIsKeptAsideBeforeItIsReplaced) {
+    StatArchive s;
+    s.fc = 7;
+    IOUtility::SaveT(s, Dir(), "sa.dat", true);
+    const std::string intact = IOUtility::LoadString(Dir() + "/sa.dat");
+    {
+        TestSupport::ReadFaultScope fault({"sa.dat"}, EIO);
+        EXPECT_EQ(IOUtility::ReadT<StatArchive>(Dir() + "/sa.dat", true).state, Brimora::Utility::RecordState::Unreadable);
+    }
+    s.fc = 1;
+    Engine::LogCapture log;
+    IOUtility::SaveT(s, Dir(), "sa.dat", true);
+    EXPECT_EQ(IOUtility::LoadString(Dir() + "/sa.dat.kept"), intact);
+    EXPECT_EQ(IOUtility::LoadT<StatArchive>(Dir() + "/sa.dat", true)->fc, 1);
+    EXPECT_TRUE(log.Contains(Engine::LogLevel::Warning, "could not be read when loaded; kept as"));
+    s.fc = 2;
+    IOUtility::SaveT(s, Dir(), "sa.dat", true);
+    EXPECT_FALSE(fs::exists(Dir() + "/sa.dat.kept1")) << "only the first save after the failed read keeps the old file";
+    EXPECT_EQ(IOUtility::LoadT<StatArchive>(Dir() + "/sa.dat.kept", true)->fc, 7);
+
+    // Read again without a fault, a file is replaced as usual.
+    IOUtility::SaveT(s, Dir(), "ua.dat", true);
+    EXPECT_TRUE(IOUtility::LoadT<StatArchive>(Dir() + "/ua.dat", true));
+    IOUtility::SaveT(s, Dir(), "ua.dat", true);
+    EXPECT_FALSE(fs::exists(Dir() + "/ua.dat.kept"));
+}
+
+TEST_F(IOUtilityTest, AMovedFileHasADurableName) {
+    const std::string src = Dir() + "/from/colour.jpg";
+    Write(src, "jpeg");
+    EXPECT_TRUE(TestSupport::FolderFlushedAfterRename(Dir() + "/to/tmp.jpg", [&] { IOUtility::MoveFile(src, Dir() + "/to", "tmp.jpg"); }));
+    EXPECT_EQ(IOUtility::LoadString(Dir() + "/to/tmp.jpg"), "jpeg");
 }
 
 TEST_F(IOUtilityTest, FilesPathsAndUrls) {

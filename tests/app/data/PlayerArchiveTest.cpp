@@ -1,10 +1,15 @@
 #include "support/AppFixture.h"
+#include "support/ReadFault.h"
 
 #include "app/data/IOUtility.h"
 #include "app/data/PlayerMgr.h"
 #include "engine/core/Log.h"
 
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <map>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace Brimora::Module;
@@ -138,7 +143,7 @@ TEST_F(PlayerArchiveTest, FavouritesToggleNewestFirstAndSurviveDeletion) {
     EXPECT_EQ(Load().GetFav(), (std::vector<std::string>{"b", "c", "a"}));
 }
 
-TEST_F(PlayerArchiveTest, AnUnreadableArchiveIsKeptAsBadAndStartedAfresh) {
+TEST_F(PlayerArchiveTest, ADamagedArchiveIsKeptAsBadEveryTimeAndStartedAfresh) {
     const std::string dir = GameMgr::Instance()->GameProgressDir();
     Write(dir + "/pa.dat", "this is not a record");
     Write(dir + "/ua.dat", R"(["ga","yesterday"])");
@@ -148,7 +153,102 @@ TEST_F(PlayerArchiveTest, AnUnreadableArchiveIsKeptAsBadAndStartedAfresh) {
     EXPECT_EQ(IOUtility::LoadString(dir + "/pa.dat.bad"), "this is not a record");
     EXPECT_EQ(IOUtility::LoadString(dir + "/ua.dat.bad"), R"(["ga","yesterday"])");
     EXPECT_EQ(Plain("pa.dat"), "{}");
-    EXPECT_TRUE(log.Contains(Engine::LogLevel::Warning, "[PlayerMgr] unreadable archive pa.dat"));
+    EXPECT_TRUE(log.Contains(Engine::LogLevel::Warning, "[PlayerMgr] damaged archive pa.dat"));
+
+    // Damaged again on a later boot: the older copy stays beside the newer one.
+    Write(dir + "/pa.dat", "damaged again");
+    Load();
+    EXPECT_EQ(IOUtility::LoadString(dir + "/pa.dat.bad"), "this is not a record");
+    EXPECT_EQ(IOUtility::LoadString(dir + "/pa.dat.bad1"), "damaged again");
+}
+
+TEST_F(PlayerArchiveTest, AnArchiveThatCannotBeReadIsNeverMovedOrOverwrittenAtLoad) {
+    const std::string dir = GameMgr::Instance()->GameProgressDir();
+    PlayerMgr& first = Load();
+    first.UpdateProgress("a1", 40);
+    first.SaveProgress();
+    first.ModifyFav("a1");
+    first.OpenCount(6);
+    std::map<std::string, std::string> intact;
+    for (const char* name : {"sa.dat", "pa.dat", "fa.dat", "ua.dat"})
+        intact[name] = IOUtility::LoadString(File(name));
+
+    Write(GameMgr::Instance()->GameSaveDir() + "a1_p.sv", "x");
+    PlayerMgr::Instance()->savedProgress = [](const std::string&, const std::string&) { return std::optional(40); };
+
+    Engine::LogCapture log;
+    {
+        TestSupport::ReadFaultScope fault({"sa.dat", "pa.dat", "fa.dat", "ua.dat"}, EACCES);
+        PlayerMgr& p = Load();
+        EXPECT_EQ(p.GetInProgress(), std::vector<std::string>{"a1"}) << "the run shows the works its progress files hold";
+        EXPECT_TRUE(p.GetFav().empty());
+        EXPECT_EQ(p.OpenCount(), 1);
+        // A real change is saved while the old file still cannot be read.
+        p.ModifyFav("b2");
+    }
+    for (const char* name : {"sa.dat", "pa.dat", "ua.dat"}) {
+        EXPECT_EQ(IOUtility::LoadString(File(name)), intact[name]) << name;
+        EXPECT_FALSE(fs::exists(File(name) + ".bad")) << name;
+        EXPECT_FALSE(fs::exists(File(name) + ".kept")) << name;
+    }
+    EXPECT_TRUE(log.Contains(Engine::LogLevel::Warning, "[PlayerMgr] cannot read archive pa.dat: Permission denied"));
+    EXPECT_EQ(IOUtility::LoadString(File("fa.dat") + ".kept"), intact["fa.dat"]) << "the file it replaced is kept beside it";
+    EXPECT_EQ(Plain("fa.dat"), R"(["b2"])");
+}
+
+TEST_F(PlayerArchiveTest, ChmodDeniedArchiveStaysIntact) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads a file whatever its mode; the seam above covers this";
+    Load().UpdateProgress("a1", 40);
+    PlayerMgr::Instance()->SaveProgress();
+    const std::string intact = IOUtility::LoadString(File("pa.dat"));
+    fs::permissions(File("pa.dat"), fs::perms::none);
+    Load();
+    fs::permissions(File("pa.dat"), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(IOUtility::LoadString(File("pa.dat")), intact);
+    EXPECT_FALSE(fs::exists(File("pa.dat") + ".bad"));
+}
+
+TEST_F(PlayerArchiveTest, TheWorksListIsRebuiltFromTheProgressFilesWhenItsArchiveIsLost) {
+    const std::string saves = GameMgr::Instance()->GameSaveDir();
+    // What the picture layer reads from each progress file; absent ones hold nothing usable.
+    const std::map<std::string, int> recorded = {{"late", 30}, {"done", 100}, {"early", 1}, {"over", 250}};
+    const char* files[] = {"early_p.sv", "done_p.sv", "late_p.sv", "over_p.sv", "empty_p.sv",
+                           "bad id_p.sv", "early_p.sv.bad", "late_t.jpg"};
+    auto when = fs::file_time_type::clock::now() - std::chrono::hours(10);
+    for (const char* name : files) {
+        Write(saves + name, "x");
+        fs::last_write_time(saves + name, when += std::chrono::minutes(1));
+    }
+    PlayerMgr& p = *PlayerMgr::Instance();
+    std::vector<std::string> asked;
+    p.savedProgress = [&](const std::string& level, const std::string& file) -> std::optional<int> {
+        asked.push_back(level);
+        EXPECT_EQ(file, saves + level + "_p.sv");
+        auto it = recorded.find(level);
+        return it != recorded.end() ? std::optional(it->second) : std::nullopt;
+    };
+    struct Loss {
+        const char* what;
+        std::function<void()> make;
+    } losses[] = {
+        {"damaged", [&] { Write(File("pa.dat"), "damaged"); }},
+        {"missing", [&] { fs::remove(File("pa.dat")); }},
+    };
+    for (const Loss& loss : losses) {
+        loss.make();
+        asked.clear();
+        Load();
+        EXPECT_EQ(asked, (std::vector<std::string>{"early", "done", "late", "over", "empty"})) << loss.what;
+        EXPECT_EQ(p.GetInProgress(), (std::vector<std::string>{"early", "late"})) << loss.what;
+        EXPECT_EQ(p.GetFinished(), (std::vector<std::string>{"done", "over"})) << loss.what;
+        EXPECT_EQ(Plain("pa.dat"), R"({"early":1,"done":100,"late":30,"over":100})") << loss.what;
+    }
+
+    // While the archive reads, the progress files are not consulted.
+    asked.clear();
+    Load();
+    EXPECT_TRUE(asked.empty());
 }
 
 TEST_F(PlayerArchiveTest, RecordsAnEditorTouchedStillLoad) {

@@ -1,10 +1,12 @@
 #include "support/AppFixture.h"
+#include "support/ReadFault.h"
 
 #include "app/core/GameMgr.h"
 #include "app/data/IOUtility.h"
 #include "app/picture/DrawProgress.h"
 #include "engine/core/Log.h"
 
+#include <cerrno>
 #include <filesystem>
 
 using namespace Brimora::GamePlay;
@@ -83,20 +85,53 @@ TEST_F(DrawProgressTest, ALoadedDuplicateIsKeptInTheListAndCounted) {
     EXPECT_TRUE(loaded.IsComplete(&three));
 }
 
-TEST_F(DrawProgressTest, AMissingOrDamagedFileStartsEmptyAndSilently) {
+TEST_F(DrawProgressTest, AMissingFileStartsEmptyAndSilently) {
     Engine::LogCapture log;
     EXPECT_TRUE(DrawProgress::Load("missing").finishZones.empty());
+    EXPECT_TRUE(log.Lines().empty());
+}
+
+TEST_F(DrawProgressTest, ADamagedFileIsLoggedAndKeptAsideFromTheNextSave) {
     const std::string damaged[] = {
         "garbage",
         R"({"finishZones":[1,2]})",
         IOUtility::DESEncryp(R"({"finishZones":[1,"2"]})", "ABCDEFGH12345678"),
         IOUtility::DESEncryp(R"({"finishZones":[1,2]})", "ZZZZZZZZ12345678"),
     };
+    const std::string path = SavePath("bad");
+    int copy = 0;
     for (const std::string& text : damaged) {
-        Write(SavePath("bad"), text);
+        Write(path, text);
+        Engine::LogCapture log;
         const DrawProgress loaded = DrawProgress::Load("bad");
         EXPECT_TRUE(loaded.finishZones.empty()) << text;
         EXPECT_TRUE(loaded.hashZones.empty()) << text;
+        EXPECT_TRUE(log.Contains(Engine::LogLevel::Warning, "[DrawProgress] damaged progress file bad_p.sv moved aside")) << text;
+        DrawProgress fresh;
+        fresh.AddFinish(3);
+        fresh.Save("bad");
+        EXPECT_EQ(IOUtility::LoadString(path + ".bad" + (copy ? std::to_string(copy) : "")), text);
+        ++copy;
     }
-    EXPECT_TRUE(log.Lines().empty());
+    EXPECT_EQ(DrawProgress::Load("bad").finishZones, std::vector<int>{3});
+}
+
+TEST_F(DrawProgressTest, AFileThatCannotBeReadStaysUntilASaveKeepsItAside) {
+    DrawProgress prog;
+    prog.AddFinish(4);
+    prog.Save("eio");
+    const std::string path = SavePath("eio");
+    const std::string intact = IOUtility::LoadString(path);
+    {
+        TestSupport::ReadFaultScope fault({"eio_p.sv"}, EIO);
+        Engine::LogCapture log;
+        EXPECT_TRUE(DrawProgress::Load("eio").finishZones.empty());
+        EXPECT_TRUE(log.Contains(Engine::LogLevel::Warning, "[DrawProgress] cannot read progress file eio_p.sv"));
+        DrawProgress fresh;
+        fresh.AddFinish(9);
+        fresh.Save("eio");
+    }
+    EXPECT_FALSE(std::filesystem::exists(path + ".bad"));
+    EXPECT_EQ(IOUtility::LoadString(path + ".kept"), intact);
+    EXPECT_EQ(DrawProgress::Load("eio").finishZones, std::vector<int>{9});
 }

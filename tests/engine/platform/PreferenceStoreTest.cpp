@@ -42,13 +42,15 @@ TEST_F(PreferenceStoreTest, ValuesSurviveARestartAndNoTemporaryFileIsLeft) {
 }
 
 TEST_F(PreferenceStoreTest, ADamagedFileReadsAsEmptyIsKeptAsBadAndIsRewrittenOnTheNextChange) {
+    int copy = 0; // every damaged file is kept, numbered after the first
     for (const char* damage : {"{\"ints\": {\"sound\": \"loud\"}}", "not json", "[1,2]", "{\"ints\": 3}"}) {
         ASSERT_TRUE(WriteFileAtomic(File(), damage));
         LogCapture log;
         FilePreferenceStore prefs(File());
         EXPECT_EQ(prefs.GetInt("sound", 1), 1) << damage;
         EXPECT_TRUE(log.Contains(LogLevel::Warning, "[PreferenceStore] damaged preference file")) << damage;
-        EXPECT_EQ(ReadWholeFile(File() + ".bad").value_or(""), damage);
+        EXPECT_EQ(ReadWholeFile(File() + ".bad" + (copy ? std::to_string(copy) : "")).value_or(""), damage);
+        ++copy;
         EXPECT_FALSE(fs::exists(File()));
         prefs.SetInt("sound", 0);
         EXPECT_EQ(FilePreferenceStore(File()).GetInt("sound", 1), 0);
