@@ -104,6 +104,7 @@ const char* Name(Moment m) {
 
 struct RunResult {
     bool killed = false;
+    int status = 0; // of a run that ended by itself
     bool sawOpened = false;
     bool sawFinished = false;
     std::string log;
@@ -167,8 +168,7 @@ RunResult RunOnce(const Options& o, const fs::path& data, const std::string& lev
         }
     }
     close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    waitpid(pid, &r.status, 0);
     return r;
 }
 
@@ -353,6 +353,11 @@ int main(int argc, char** argv) {
             ++kills[moment];
         }
         auto faults = Check(paths, zones, seen, r.log);
+        if (!r.killed && !(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0)) {
+            const size_t tail = std::min<size_t>(r.log.size(), 4000);
+            faults.push_back("the app ended by itself with status " + std::to_string(r.status) + ":\n" +
+                             r.log.substr(r.log.size() - tail));
+        }
         if (!faults.empty()) {
             std::cout << "run " << runs << " (" << level << ", " << Name(moment) << (r.killed ? ", killed" : ", ended")
                       << " after " << delay << " s):\n";
