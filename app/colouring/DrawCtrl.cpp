@@ -262,9 +262,21 @@ Engine::Task<> DrawCtrl::MarkStep() {
         if (p < 1)
             curPalettes.push_back(palette.id);
     }
+    // The progress file is the truth about a picture; the archive entry, written after it,
+    // may be missing or, from an older version's kill, claim a finish the file never got.
+    PlayerMgr* player = PlayerMgr::Instance();
     if (curPalettes.empty()) {
-        PlayerMgr::Instance()->RepairProgress(level);
+        if (!IOUtility::Exists(GameMgr::Instance()->GameThumbnailDir() + LevelPackage::ThumbnailName(level)))
+            SaveFinishedThumbnail();
+        player->RepairProgress(level);
         co_return Fail();
+    }
+    if (player->GetProgress(level) == 100) {
+        Engine::Log::Warning("DrawCtrl", "picture " + level + " was recorded finished, but its progress file holds " +
+                                             std::to_string(drawProg.finishZones.size()) + " of " +
+                                             std::to_string(drawMarkData.ZoneCount()) + " zones; it is in progress again");
+        player->ReopenLevel(level, Percent());
+        saveFlag = true; // its finished thumbnail no longer fits; leaving writes the picture as it is
     }
     curPaletteIdx = 0;
 }

@@ -114,7 +114,8 @@ public:
     void UpdateDrawResult(int zoneId);
     void UpdatePaletteResult(const std::vector<int>& zones);
     void UpdateNums(int zoneId);
-    void SaveDrawProgress();
+    // False when the progress could not be written; it stays due for the next save point.
+    bool SaveDrawProgress();
     void PlayColorClip();
     // The raster point of a screen point: through mainCamera into this node's frame, then
     // shifted by (texWidth div 2, texHeight div 2).
@@ -173,6 +174,11 @@ private:
     bool RecordFill();
     void RemoveColor(int vibrateMs);
     void ShowProgress();
+    // Whole percent of the zones filled, truncated.
+    int Percent() const;
+    bool SaveFinish();
+    // The colour thumbnail as the work thumbnail of a finished picture.
+    bool SaveFinishedThumbnail();
     void UpdateLabelVisibility();
     void SetTouch(bool on);
     // The zone at a raster pixel when it may take a colour now: inside the picture, a colour
@@ -190,6 +196,8 @@ private:
     bool replaying = false;
     bool autoPainting = false;
     bool released = false;
+    // Completed, but not yet recorded as finished: its progress file could not be written.
+    bool finishPending = false;
     // The package unpacked into memory and its images decoded off the main thread while
     // earlier steps run (see Unpack).
     struct Prefetch;

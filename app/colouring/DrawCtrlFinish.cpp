@@ -8,6 +8,7 @@
 #include "app/core/DefineUtility.h"
 #include "app/core/GameMgr.h"
 #include "app/data/IOUtility.h"
+#include "app/images/FinishedThumbnail.h"
 #include "app/images/ImageUtility.h"
 #include "app/picture/LevelPackage.h"
 #include "app/ui/ObjectMgr.h"
@@ -92,33 +93,37 @@ Engine::Task<> DrawCtrl::AutoPaintSequence() {
 void DrawCtrl::SaveThumbnail(bool finish) {
     if (!saveFlag)
         return;
-    std::shared_ptr<Engine::Texture> image;
     if (finish) {
-        if (!colorThumb)
-            return;
-        image = colorThumb;
-    } else {
-        if (!colorThumb || !drawBoard)
-            return;
-        RecoverDrawBoard();
-        auto drawTex = ImageUtility::ScaleTexture(*drawBoard, thumbSize, thumbSize);
-        image = ImageUtility::MergeThumbnail(colorThumb, drawTex, thumbSize, thumbSize);
-        if (drawTex)
-            Engine::Renderer::Current().ReleaseTexture(*drawTex);
-        if (!image)
-            return;
+        SaveFinishedThumbnail();
+        return;
     }
+    if (!colorThumb || !drawBoard)
+        return;
+    RecoverDrawBoard();
+    auto drawTex = ImageUtility::ScaleTexture(*drawBoard, thumbSize, thumbSize);
+    auto image = ImageUtility::MergeThumbnail(colorThumb, drawTex, thumbSize, thumbSize);
+    if (drawTex)
+        Engine::Renderer::Current().ReleaseTexture(*drawTex);
+    if (!image)
+        return;
     image->filter = Engine::FilterMode::Bilinear;
     Utility::IOUtility::SaveImage(image->EncodeToPNG(), GameMgr::Instance()->GameThumbnailDir(),
                                   LevelPackage::ThumbnailName(level));
-    if (image != colorThumb)
-        Engine::Renderer::Current().ReleaseTexture(*image);
+    Engine::Renderer::Current().ReleaseTexture(*image);
+}
+
+bool DrawCtrl::SaveFinishedThumbnail() {
+    if (!colorThumb)
+        return false;
+    colorThumb->filter = Engine::FilterMode::Bilinear;
+    return Utility::FinishedThumbnail::Save(*colorThumb, level);
 }
 
 void DrawCtrl::OnQuit() {
     DisableTouch();
     SaveThumbnail(false);
-    SaveDrawProgress();
+    if (!SaveDrawProgress())
+        GameMgr::Instance()->leaveSaveFailed = true;
     BeforeExit();
 }
 

@@ -226,9 +226,13 @@ void DrawCtrl::RemoveColor(int vibrateMs) {
         onComplete(true);
 }
 
-void DrawCtrl::ShowProgress() {
+int DrawCtrl::Percent() const {
     const int zoneCount = drawMarkData.ZoneCount();
-    const int percent = zoneCount > 0 ? int(std::trunc(double(drawProg.finishZones.size()) * 100.0 / double(zoneCount))) : 0;
+    return zoneCount > 0 ? int(std::trunc(double(drawProg.finishZones.size()) * 100.0 / double(zoneCount))) : 0;
+}
+
+void DrawCtrl::ShowProgress() {
+    const int percent = Percent();
     PlayerMgr::Instance()->UpdateProgress(level, std::max(percent, 1));
     if (drawUI)
         drawUI->UpdateProgress(percent);
@@ -243,12 +247,32 @@ void DrawCtrl::UpdateNums(int zoneId) {
     numDict.erase(it);
 }
 
-void DrawCtrl::SaveDrawProgress() {
+// The progress file before the archive, so the archive never claims more than the file
+// holds. A failed write leaves the change marked, and the next save point writes it again.
+bool DrawCtrl::SaveDrawProgress() {
     if (!isDirty)
-        return;
-    PlayerMgr::Instance()->SaveProgress();
-    drawProg.Save(level);
+        return true;
+    if (finishPending)
+        return SaveFinish();
+    if (!drawProg.Save(level) || !PlayerMgr::Instance()->SaveProgress())
+        return false;
     isDirty = false;
+    return true;
+}
+
+// The finish in the order a kill cannot break: the progress file, the finished thumbnail,
+// then the archive entry and the count. Until the file is written the picture is not
+// recorded as finished.
+bool DrawCtrl::SaveFinish() {
+    if (!drawProg.Save(level))
+        return false;
+    // A thumbnail that cannot be written does not hold the finish back: the library makes it
+    // again from the cached package.
+    SaveFinishedThumbnail();
+    PlayerMgr::Instance()->CompleteLevel(level);
+    finishPending = false;
+    isDirty = false;
+    return true;
 }
 
 void DrawCtrl::PlayColorClip() {
@@ -345,9 +369,8 @@ void DrawCtrl::FinishDraw() {
     DisableTouch();
     if (drawUI)
         drawUI->FinishStep1();
-    PlayerMgr::Instance()->CompleteLevel(level);
-    SaveDrawProgress();
-    SaveThumbnail(true);
+    finishPending = true;
+    SaveFinish();
     saveFlag = false;
     if (drawUI)
         drawUI->ShowLoading(true);

@@ -5,6 +5,7 @@
 #include "app/core/Scenes.h"
 #include "app/data/BackgroundReturn.h"
 #include "app/images/ImageMgr.h"
+#include "app/ui/MessageDialogs.h"
 #include "app/ui/ObjectMgr.h"
 #include "engine/core/Runtime.h"
 #include "engine/input/Input.h"
@@ -31,6 +32,7 @@ void DrawSceneCtrl::Awake() {
 void DrawSceneCtrl::Start() {
     if (EventMgr* bus = EventMgr::Instance()) {
         bus->AddMessageHandler(Msg::FloatMessage, EventHandler::Of(this, &DrawSceneCtrl::FloatMessageHandler));
+        bus->AddMessageHandler(Msg::WarningDialog, EventHandler::Of(this, &DrawSceneCtrl::WarningDialogHandler));
         handlerAdded = true;
     }
     GameMgr* game = GameMgr::Instance();
@@ -51,8 +53,10 @@ void DrawSceneCtrl::OnDestroy() {
     Engine::Runtime* rt = Engine::Runtime::Current();
     if (rt && rt->IsShuttingDown())
         return; // the bus may already be gone; asking for it would make a new one
-    if (EventMgr* bus = EventMgr::Instance())
+    if (EventMgr* bus = EventMgr::Instance()) {
         bus->RemoveEventHandler(Msg::FloatMessage, EventHandler::Of(this, &DrawSceneCtrl::FloatMessageHandler));
+        bus->RemoveEventHandler(Msg::WarningDialog, EventHandler::Of(this, &DrawSceneCtrl::WarningDialogHandler));
+    }
 }
 
 void DrawSceneCtrl::FloatMessageHandler(const Engine::Object*, const EventArgs& e) {
@@ -65,6 +69,16 @@ void DrawSceneCtrl::FloatMessageHandler(const Engine::Object*, const EventArgs& 
     if (!text || !seconds || !ui || !popCanvas)
         return;
     ui->ShowUpBanner(&popCanvas->GetNode(), *seconds, *text);
+}
+
+void DrawSceneCtrl::WarningDialogHandler(const Engine::Object*, const EventArgs& e) {
+    const auto* args = dynamic_cast<const OneEventArgs*>(&e);
+    const auto* text = args ? std::get_if<std::string>(&args->arg) : nullptr;
+    ObjectMgr* ui = ObjectMgr::Instance();
+    if (!text || !ui || !popCanvas || warning)
+        return;
+    if (UI::UIWarningDialogCtrl* dialog = ui->ShowWarningDialog(&popCanvas->GetNode(), *text, false))
+        warning = Engine::Ref<UI::UIWarningDialogCtrl>(dialog);
 }
 
 void DrawSceneCtrl::OnApplicationPause(bool paused) {

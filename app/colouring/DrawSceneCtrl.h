@@ -14,6 +14,10 @@ class DrawCtrl;
 class DrawUICtrl;
 }
 
+namespace Brimora::UI {
+class UIWarningDialogCtrl;
+}
+
 namespace Brimora {
 
 // The colouring scene's own controller: sets the scene's UI layers up, shows toasts, and
@@ -35,9 +39,13 @@ public:
     void OnApplicationPause(bool paused) override;
 
     void FloatMessageHandler(const Engine::Object* sender, const Module::EventArgs& e);
+    // A failed save: the warning dialog over the picture, one at a time (a disk that stays
+    // full fails every periodic save).
+    void WarningDialogHandler(const Engine::Object* sender, const Module::EventArgs& e);
 
 private:
     bool handlerAdded = false;
+    Engine::Ref<UI::UIWarningDialogCtrl> warning;
 };
 
 } // namespace Brimora

@@ -26,6 +26,9 @@ public:
     std::string curPop;
     std::string curPopName;
     int loadDrawError = 0;
+    // The picture's last save failed as the player left it: the library shows the warning,
+    // which the colouring scene had no time to.
+    bool leaveSaveFailed = false;
     Engine::Ref<Engine::Node> uiTrans;
     Engine::Ref<Engine::Node> galleryTrans;
     bool sound = false;

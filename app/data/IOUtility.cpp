@@ -158,12 +158,14 @@ void IOUtility::SaveString(const std::string& dir, const std::string& archive, c
 
 std::string IOUtility::LoadString(const std::string& path) { return Engine::ReadWholeFile(path).value_or(""); }
 
-void IOUtility::SaveImage(std::string_view itemBGBytes, const std::string& dir, const std::string& file) {
+bool IOUtility::SaveImage(std::string_view itemBGBytes, const std::string& dir, const std::string& file) {
     if (itemBGBytes.empty())
-        return;
+        return false;
     std::string error;
-    if (!Engine::WriteFileAtomic(Join(dir, file), itemBGBytes, &error))
-        Engine::Log::Warning("IOUtility", "SavePng, e = " + error);
+    if (Engine::WriteFileAtomic(Join(dir, file), itemBGBytes, &error))
+        return true;
+    Engine::Log::Warning("IOUtility", "SavePng, e = " + error);
+    return false;
 }
 
 void IOUtility::SaveFile(std::string_view bytes, const std::string& dir, const std::string& zipPath) {

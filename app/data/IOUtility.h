@@ -36,11 +36,14 @@ public:
     // A name that is already an absolute path is used as is and the directory is ignored.
     static std::string Join(const std::string& dir, const std::string& name);
 
-    // Writes the record; on failure posts "WarningDialog" with the "DISK_WARNING" text.
+    // Writes the record; on failure posts "WarningDialog" with the "DISK_WARNING" text and
+    // returns false, so an owner can keep its change for the next save point.
     template <class T>
-    static void SaveT(const T& data, const std::string& dir, const std::string& archive, bool encryp) {
-        if (!WriteRecord(Serialize(data), dir, archive, encryp))
-            ReportDiskFailure();
+    static bool SaveT(const T& data, const std::string& dir, const std::string& archive, bool encryp) {
+        if (WriteRecord(Serialize(data), dir, archive, encryp))
+            return true;
+        ReportDiskFailure();
+        return false;
     }
     // None when the file is missing or cannot be read, deciphered or parsed.
     template <class T>
@@ -77,7 +80,8 @@ public:
     static void SaveString(const std::string& dir, const std::string& archive, const std::string& data);
     // "" when the file is missing or unreadable.
     static std::string LoadString(const std::string& path);
-    static void SaveImage(std::string_view itemBGBytes, const std::string& dir, const std::string& file);
+    // False when the bytes were not written (nothing to write, or an I/O failure, logged).
+    static bool SaveImage(std::string_view itemBGBytes, const std::string& dir, const std::string& file);
     static void SaveFile(std::string_view bytes, const std::string& dir, const std::string& zipPath);
     static void DelFile(const std::string& path);
     static void DelDir(const std::string& dir);

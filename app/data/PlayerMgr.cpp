@@ -102,11 +102,8 @@ void PlayerMgr::LoadAllArchive() {
         (value == 100 ? finishLevels : inProgLevels).push_back(id);
 }
 
-void PlayerMgr::SaveStat() {
-    if (statArchive)
-        IOUtility::SaveT(*statArchive, archiveDir, StatArchiveFile, true);
-}
-void PlayerMgr::SaveProgress() { IOUtility::SaveT(progressArchive, archiveDir, ProgressArchiveFile, true); }
+bool PlayerMgr::SaveStat() { return statArchive && IOUtility::SaveT(*statArchive, archiveDir, StatArchiveFile, true); }
+bool PlayerMgr::SaveProgress() { return IOUtility::SaveT(progressArchive, archiveDir, ProgressArchiveFile, true); }
 void PlayerMgr::SaveFav() { IOUtility::SaveT(favArchive, archiveDir, FavArchiveFile, true); }
 void PlayerMgr::SaveDate() { IOUtility::SaveT(dateArchive, archiveDir, DataArchiveFile, false); }
 
@@ -128,12 +125,31 @@ void PlayerMgr::CompleteLevel(const std::string& level) {
     AppendIfAbsent(finishLevels, level);
     if (statArchive)
         statArchive->fc += 1;
-    SaveStat();
+    // A count saved without its entry would count the picture again when its progress file
+    // repairs the entry; both stay in memory for the next save point.
+    if (SaveProgress())
+        SaveStat();
 }
 
 void PlayerMgr::RepairProgress(const std::string& level) {
-    CompleteLevel(level);
-    SaveProgress();
+    if (GetProgress(level) != 100) {
+        CompleteLevel(level);
+        return;
+    }
+    Erase(inProgLevels, level);
+    AppendIfAbsent(finishLevels, level);
+}
+
+void PlayerMgr::ReopenLevel(const std::string& level, int progress) {
+    if (GetProgress(level) != 100)
+        return;
+    progressArchive.Set(level, std::clamp(progress, 1, 99));
+    Erase(finishLevels, level);
+    AppendIfAbsent(inProgLevels, level);
+    if (statArchive && statArchive->fc > 0)
+        statArchive->fc -= 1;
+    if (SaveProgress())
+        SaveStat();
 }
 
 LevelState PlayerMgr::GetState(const std::string& level) const {

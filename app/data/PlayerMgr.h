@@ -80,14 +80,22 @@ public:
         return !player || !player->isRefreshing;
     }
     void LoadAllArchive();
-    void SaveStat();
-    void SaveProgress();
+    bool SaveStat();
+    bool SaveProgress();
     void SaveFav();
     void SaveDate();
     int GetProgress(const std::string& level) const;
     void UpdateProgress(const std::string& level, int progress);
+    // Records the completion and saves the map, then the count: called once the picture's
+    // progress file and finished thumbnail are written, so a kill between never leaves a
+    // finished entry without them.
     void CompleteLevel(const std::string& level);
+    // A picture whose progress file holds every zone: finished, counted unless it already was.
     void RepairProgress(const std::string& level);
+    // A picture recorded finished whose progress file does not hold it (an older version's
+    // kill, a damaged file): the file wins, so it is in progress at `progress` percent again,
+    // and the completion that was not kept is taken back from the count.
+    void ReopenLevel(const std::string& level, int progress);
     LevelState GetState(const std::string& level) const;
     bool IsFav(const std::string& level) const;
     void ModifyFav(const std::string& level);

@@ -4,10 +4,12 @@
 
 #include "app/images/ImageMgr.h"
 
+#include "app/core/DefineUtility.h"
 #include "app/core/GameMgr.h"
 #include "app/data/CatalogueRecords.h"
 #include "app/data/IOUtility.h"
 #include "app/data/PlayerMgr.h"
+#include "app/images/FinishedThumbnail.h"
 #include "engine/assets/FileRequest.h"
 #include "engine/core/Log.h"
 #include "engine/gfx/ImageCodec.h"
@@ -20,6 +22,7 @@
 
 namespace Brimora::Module {
 
+using Utility::DefineUtility;
 using Utility::IOUtility;
 
 namespace {
@@ -230,6 +233,9 @@ Engine::Task<> ImageMgr::Load(std::weak_ptr<ImageLoadTask> weakTask) {
     GameMgr* game = GameMgr::Instance();
     const std::string dataPath = game->GameThumbnailDir() + level + "_t.jpg";
     const std::string cachePath = game->ThumbnailCacheDir() + level + ".jpg";
+    if (PlayerMgr* player = PlayerMgr::Instance();
+        player && player->GetState(level) == LevelState::Finished && !IOUtility::Exists(dataPath))
+        co_await RestoreFinishedThumbnail(level);
     Source source = Source::Server;
     if (IOUtility::Exists(dataPath))
         source = Source::Saved;
@@ -302,6 +308,24 @@ Engine::Task<> ImageMgr::Load(std::weak_ptr<ImageLoadTask> weakTask) {
         // Nobody will balance the count taken for the client that went away.
         UnUse(level);
     }
+}
+
+// A kill or a full disk at a finish can leave a finished picture without its coloured
+// thumbnail; the library would show it uncoloured for good. The cached package has the
+// colour picture, which is all a finished thumbnail is.
+Engine::Task<> ImageMgr::RestoreFinishedThumbnail(std::string level) {
+    GameMgr* game = GameMgr::Instance();
+    auto colour = std::make_shared<std::optional<Engine::DecodedImage>>();
+    auto read = Engine::FileRequest::RunJob([colour, cache = game->ZipCacheDir(), work = game->CacheDir() + "thumbwork/", level,
+                                             outer = DefineUtility::OutterPw(), inner = DefineUtility::InnerPw()] {
+        *colour = Utility::FinishedThumbnail::ReadCachedColour(cache, work, level, outer, inner);
+        return colour->has_value();
+    });
+    co_await read;
+    if (!read->Succeeded())
+        co_return;
+    if (Utility::FinishedThumbnail::Make(std::move(**colour), level, DefineUtility::PngBig))
+        Engine::Log::Info("ImageMgr", "made the missing thumbnail of finished picture " + level + " again");
 }
 
 } // namespace Brimora::Module

@@ -69,6 +69,8 @@ private:
     void RemoveWait(const ImageLoadTask& task);
     void RemoveEnd();
     Engine::Task<> Load(std::weak_ptr<ImageLoadTask> task);
+    // Makes the missing work thumbnail of a finished picture again from its cached package.
+    Engine::Task<> RestoreFinishedThumbnail(std::string level);
 };
 
 } // namespace Brimora::Module

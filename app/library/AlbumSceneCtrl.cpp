@@ -185,6 +185,8 @@ Engine::Task<> AlbumSceneCtrl::ScheduleAfterRefresh() {
 void AlbumSceneCtrl::QuitDraw() {
     GameMgr* game = GameMgr::Instance();
     ObjectMgr* ui = ObjectMgr::Instance();
+    if (std::exchange(game->leaveSaveFailed, false) && ui)
+        ui->ShowWarningDialog(PopLayer(), StringExtension::ToLocale("DISK_WARNING"), false);
     if (game->loadDrawError == -1) {
         if (ui)
             ui->ShowUpBanner(PopLayer(), 2, StringExtension::ToLocale("POPUP_LOAD_FAILED"));

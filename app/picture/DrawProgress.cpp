@@ -47,8 +47,8 @@ DrawProgress DrawProgress::Load(const std::string& level) {
     return std::move(*load.record);
 }
 
-void DrawProgress::Save(const std::string& level) const {
-    Utility::IOUtility::SaveT(*this, Module::GameMgr::Instance()->GameSaveDir(), FileName(level), true);
+bool DrawProgress::Save(const std::string& level) const {
+    return Utility::IOUtility::SaveT(*this, Module::GameMgr::Instance()->GameSaveDir(), FileName(level), true);
 }
 
 } // namespace Brimora::GamePlay

@@ -27,7 +27,8 @@ struct DrawProgress {
     // The saved progress of a picture, or a fresh empty record when there is none or it
     // cannot be read.
     static DrawProgress Load(const std::string& level);
-    void Save(const std::string& level) const;
+    // False when the file could not be written (the disk warning has been posted).
+    bool Save(const std::string& level) const;
     static std::string FileName(const std::string& level) { return level + "_p.sv"; }
 };
 

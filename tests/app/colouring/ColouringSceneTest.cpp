@@ -5,24 +5,29 @@
 #include "support/PictureFixture.h"
 
 #include "app/colouring/ColouringScene.h"
+#include "app/colouring/DrawSceneCtrl.h"
 #include "app/colouring/DrawCtrl.h"
 #include "app/colouring/DrawUICtrl.h"
 #include "app/colouring/PaletteListView.h"
 #include "app/boot/AppHost.h"
 #include "app/core/GameMgr.h"
+#include "app/core/LocaleMgr.h"
 #include "app/core/Scenes.h"
 #include "app/data/IOUtility.h"
 #include "app/data/PlayerMgr.h"
 #include "app/picture/LevelPackage.h"
+#include "app/ui/MessageDialogs.h"
 #include "app/ui/ObjectMgr.h"
 #include "engine/core/Runtime.h"
 #include "engine/gfx/ImageCodec.h"
 #include "engine/gfx/Screen.h"
 #include "engine/input/Input.h"
+#include "engine/ui/Canvas.h"
 #include "tools/studio/Package.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace Brimora;
@@ -214,4 +219,37 @@ TEST_F(ColouringSceneTest, QuittingTheAppMidPictureSavesAsLeavingDoes) {
     auto progress = Utility::IOUtility::LoadT<Engine::OrderedMap<std::string, int>>(archive, true);
     ASSERT_TRUE(progress && progress->Find(Id));
     EXPECT_EQ(*progress->Find(Id), 66);
+}
+
+// A full disk while colouring, played by a file where the progress folder should be (which
+// stops root too): the player sees the warning over the picture, once however many saves
+// fail, and again in the library when the picture could not be saved on leaving.
+TEST_F(ColouringSceneTest, AFailedSaveWarnsOverThePictureAndAgainInTheLibrary) {
+    DrawCtrl& c = Open(Row({1, 1, 2}));
+    ASSERT_TRUE(c.DrawColor(50, 50, {}));
+    const fs::path saves = fs::path(GameMgr::Instance()->GameSaveDir()).parent_path();
+    fs::remove_all(saves);
+    Write(saves.string(), "");
+    auto scene = runtime->FindObjectsOfType<DrawSceneCtrl>();
+    ASSERT_EQ(scene.size(), 1u);
+    Engine::Node& pop = scene.front()->popCanvas->GetNode();
+    auto dialogs = [&] {
+        return std::count_if(pop.Children().begin(), pop.Children().end(),
+                             [](const auto& child) { return child->Name() == "WarningDialog"; });
+    };
+    Frames(2 * 61 * 60); // two periodic saves fail
+    ASSERT_EQ(dialogs(), 1);
+    auto* warning = pop.Find("WarningDialog")->GetComponent<UI::UIWarningDialogCtrl>();
+    ASSERT_TRUE(warning);
+    EXPECT_EQ(warning->descText->GetText(), Module::StringExtension::ToLocale("DISK_WARNING"));
+    warning->OnOkBtn();
+    Frames(30);
+    EXPECT_EQ(dialogs(), 0);
+
+    ASSERT_TRUE(c.DrawColor(150, 50, {}));
+    ui->OnQuitConfirm();
+    Frames(2);
+    EXPECT_EQ(runtime->ActiveScene()->Index(), SceneIndex::Library);
+    EXPECT_TRUE(GameMgr::Instance()->leaveSaveFailed) << "the library shows it";
+    fs::remove(saves);
 }

@@ -398,6 +398,163 @@ TEST_F(DrawCtrlTest, LeavingAfterFillsWritesAThumbnailWithoutTheHighlight) {
         ASSERT_EQ(image->argb[i], 255) << "pixel " << i / 4;
 }
 
+// The folders flushed after each rename into place, in order: which record reached the disk when.
+std::vector<std::string>& Flushed() {
+    static std::vector<std::string> folders;
+    return folders;
+}
+
+class FinishSaveTest : public DrawCtrlTest {
+protected:
+    FinishSaveTest() {
+        Flushed().clear();
+        Engine::SetDirectorySyncObserver([](const std::string& dir) { Flushed().push_back(fs::path(dir).filename().string()); });
+        Module::EventMgr::Instance()->AddMessageHandler(
+            Module::Msg::WarningDialog,
+            Module::EventHandler::Bind(this, 0, [this](const Engine::Object*, const Module::EventArgs&) { ++warnings; }));
+    }
+    ~FinishSaveTest() override { Engine::SetDirectorySyncObserver(nullptr); }
+
+    // A full disk, played by a file where the progress folder should be: it stops root too.
+    void BlockProgressFolder() {
+        fs::remove_all(GameMgr::Instance()->GameSaveDir());
+        Write(fs::path(GameMgr::Instance()->GameSaveDir()).parent_path().string(), "");
+    }
+    void UnblockProgressFolder() { fs::remove(fs::path(GameMgr::Instance()->GameSaveDir()).parent_path()); }
+
+    // The archive on disk, as the next boot reads it (the session's own state stays as it is).
+    static int StoredProgress() {
+        auto map = Utility::IOUtility::LoadT<Engine::OrderedMap<std::string, int>>(
+            Utility::IOUtility::Join(GameMgr::Instance()->GameProgressDir(), PlayerMgr::ProgressArchiveFile), true);
+        const int* value = map ? map->Find(Id) : nullptr;
+        return value ? *value : 0;
+    }
+    static int StoredCount() {
+        auto stat = Utility::IOUtility::LoadT<Module::StatArchive>(
+            Utility::IOUtility::Join(GameMgr::Instance()->GameProgressDir(), PlayerMgr::StatArchiveFile), true);
+        return stat ? stat->fc : -1;
+    }
+
+    // Opens a two-colour strip and fills all but its last zone.
+    DrawCtrl& OneZoneLeft() {
+        Place(Strip({1, 2}), Source::Cache);
+        DrawCtrl& c = Open();
+        EXPECT_TRUE(c.isInited);
+        EXPECT_TRUE(Fill(1));
+        Select(2);
+        return c;
+    }
+
+    int warnings = 0;
+};
+
+// A kill between two of these writes must never leave a finished entry without the files
+// it stands for: the progress file, then the thumbnail, then the archive entry and the count.
+TEST_F(FinishSaveTest, TheFinishWritesProgressAndThumbnailBeforeTheArchive) {
+    OneZoneLeft();
+    Flushed().clear();
+    ASSERT_TRUE(Fill(2));
+    EXPECT_EQ(Flushed(), (std::vector<std::string>{"sv", "thumb", "puro", "puro"}));
+    EXPECT_EQ(StoredProgress(), 100);
+    EXPECT_EQ(StoredCount(), 1);
+}
+
+// The progress file could not be written: the picture is not recorded as finished (that would
+// be a finished picture without its progress), the player is warned, and the next save point
+// writes the whole finish.
+TEST_F(FinishSaveTest, AFinishThatCouldNotBeSavedIsRecordedAtTheNextSavePoint) {
+    DrawCtrl& c = OneZoneLeft();
+    BlockProgressFolder();
+    ASSERT_TRUE(Fill(2));
+    EXPECT_EQ(warnings, 1);
+    EXPECT_TRUE(c.IsFinishing());
+    EXPECT_FALSE(ThumbnailSaved());
+    EXPECT_NE(PlayerMgr::Instance()->GetState(Id), Module::LevelState::Finished);
+    EXPECT_NE(StoredProgress(), 100);
+    EXPECT_EQ(StoredCount(), 0);
+
+    Frames(61 * 60); // periodic saves on the still full disk
+    EXPECT_GT(warnings, 1);
+    EXPECT_NE(StoredProgress(), 100);
+    UnblockProgressFolder();
+    c.OnQuit();
+    EXPECT_FALSE(GameMgr::Instance()->leaveSaveFailed);
+    EXPECT_EQ(DrawProgress::Load(Id).finishZones, (std::vector<int>{1, 2}));
+    EXPECT_TRUE(ThumbnailSaved());
+    EXPECT_EQ(StoredProgress(), 100);
+    EXPECT_EQ(StoredCount(), 1);
+}
+
+TEST_F(FinishSaveTest, AFailedSaveStaysDueAndLeavingWithItTellsTheLibrary) {
+    Place(Strip({1, 1, 2}), Source::Cache);
+    DrawCtrl& c = Open();
+    ASSERT_TRUE(c.isInited);
+    ASSERT_TRUE(Fill(1));
+    BlockProgressFolder();
+    Frames(61 * 60);
+    EXPECT_GT(warnings, 0);
+    EXPECT_EQ(StoredProgress(), 0) << "the archive never runs ahead of the progress file";
+    UnblockProgressFolder();
+    Frames(61 * 60);
+    EXPECT_EQ(DrawProgress::Load(Id).finishZones, std::vector<int>{1});
+    EXPECT_EQ(StoredProgress(), 33);
+
+    ASSERT_TRUE(Fill(2));
+    BlockProgressFolder();
+    c.OnQuit();
+    EXPECT_TRUE(GameMgr::Instance()->leaveSaveFailed);
+}
+
+// Opening trusts the progress file over the archive entry written after it.
+TEST_F(FinishSaveTest, AFinishedEntryWithoutItsProgressOpensInProgress) {
+    GeneratedPicture pic = Strip({1, 2, 2, 2});
+    Place(pic, Source::Cache);
+    DrawProgress half;
+    half.AddFinish(2);
+    half.AddFinish(3);
+    for (const auto& [name, progress] : {std::pair<const char*, DrawProgress>{"none", {}}, {"half", half}}) {
+        SCOPED_TRACE(name);
+        fs::remove_all(GameMgr::Instance()->GameSaveDir());
+        if (!progress.finishZones.empty())
+            progress.Save(Id);
+        PlayerMgr::Instance()->CompleteLevel(Id); // an older version's order, killed before the progress file
+        runtime->LoadScene(0);
+        Frames(1);
+        DrawCtrl& c = Open();
+        ASSERT_TRUE(c.isInited);
+        EXPECT_EQ(c.drawProg.finishZones, progress.finishZones);
+        EXPECT_EQ(c.numDict.size(), 4 - progress.finishZones.size());
+        EXPECT_EQ(PlayerMgr::Instance()->GetState(Id), Module::LevelState::InProgress);
+        EXPECT_EQ(StoredProgress(), std::max(int(progress.finishZones.size()) * 25, 1));
+        EXPECT_EQ(StoredCount(), 0) << "the lost finish is not counted";
+        c.OnQuit();
+    }
+}
+
+// A kill after the progress file, before the archive entry: the picture is finished when it
+// is next opened, with its coloured thumbnail, and counted once however often it is opened.
+TEST_F(FinishSaveTest, ACompleteProgressFileWithoutItsEntryIsRepairedOnce) {
+    GeneratedPicture pic = Strip({1, 2});
+    Place(pic, Source::Cache);
+    DrawProgress done;
+    done.AddFinish(2);
+    done.AddFinish(1);
+    done.Save(Id);
+    for (int opening = 0; opening < 2; ++opening) {
+        runtime->LoadScene(0);
+        Frames(1);
+        Start();
+        EXPECT_EQ(GameMgr::Instance()->loadDrawError, -1);
+        EXPECT_EQ(StoredProgress(), 100);
+        EXPECT_EQ(StoredCount(), 1);
+        GameMgr::Instance()->loadDrawError = 0;
+    }
+    auto image = Engine::DecodeImage(Engine::ReadWholeFile(GameMgr::Instance()->GameThumbnailDir() + LevelPackage::ThumbnailName(Id)).value_or(""));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, Utility::DefineUtility::PngBig);
+    EXPECT_EQ(DrawProgress::Load(Id).finishZones, (std::vector<int>{2, 1}));
+}
+
 class ReplayPacingTest : public DrawCtrlTest, public ::testing::WithParamInterface<std::pair<int, int>> {};
 
 // The replay draws one zone per interval; with frames far shorter than the interval the

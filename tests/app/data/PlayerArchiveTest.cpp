@@ -70,6 +70,52 @@ TEST_F(PlayerArchiveTest, ProgressListsFollowTheStoredOrderAndTheOperations) {
     EXPECT_EQ(again.statArchive->fc, 2);
 }
 
+// Every way a finish is recorded reaches the disk by itself (each read back as a boot reads
+// it), and a picture is counted once however often its finish is found again.
+TEST_F(PlayerArchiveTest, AFinishIsSavedWhenRecordedAndCountedOnce) {
+    PlayerMgr& p = Load();
+    p.UpdateProgress("a", 40);
+    p.CompleteLevel("a");
+    EXPECT_EQ(Load().statArchive->fc, 1);
+    p.RepairProgress("a"); // reopened later: its progress file shows every zone, as it should
+    p.RepairProgress("b"); // finished by its progress file; the archive entry was lost to a kill
+    p.RepairProgress("b");
+    PlayerMgr& again = Load();
+    EXPECT_EQ(again.GetFinished(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_TRUE(again.GetInProgress().empty());
+    EXPECT_EQ(again.statArchive->fc, 2);
+}
+
+// A count on disk without its entry would count the picture again when its progress file
+// repairs the entry. A folder in the way of "pa.dat" fails that one write, even for root.
+TEST_F(PlayerArchiveTest, ACountIsSavedOnlyWithItsEntry) {
+    PlayerMgr& p = Load();
+    fs::remove(File("pa.dat"));
+    fs::create_directory(File("pa.dat"));
+    p.CompleteLevel("a");
+    EXPECT_EQ(IOUtility::LoadT<StatArchive>(File("sa.dat"), true)->fc, 0);
+    EXPECT_EQ(p.statArchive->fc, 1) << "kept for the next save point";
+    fs::remove(File("pa.dat"));
+    p.SaveProgress();
+    p.SaveStat();
+    EXPECT_EQ(Load().statArchive->fc, 1);
+    EXPECT_EQ(p.GetState("a"), LevelState::Finished);
+}
+
+TEST_F(PlayerArchiveTest, AFinishItsProgressFileDoesNotHoldIsTakenBack) {
+    PlayerMgr& p = Load();
+    p.CompleteLevel("a");
+    p.CompleteLevel("c");
+    p.ReopenLevel("a", 0);  // the file holds nothing: the stored minimum
+    p.ReopenLevel("b", 30); // never finished: nothing to take back
+    PlayerMgr& again = Load();
+    EXPECT_EQ(again.GetProgress("a"), 1);
+    EXPECT_EQ(again.GetInProgress(), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(again.GetFinished(), (std::vector<std::string>{"c"}));
+    EXPECT_EQ(again.GetProgress("b"), 0);
+    EXPECT_EQ(again.statArchive->fc, 1);
+}
+
 TEST_F(PlayerArchiveTest, FavouritesToggleNewestFirstAndSurviveDeletion) {
     PlayerMgr& p = Load();
     p.ModifyFav("a");

@@ -1,12 +1,15 @@
 #include "support/AppFixture.h"
 #include "support/HttpTestServer.h"
+#include "support/PictureFixture.h"
 
 #include "app/colouring/DrawSceneCtrl.h"
+#include "app/core/DefineUtility.h"
 #include "app/core/GameMgr.h"
 #include "app/data/PlayerMgr.h"
 #include "app/images/ImageMgr.h"
 #include "engine/gfx/ImageCodec.h"
 #include "engine/platform/AtomicFile.h"
+#include "tools/studio/Package.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +24,9 @@ namespace {
 using Brimora::Module::ImageLoadTask;
 using Brimora::Module::ImageMgr;
 using Engine::Color32;
+using Brimora::GamePlay::PaletteMarkData;
+using TestSupport::GeneratedPicture;
+using TestSupport::ZoneMapBuilder;
 
 // One thumbnail client: counts deliveries and keeps the last texture.
 struct Client {
@@ -390,3 +396,44 @@ TEST_F(ImageMgrTest, ClearLetsLoadsInFlightFinishIntoTheEmptiedPool) {
 }
 
 } // namespace
+
+// A kill or a full disk at a finish could leave a finished picture without its coloured
+// thumbnail; the cached package has the colour picture, which is all that thumbnail is.
+TEST_F(ImageMgrTest, AFinishedPictureWithoutItsThumbnailGetsItBackFromItsCachedPackage) {
+    GeneratedPicture pic = ZoneMapBuilder(40, 40).Rect(1, 1, 38, 38, 1).Build(1);
+    const PaletteMarkData& palette = pic.mark.sketches.front();
+    const Color32 colour{uint8_t(palette.r), uint8_t(palette.g), uint8_t(palette.b), 255};
+    auto& player = LoadPlayer();
+    struct Case {
+        const char* name;
+        bool finished;
+        bool cached;
+        bool restored;
+    };
+    for (const Case c : {Case{"finished, package cached", true, true, true}, Case{"in progress", false, true, false},
+                         Case{"finished, no package", true, false, false}}) {
+        SCOPED_TRACE(c.name);
+        const std::string id = c.finished ? (c.cached ? "done" : "gone") : "half";
+        Put(CachePath(id), Image(Cached));
+        if (c.cached) {
+            std::filesystem::create_directories(Game()->ZipCacheDir());
+            ASSERT_TRUE(Brimora::Studio::WritePackage(Game()->ZipCacheDir(), id, TestSupport::EncodeFiles(pic), Settings("")));
+        }
+        c.finished ? player.CompleteLevel(id) : player.UpdateProgress(id, 50);
+        Client client("1");
+        client.Ask(id);
+        ASSERT_TRUE(Settle());
+        ASSERT_EQ(client.calls, 1);
+        ASSERT_TRUE(client.last);
+        const Color32 centre = client.last->GetPixel32(client.last->Width() / 2, client.last->Height() / 2);
+        EXPECT_TRUE(Near(centre, c.restored ? colour : Cached));
+        auto saved = Engine::DecodeImage(Engine::ReadWholeFile(SavedPath(id)).value_or(""));
+        ASSERT_EQ(bool(saved), c.restored);
+        if (saved) {
+            EXPECT_EQ(saved->width, Brimora::Utility::DefineUtility::PngBig);
+            EXPECT_EQ(saved->height, Brimora::Utility::DefineUtility::PngBig);
+        }
+        const std::string work = Game()->CacheDir() + "thumbwork/";
+        EXPECT_TRUE(!std::filesystem::exists(work) || std::filesystem::is_empty(work)) << "the unpacked files are gone";
+    }
+}

@@ -7,6 +7,7 @@
 #include "app/core/Scenes.h"
 #include "app/data/PlayerMgr.h"
 #include "app/library/AlbumSceneCtrl.h"
+#include "app/ui/MessageDialogs.h"
 #include "app/ui/ObjectMgr.h"
 #include "app/widgets/TriggerWidgets.h"
 #include "engine/core/Log.h"
@@ -277,3 +278,14 @@ TEST_F(AlbumSceneCtrlTest, ALaunchRequestOpensThePanelAndCategoryAskedFor) {
 }
 
 } // namespace
+
+TEST_F(AlbumSceneCtrlTest, APictureThatCouldNotBeSavedOnLeavingLeadsBackToTheWarning) {
+    Module::GameMgr::Instance()->leaveSaveFailed = true;
+    AlbumSceneCtrl& ctrl = Enter(2);
+    auto* warning = ctrl.popCanvas->GetNode().Find("WarningDialog");
+    ASSERT_TRUE(warning);
+    EXPECT_EQ(warning->GetComponent<UI::UIWarningDialogCtrl>()->descText->GetText(), Module::StringExtension::ToLocale("DISK_WARNING"));
+    EXPECT_FALSE(Module::GameMgr::Instance()->leaveSaveFailed);
+    AlbumSceneCtrl& again = Enter(2);
+    EXPECT_FALSE(again.popCanvas->GetNode().Find("WarningDialog")) << "shown once";
+}
