@@ -5,11 +5,7 @@
 #include "app/data/IOUtility.h"
 #include "app/images/ImageUtility.h"
 #include "app/picture/LevelPackage.h"
-#include "engine/assets/Zip.h"
 #include "engine/gfx/Renderer.h"
-
-#include <atomic>
-#include <filesystem>
 
 namespace Brimora::Utility {
 
@@ -20,19 +16,16 @@ bool FinishedThumbnail::Save(const Engine::Texture& thumb, const std::string& le
                                 LevelPackage::ThumbnailName(level));
 }
 
-std::optional<Engine::DecodedImage> FinishedThumbnail::ReadCachedColour(const std::string& cacheDir, const std::string& workDir,
-                                                                        const std::string& level, const std::string& outerPw,
-                                                                        const std::string& innerPw) {
+std::optional<Engine::DecodedImage> FinishedThumbnail::ReadCachedColour(const std::string& cacheDir, const std::string& level,
+                                                                        const std::string& outerPw, const std::string& innerPw) {
     const std::string outer = cacheDir + LevelPackage::OuterName(level);
     if (!IOUtility::Exists(outer))
         return std::nullopt;
-    // Two loads of one picture may run at once; each unpacks into its own folder.
-    static std::atomic<unsigned> serial{0};
-    const std::string dir = workDir + level + "-" + std::to_string(serial++) + "/";
-    Engine::Zip::ExtractAll(outer, dir, outerPw, DefineUtility::PackageUnpackedLimit);
-    auto bytes = Engine::Zip::ReadEntry(dir + LevelPackage::InnerName(level), level + "/" + LevelPackage::ColorName(level), innerPw);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    // Opened as a session opens it, so the package's bounds hold here too.
+    const auto opened = LevelPackage::Open(outer, level, outerPw, innerPw, DefineUtility::PackageUnpackedLimit);
+    if (!opened)
+        return std::nullopt;
+    auto bytes = opened->Read(LevelPackage::Opened::File::Colour);
     if (!bytes)
         return std::nullopt;
     auto image = Engine::DecodeImage(*bytes);

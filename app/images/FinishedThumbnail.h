@@ -19,11 +19,9 @@ public:
     static bool Save(const Engine::Texture& thumb, const std::string& level);
 
     // The colour picture of the cached package "<cacheDir><level>.pdf", decoded; none when it
-    // is not cached or cannot be read. Unpacks into a folder of its own below workDir and
-    // removes it again. Safe on a worker thread.
-    static std::optional<Engine::DecodedImage> ReadCachedColour(const std::string& cacheDir, const std::string& workDir,
-                                                                const std::string& level, const std::string& outerPw,
-                                                                const std::string& innerPw);
+    // is not cached or cannot be read. Read in memory; safe on a worker thread.
+    static std::optional<Engine::DecodedImage> ReadCachedColour(const std::string& cacheDir, const std::string& level,
+                                                                const std::string& outerPw, const std::string& innerPw);
 
     // The colour picture scaled to size x size as the session scales it, then saved. Main thread.
     static bool Make(Engine::DecodedImage colour, const std::string& level, int size);

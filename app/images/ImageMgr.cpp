@@ -316,9 +316,9 @@ Engine::Task<> ImageMgr::Load(std::weak_ptr<ImageLoadTask> weakTask) {
 Engine::Task<> ImageMgr::RestoreFinishedThumbnail(std::string level) {
     GameMgr* game = GameMgr::Instance();
     auto colour = std::make_shared<std::optional<Engine::DecodedImage>>();
-    auto read = Engine::FileRequest::RunJob([colour, cache = game->ZipCacheDir(), work = game->CacheDir() + "thumbwork/", level,
+    auto read = Engine::FileRequest::RunJob([colour, cache = game->ZipCacheDir(), level,
                                              outer = DefineUtility::OutterPw(), inner = DefineUtility::InnerPw()] {
-        *colour = Utility::FinishedThumbnail::ReadCachedColour(cache, work, level, outer, inner);
+        *colour = Utility::FinishedThumbnail::ReadCachedColour(cache, level, outer, inner);
         return colour->has_value();
     });
     co_await read;

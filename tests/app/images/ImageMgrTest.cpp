@@ -433,7 +433,5 @@ TEST_F(ImageMgrTest, AFinishedPictureWithoutItsThumbnailGetsItBackFromItsCachedP
             EXPECT_EQ(saved->width, Brimora::Utility::DefineUtility::PngBig);
             EXPECT_EQ(saved->height, Brimora::Utility::DefineUtility::PngBig);
         }
-        const std::string work = Game()->CacheDir() + "thumbwork/";
-        EXPECT_TRUE(!std::filesystem::exists(work) || std::filesystem::is_empty(work)) << "the unpacked files are gone";
     }
 }
