@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace Brimora;
@@ -31,6 +32,13 @@ public:
     void Add(const std::string& harness, const std::string& bytes) {
         const fs::path file = out / harness / (std::to_string(++count[harness]) + ".seed");
         Engine::WriteFileAtomic(file.string(), bytes);
+    }
+    // A zip of hundreds of kilobytes takes the zip harness over 100 ms an input under the
+    // sanitizers, so a short run would hardly get past its seeds: such archives (the UI's)
+    // are left out; the packages and the small archives below stay.
+    void AddArchive(const std::string& bytes) {
+        if (bytes.size() <= MaxArchiveSeed)
+            Add("zip", bytes);
     }
     // An image goes to the corpus of its own decoder.
     void AddImage(const std::string& bytes) {
@@ -58,6 +66,7 @@ public:
     }
 
 private:
+    static constexpr size_t MaxArchiveSeed = 64 * 1024;
     fs::path out;
     std::map<std::string, int> count;
 };
@@ -72,11 +81,11 @@ void AddRecords(Corpora& c, const std::string& plain) {
 void AddPackage(Corpora& c, const fs::path& outer) {
     using Utility::DefineUtility;
     const std::string id = outer.stem().string();
-    c.Add("zip", Read(outer));
+    c.AddArchive(Read(outer));
     auto inner = Engine::Zip::ReadEntry(outer.string(), id + ".dat", DefineUtility::OutterPw());
     if (!inner)
         return;
-    c.Add("zip", *inner);
+    c.AddArchive(*inner);
     const fs::path innerPath = fs::temp_directory_path() / ("brimora-seeds-" + id + ".dat");
     Engine::WriteFileAtomic(innerPath.string(), *inner);
     for (const std::string& name : Engine::Zip::EntryNames(innerPath.string())) {
@@ -96,6 +105,22 @@ void AddPackage(Corpora& c, const fs::path& outer) {
         }
     }
     fs::remove(innerPath);
+}
+
+// Archives of a few hundred bytes, plain and with each password: the same structures as the
+// packages, mutated many times faster.
+void AddSmallArchives(Corpora& c) {
+    using Utility::DefineUtility;
+    const std::vector<Engine::Zip::Entry> entries = {
+        {"p1/", ""}, {"p1/p1_mark.json", R"({"zones":[],"sketches":[]})"}, {"p1/p1_color.jpg", std::string(300, 'x')}};
+    const fs::path path = fs::temp_directory_path() / "brimora-seeds-small.zip";
+    for (const std::string& password : {std::string(), DefineUtility::OutterPw(), DefineUtility::InnerPw()}) {
+        if (Engine::Zip::Write(path.string(), entries, password))
+            c.AddArchive(Read(path));
+        if (Engine::Zip::Write(path.string(), {entries[1]}, password))
+            c.AddArchive(Read(path));
+    }
+    fs::remove(path);
 }
 
 } // namespace
@@ -139,7 +164,7 @@ int main(int argc, char** argv) {
             AddPackage(c, entry.path());
     for (const char* archive : {"pure.assetbundle", "kon.assetbundle", "roke.assetbundle"}) {
         const fs::path path = build / "assets" / archive;
-        c.Add("zip", Read(path));
+        c.AddArchive(Read(path));
         for (const std::string& name : Engine::Zip::EntryNames(path.string()))
             if (auto bytes = Engine::Zip::ReadEntry(path.string(), name))
                 c.AddImage(*bytes);
@@ -157,6 +182,7 @@ int main(int argc, char** argv) {
             c.AddBody(bytes);
         }
     }
+    AddSmallArchives(c);
     AddAtlases(c, (build / "assets").string());
     std::printf("%d seeds in %s\n", c.Total(), out.c_str());
     return c.Total() > 0 ? 0 : 1;
