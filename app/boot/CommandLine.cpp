@@ -24,6 +24,7 @@ std::string Usage() {
            "  --autopaint          with --level: colour the picture by itself once it has loaded\n"
            "  --panel NAME         home, gallery, daily or works: the library's first panel (default: home)\n"
            "  --category ID        with --panel gallery: the category the gallery opens on\n"
+           "  --frame-stats        on exit, log frame-time percentiles and the longest frames\n"
            "  --help               this text\n";
 }
 
@@ -44,6 +45,8 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
             r.options.headless = true;
         } else if (a == "--ui-gallery") {
             r.options.uiGallery = true;
+        } else if (a == "--frame-stats") {
+            r.options.frameStats = true;
         } else if (a == "--autopaint") {
             r.options.autopaint = true;
         } else if (a == "--level") {

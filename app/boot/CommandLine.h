@@ -25,6 +25,7 @@ struct CommandLineOptions {
     bool autopaint = false; // colour that picture by itself once it has loaded
     std::optional<Module::AlbumType> panel; // the library's first panel; none: Home
     std::string category;                   // the gallery's category, with panel = Gallery
+    bool frameStats = false; // log frame-time percentiles and the longest frames on exit
 };
 
 struct CommandLineResult {

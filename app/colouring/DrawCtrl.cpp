@@ -326,7 +326,8 @@ Engine::Task<> DrawCtrl::LineArtStep() {
     prefetch.reset();
     if (drawEngine->rawDrawBuffer.size() != size_t(texWidth) * size_t(texHeight) * 4 || texWidth <= 0 || texHeight <= 0)
         co_return Fail();
-    drawBoard = Engine::Texture::FromArgb(texWidth, texHeight, std::vector<uint8_t>(drawEngine->rawDrawBuffer));
+    // The board shows the draw buffer itself: a fill is applied where it landed, no copy.
+    drawBoard = Engine::Texture::Borrowing(texWidth, texHeight, Engine::TextureFormat::ARGB32, drawEngine->rawDrawBuffer);
     drawBoard->name = "DrawTex";
     drawBoard->filter = Engine::FilterMode::Point;
     if (drawImg) {
@@ -436,31 +437,21 @@ void DrawCtrl::RecoverDrawBoard() {
     UploadBoard();
 }
 
-// Only the box goes to the board, and on to the GPU; the rest is already in place.
+// Only the box goes on to the GPU; the rest is already there.
 void DrawCtrl::UploadBoardBox(std::pair<int, int> minPt, std::pair<int, int> maxPt) {
-    if (!drawBoard || !drawEngine || minPt.second > maxPt.second || minPt.first > maxPt.first)
+    if (!BoardShowsBuffer() || minPt.second > maxPt.second || minPt.first > maxPt.first)
         return;
-    auto pixels = drawBoard->RawData();
-    const auto& buffer = drawEngine->rawDrawBuffer;
-    if (pixels.size() != buffer.size())
-        return;
-    const size_t rowBytes = size_t(texWidth) * 4, boxBytes = size_t(maxPt.first - minPt.first + 1) * 4;
-    for (int row = minPt.second; row <= maxPt.second; ++row) {
-        const size_t at = size_t(row) * rowBytes + size_t(minPt.first) * 4;
-        std::copy_n(buffer.data() + at, boxBytes, pixels.data() + at);
-    }
     drawBoard->ApplyRect(minPt.first, minPt.second, maxPt.first - minPt.first + 1, maxPt.second - minPt.second + 1);
 }
 
 void DrawCtrl::UploadBoard() {
-    if (!drawBoard || !drawEngine)
-        return;
-    auto pixels = drawBoard->RawData();
-    const auto& buffer = drawEngine->rawDrawBuffer;
-    if (pixels.size() != buffer.size())
-        return;
-    std::memcpy(pixels.data(), buffer.data(), buffer.size());
-    drawBoard->Apply();
+    if (BoardShowsBuffer())
+        drawBoard->Apply();
+}
+
+bool DrawCtrl::BoardShowsBuffer() const {
+    return drawBoard && drawEngine && !drawEngine->rawDrawBuffer.empty() &&
+           drawBoard->RawData().data() == drawEngine->rawDrawBuffer.data();
 }
 
 float DrawCtrl::PaletteProgress(int paletteId) const {
@@ -500,6 +491,8 @@ void DrawCtrl::BeforeExit() {
     masks.reset();
     drawProg.Clear();
     drawMarkData.Clear();
+    if (drawBoard)
+        drawBoard->TakePixels(); // its bytes are the draw buffer's, which go now
     if (drawEngine)
         drawEngine->Clear();
     ReleaseTexture(colorThumb);

@@ -167,7 +167,8 @@ private:
     void Fail();
     bool Failed() const;
     void UploadBoard();
-    // The board's pixels of the box [minPt, maxPt] (inclusive) from the draw buffer.
+    bool BoardShowsBuffer() const;
+    // The board shows the draw buffer: the box [minPt, maxPt] (inclusive) goes to the GPU.
     void UploadBoardBox(std::pair<int, int> minPt, std::pair<int, int> maxPt);
     // After every fill: the progress changed and a thumbnail is due. True when that fill
     // completed the picture (the finish has begun).

@@ -321,6 +321,7 @@ struct GlRenderer::State {
 
     // Frames.
     uint64_t frameNumber = 0;
+    uint64_t uploadedBytes = 0;
     bool inFrame = false;
     int width = 0, height = 0;
     bool finished = false;
@@ -510,6 +511,7 @@ struct GlRenderer::State {
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
             }
             glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+            uploadedBytes += size_t(w) * size_t(h) * 4;
             if (e.mips)
                 glGenerateMipmap(GL_TEXTURE_2D);
             SetSampling(e, t.filter, t.wrap);
@@ -534,6 +536,7 @@ struct GlRenderer::State {
                 glPixelStorei(GL_UNPACK_ROW_LENGTH, w);
             glTexSubImage2D(GL_TEXTURE_2D, 0, column, first, columns, count, GL_RGBA, GL_UNSIGNED_BYTE,
                             pixels + (size_t(first) * size_t(w) + size_t(column)) * 4);
+            uploadedBytes += size_t(columns) * size_t(count) * 4;
             if (columns < w)
                 glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
             if (e.mips)
@@ -728,6 +731,8 @@ bool GlRenderer::DrawsFor(const std::shared_ptr<const void>& context) const {
 }
 
 size_t GlRenderer::TextureCount() const { return state->textures.size(); }
+
+uint64_t GlRenderer::UploadedBytes() const { return state->uploadedBytes; }
 
 void GlRenderer::BeginFrame(int width, int height, Color clear) {
     State& s = *state;

@@ -5,6 +5,7 @@
 #include "engine/gfx/detail/DeadTextures.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -28,6 +29,11 @@ std::vector<detail::DeadTexture> detail::TakeDeadTextures() {
     return std::exchange(deadTextures, {});
 }
 
+uint64_t GfxId::Next() {
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
+
 Texture::~Texture() {
     if (gpuHandle != 0)
         detail::LeaveDeadTexture({gpuHandle, this});
@@ -47,8 +53,9 @@ std::shared_ptr<Texture> Texture::Create(int width, int height, TextureFormat fo
     t->format = format;
     t->mipChain = mipChain;
     t->linear = linear;
-    t->pixels = std::move(storage);
-    t->pixels.assign(size_t(width) * size_t(height) * 4, 0);
+    t->owned = std::move(storage);
+    t->owned.assign(size_t(width) * size_t(height) * 4, 0);
+    t->pixels = t->owned;
     return t;
 }
 
@@ -59,7 +66,19 @@ std::shared_ptr<Texture> Texture::FromArgb(int width, int height, std::vector<ui
     t->width = width;
     t->height = height;
     t->format = TextureFormat::ARGB32;
-    t->pixels = std::move(argb);
+    t->owned = std::move(argb);
+    t->pixels = t->owned;
+    return t;
+}
+
+std::shared_ptr<Texture> Texture::Borrowing(int width, int height, TextureFormat format, std::span<uint8_t> bytes) {
+    if (width <= 0 || height <= 0 || bytes.size() != size_t(width) * size_t(height) * 4)
+        return nullptr;
+    std::shared_ptr<Texture> t(new Texture());
+    t->width = width;
+    t->height = height;
+    t->format = format;
+    t->pixels = bytes;
     return t;
 }
 

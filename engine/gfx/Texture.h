@@ -16,6 +16,21 @@ enum class TextureFormat { ARGB32, RGBA32 };
 enum class FilterMode { Point, Bilinear };
 enum class WrapMode { Clamp, Repeat };
 
+// A number no other texture or material of the process carries, also after one dies: a frame
+// can then tell by numbers alone whether it draws the very same things as the last one. A
+// copy is a new thing and takes a new number.
+class GfxId {
+public:
+    GfxId() : value(Next()) {}
+    GfxId(const GfxId&) : value(Next()) {}
+    GfxId& operator=(const GfxId&) { return value = Next(), *this; }
+    uint64_t Value() const { return value; }
+
+private:
+    static uint64_t Next();
+    uint64_t value;
+};
+
 struct Color32 {
     uint8_t r = 0, g = 0, b = 0, a = 0;
     bool operator==(const Color32&) const = default;
@@ -42,6 +57,11 @@ public:
     // Takes decoded A,R,G,B bottom-up bytes as an ARGB32 texture without copying them. Null
     // (and the bytes untouched) when their size is not width * height * 4.
     static std::shared_ptr<Texture> FromArgb(int width, int height, std::vector<uint8_t>&& argb);
+    // Draws bytes that stay with their owner, who edits them in place and applies what changed:
+    // a large board then costs no copy of its own. The owner keeps them where they are (no
+    // reallocation) and calls TakePixels before they go. Null when the size is not
+    // width * height * 4.
+    static std::shared_ptr<Texture> Borrowing(int width, int height, TextureFormat format, std::span<uint8_t> bytes);
 
     int Width() const { return width; }
     int Height() const { return height; }
@@ -56,8 +76,9 @@ public:
     // The raw bytes in the texture's format, bottom row first.
     std::span<uint8_t> RawData() { return pixels; }
     std::span<const uint8_t> RawData() const { return pixels; }
-    // Gives the pixels' storage away, leaving none; for a texture nobody draws any more.
-    std::vector<uint8_t> TakePixels() { return std::exchange(pixels, {}); }
+    // Gives the pixels' storage away, leaving none; for a texture nobody draws any more. A
+    // borrowing texture lets go of the bytes and gives nothing.
+    std::vector<uint8_t> TakePixels() { return pixels = {}, std::exchange(owned, {}); }
     // Replaces all bytes; the size must match. False (and no change) otherwise.
     bool LoadRawData(std::span<const uint8_t> bytes);
 
@@ -87,6 +108,7 @@ public:
     void ApplyRows(int firstRow, int rowCount);
     void ApplyRect(int x, int y, int rectWidth, int rectHeight);
     uint64_t Version() const { return version; }
+    uint64_t Id() const { return id.Value(); }
     // The box changed since the renderer last uploaded: rows [first, first + count) and columns
     // [first column, first column + column count); count 0: none.
     int DirtyFirstRow() const { return dirtyFirst; }
@@ -103,12 +125,14 @@ public:
 
 private:
     Texture() = default;
+    GfxId id;
     int width = 0;
     int height = 0;
     TextureFormat format = TextureFormat::RGBA32;
     bool mipChain = false;
     bool linear = true;
-    std::vector<uint8_t> pixels;
+    std::vector<uint8_t> owned; // empty when borrowing
+    std::span<uint8_t> pixels;  // into owned, or the borrowed bytes
     uint64_t version = 0;
     int dirtyFirst = 0;
     int dirtyCount = 0;

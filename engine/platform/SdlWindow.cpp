@@ -149,6 +149,9 @@ void SdlWindow::EarlyUpdate() {
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
             case SDL_WINDOWEVENT_CLOSE: rt.Quit(); break;
+            // Frames equal to the last are not presented again; an uncovered window needs one.
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SHOWN: Renderer::RequestRedraw(); break;
             case SDL_WINDOWEVENT_MINIMIZED:
                 minimised = true;
                 rt.SetApplicationPaused(true);
