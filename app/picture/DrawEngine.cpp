@@ -35,7 +35,7 @@ void DrawEngine::Init(const DrawMarkData* data, std::string lvl, int w, int h) {
 
 bool DrawEngine::Ready() const {
     const size_t bytes = size_t(std::max(width, 0)) * size_t(std::max(height, 0)) * 4;
-    return bytes > 0 && zoneRawData.size() == bytes && rawDrawBuffer.size() == bytes;
+    return bytes > 0 && (regions || zoneRawData.size() == bytes) && rawDrawBuffer.size() == bytes;
 }
 
 namespace {
@@ -77,6 +77,8 @@ void DrawEngine::DecodeZoneMap(std::vector<uint8_t>&& argb) {
 void DrawEngine::OnZoneMap() {
     ForgetTapFill();
     regions = detail::ZoneRunIndex::Build(zoneRawData, width, height);
+    if (regions)
+        std::vector<uint8_t>().swap(zoneRawData); // a full plane the index makes redundant
     seedsBuilt = false;
 }
 
@@ -103,6 +105,13 @@ void DrawEngine::OnDrawBuffer(const DrawProgress& prog) {
 }
 
 int16_t DrawEngine::PointToZoneId(int x, int y) const {
+    if (regions) {
+        if (!Inside(x, y))
+            return 0;
+        uint8_t p[4];
+        std::memcpy(p, &regions->RegionAt(x, y).colour, 4); // the pixel's bytes A,R,G,B
+        return int16_t((p[1] | p[2] << 8 | p[3] << 16) / 3000);
+    }
     const size_t i = (size_t(x) + size_t(y) * size_t(width)) * 4;
     if (i + 4 > zoneRawData.size())
         return 0;

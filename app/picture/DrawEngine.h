@@ -33,7 +33,8 @@ namespace Brimora::GamePlay {
 class DrawEngine {
 public:
     std::vector<uint8_t> rawDrawBuffer;
-    // Read-only once decoded: the region index is derived from it.
+    // Read-only once decoded: the region index is derived from it, and then it goes (the
+    // index answers for it); it stays only where no index could be built.
     std::vector<uint8_t> zoneRawData;
     int32_t width = 0;
     int32_t height = 0;
