@@ -28,14 +28,19 @@ const std::vector<Canvas*>& UiRenderSystem::SortedCanvases() const {
     for (Canvas* c : Canvas::Enabled())
         if (c->IsActiveAndEnabled() && !c->IsDestroying() && (c->renderMode == Canvas::RenderMode::Overlay || c->worldCamera))
             canvases.push_back(c);
-    std::stable_sort(canvases.begin(), canvases.end(), [](const Canvas* a, const Canvas* b) {
+    auto before = [](const Canvas* a, const Canvas* b) {
         bool aWorld = a->renderMode == Canvas::RenderMode::World, bWorld = b->renderMode == Canvas::RenderMode::World;
         if (aWorld != bWorld)
             return aWorld;
         if (aWorld && a->worldCamera->depth != b->worldCamera->depth)
             return a->worldCamera->depth < b->worldCamera->depth;
         return a->sortingOrder < b->sortingOrder;
-    });
+    };
+    // A stable insertion sort: a screen has a handful of canvases, and std::stable_sort takes a
+    // buffer from the heap every frame.
+    for (size_t i = 1; i < canvases.size(); ++i)
+        for (size_t j = i; j > 0 && before(canvases[j], canvases[j - 1]); --j)
+            std::swap(canvases[j], canvases[j - 1]);
     for (Canvas* c : canvases)
         c->UpdateLayout();
     return canvases;
