@@ -347,6 +347,7 @@ void RegisterWorksComponents() {
     types.Declare<WorksCellView3>("WorksCellView3");
     types.Declare<WorksListView>("WorksListView");
     types.Declare<WorksPanel>("WorksPanel");
+    Module::ObjectMgr::RegisterWindow<WorksPanel>("WorksPanel", Module::Placement::Bottom);
 }
 
 } // namespace Brimora::Album

@@ -227,6 +227,7 @@ void UIEnterDialogCtrl::OnDestroy() {
 void RegisterEnterDialogComponents() {
     auto& types = Engine::ComponentTypes::Instance();
     types.Declare<UIEnterDialogCtrl>("UIEnterDialogCtrl");
+    Module::ObjectMgr::RegisterWindow<UIEnterDialogCtrl>("EnterDialog");
 }
 
 } // namespace Brimora::UI
