@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <vector>
 
 namespace Engine {
 
@@ -356,6 +357,34 @@ std::unique_ptr<Node> Build(const json& j, const TemplateContext& ctx, int depth
 }
 
 } // namespace
+
+Node* FindNamed(Node& root, std::string_view path) {
+    const size_t slash = path.find('/');
+    const std::string_view name = path.substr(0, slash);
+    Node* found = nullptr;
+    int count = 0;
+    std::vector<Node*> open{&root};
+    while (!open.empty()) {
+        Node* n = open.back();
+        open.pop_back();
+        for (const auto& child : n->Children()) {
+            if (child->Name() == name && count++ == 0)
+                found = child.get();
+            open.push_back(child.get());
+        }
+    }
+    if (count != 1) {
+        Log::Error("Template", (count == 0 ? std::string("no node") : std::to_string(count) + " nodes") + " named \"" +
+                                   std::string(name) + "\" below " + root.Name());
+        return nullptr;
+    }
+    if (slash == std::string_view::npos)
+        return found;
+    Node* below = found->Find(path.substr(slash + 1));
+    if (!below)
+        Log::Error("Template", "missing widget \"" + std::string(path) + "\" below " + root.Name());
+    return below;
+}
 
 std::unique_ptr<Node> Template::Instantiate(const TemplateContext& context, int depth) const { return Build(*root, context, depth, name); }
 

@@ -54,4 +54,19 @@ T* BindWidget(Node& root, std::string_view path) {
     return found;
 }
 
+// A node by a name no other node below root carries, at any depth, and then an optional
+// path below it ("SaveBtn/Face"), so the layout around it may change; nullptr, logged as an
+// error, when no node or more than one carries the name.
+Node* FindNamed(Node& root, std::string_view path);
+
+// A child widget by such a name, logged as an error when it is missing.
+template <class T>
+T* BindNamed(Node& root, std::string_view path) {
+    Node* n = FindNamed(root, path);
+    T* found = n ? n->GetComponent<T>() : nullptr;
+    if (n && !found)
+        Log::Error("Template", "missing widget \"" + std::string(path) + "\" below " + root.Name());
+    return found;
+}
+
 } // namespace Engine

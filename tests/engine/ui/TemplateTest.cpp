@@ -151,3 +151,32 @@ TEST_F(TemplateTest, ATemplateInstancesAnotherAndChangesWhatItNames) {
     EXPECT_EQ(lone->Instantiate(ctx)->Name(), "Lone");
     EXPECT_TRUE(log.Contains(LogLevel::Error, "\"Nowhere\""));
 }
+
+TEST_F(TemplateTest, ANameUniqueBelowTheRootFindsItsWidgetWhereverTheLayoutPutsIt) {
+    auto t = Template::Parse(R"({"name": "Screen", "children": [
+        {"name": "Panel", "children": [{"name": "Sheet", "children": [
+            {"name": "SaveBtn", "children": [{"name": "Face", "components": [{"type": "Button"}]}]}]}]},
+        {"name": "Face"}, {"name": "Other", "children": [{"name": "Face"}]}]})",
+                             "Screen");
+    ASSERT_TRUE(t);
+    auto node = t->Instantiate(ctx);
+    LogCapture log;
+    EXPECT_EQ(BindNamed<Button>(*node, "SaveBtn/Face"), node->Find("Panel/Sheet/SaveBtn/Face")->GetComponent<Button>());
+    EXPECT_EQ(FindNamed(*node, "Sheet"), node->Find("Panel/Sheet"));
+    EXPECT_FALSE(log.Contains(LogLevel::Error, ""));
+
+    struct Case {
+        const char* path;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"Face", "3 nodes named \"Face\" below Screen"},
+        {"LoadBtn", "no node named \"LoadBtn\" below Screen"},
+        {"SaveBtn/Back", "missing widget \"SaveBtn/Back\" below Screen"},
+    };
+    for (const Case& c : cases) {
+        log.Clear();
+        EXPECT_EQ(FindNamed(*node, c.path), nullptr) << c.path;
+        EXPECT_TRUE(log.Contains(LogLevel::Error, c.error)) << c.path;
+    }
+}
