@@ -242,7 +242,7 @@ void WorksPanel::BindWidgets() {
     for (const auto& [name, look, op] : buttons) {
         Engine::Button* button = Engine::BindNamed<Engine::Button>(root, name);
         if (button)
-            button->AddListener([this, op] { (this->*op)(); });
+            button->AddListener([this, handler = op] { (this->*handler)(); });
         if (look)
             this->*look = button ? button->GetNode().GetComponent<UI::ImageTextTrigger>() : nullptr;
     }

@@ -58,7 +58,7 @@ void UIEnterDialogCtrl::BindWidgets() {
     for (const auto& [name, field, op] : actions) {
         Engine::Button* button = Engine::BindNamed<Engine::Button>(root, name);
         if (button)
-            button->AddListener([this, op] { (this->*op)(); });
+            button->AddListener([this, handler = op] { (this->*handler)(); });
         if (field)
             this->*field = button;
     }
