@@ -1,5 +1,7 @@
 #include "engine/platform/FrameLoop.h"
 
+#include "engine/platform/QuitSignals.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -62,7 +64,11 @@ int RunFrameLoop(Runtime& runtime, const FrameLoopOptions& options) {
     auto next = clock::now();
     int frames = 0;
     runtime.SetStepTiming(options.stats != nullptr);
-    while (!runtime.QuitRequested() && (options.maxFrames <= 0 || frames < options.maxFrames)) {
+    for (;;) {
+        if (QuitSignalled())
+            runtime.Quit();
+        if (runtime.QuitRequested() || (options.maxFrames > 0 && frames >= options.maxFrames))
+            break;
         if (options.manualClock)
             options.manualClock->Advance(1.0 / options.framesPerSecond);
         const auto started = clock::now();
