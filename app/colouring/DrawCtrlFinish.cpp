@@ -154,6 +154,9 @@ void DrawCtrl::DrawEffect(std::vector<Point>& pointArray, std::pair<int, int> mi
     PlayZoneEffect(ImageUtility::GenerateTexutre({0, 0}, {w, h}, pointArray), minPt, maxPt, x, y, std::move(onComplete));
 }
 
+// The effect reads the mask's alpha alone: one byte a pixel, a quarter of the upload.
+constexpr Engine::TextureFormat TapMaskFormat = Engine::TextureFormat::Alpha8;
+
 // A mask as large as the picture, in fresh memory, took most of a large zone's tap: its pages
 // faulted in one by one. So the masks of ended effects give their storage to the next one, and
 // the first tap of a session finds a buffer of the picture's size that a worker touched while
@@ -189,7 +192,7 @@ void DrawCtrl::WarmTapMask() {
     if (!GameMgr::Instance()->fillAnim)
         return;
     masks->warmed = std::make_shared<std::vector<uint8_t>>();
-    masks->warming = Engine::FileRequest::RunJob([buffer = masks->warmed, bytes = size_t(texWidth) * size_t(texHeight) * 4] {
+    masks->warming = Engine::FileRequest::RunJob([buffer = masks->warmed, bytes = size_t(texWidth) * size_t(texHeight) * size_t(Engine::BytesPerPixel(TapMaskFormat))] {
         buffer->assign(bytes, 0);
         return true;
     });
@@ -203,10 +206,9 @@ void DrawCtrl::DrawTapEffect(std::pair<int, int> minPt, std::pair<int, int> maxP
         return;
     if (!masks)
         masks = std::make_shared<MaskStore>();
-    // As ImageUtility's masks are made.
     auto mask = Engine::Texture::Create(maxPt.first - minPt.first + 1, maxPt.second - minPt.second + 1,
-                                        Engine::TextureFormat::RGBA32, false, false, masks->TakeSpare());
-    if (mask && drawEngine->TapFillMask(minPt, maxPt, mask->RawData())) {
+                                        TapMaskFormat, false, false, masks->TakeSpare());
+    if (mask && drawEngine->TapFillMask(minPt, maxPt, mask->RawData(), Engine::BytesPerPixel(TapMaskFormat))) {
         mask->Apply();
         mask->wrap = Engine::WrapMode::Clamp;
         mask->filter = Engine::FilterMode::Point;

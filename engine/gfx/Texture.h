@@ -11,8 +11,11 @@
 
 namespace Engine {
 
-// Memory order of a texture's pixels: ARGB32 stores bytes A, R, G, B; RGBA32 stores R, G, B, A.
-enum class TextureFormat { ARGB32, RGBA32 };
+// Memory order of a texture's pixels: ARGB32 stores bytes A, R, G, B; RGBA32 stores R, G, B, A;
+// Alpha8 stores the alpha alone, one byte a pixel, and reads as white of that alpha (a mask
+// whose colour is never looked at costs a quarter of the memory and of the upload).
+enum class TextureFormat { ARGB32, RGBA32, Alpha8 };
+constexpr int BytesPerPixel(TextureFormat format) { return format == TextureFormat::Alpha8 ? 1 : 4; }
 enum class FilterMode { Point, Bilinear };
 enum class WrapMode { Clamp, Repeat };
 
@@ -46,7 +49,7 @@ public:
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
 
-    // Pixels start as transparent black. Null unless both sides are at least 1.
+    // Pixels start as transparent black (Alpha8: transparent). Null unless both sides are at least 1.
     static std::shared_ptr<Texture> Create(int width, int height, TextureFormat format = TextureFormat::RGBA32,
                                            bool mipChain = false, bool linear = true);
     // Create over storage that an earlier texture gave up (TakePixels): a texture made anew
@@ -60,7 +63,7 @@ public:
     // Draws bytes that stay with their owner, who edits them in place and applies what changed:
     // a large board then costs no copy of its own. The owner keeps them where they are (no
     // reallocation) and calls TakePixels before they go. Null when the size is not
-    // width * height * 4.
+    // width * height * BytesPerPixel(format).
     static std::shared_ptr<Texture> Borrowing(int width, int height, TextureFormat format, std::span<uint8_t> bytes);
 
     int Width() const { return width; }
