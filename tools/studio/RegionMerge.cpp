@@ -123,7 +123,7 @@ RegionMap ConnectedRegions(const Raster<uint8_t>& labels) {
     return map;
 }
 
-std::vector<RegionShape> RegionShapes(const RegionMap& map, double carve, double diameter) {
+std::vector<RegionShape> RegionShapes(const RegionMap& map, double carve, double diameter, const Raster<uint8_t>* walls) {
     const int w = map.ids.width, h = map.ids.height;
     cv::Mat inside(h, w, CV_8U);
     for (int y = 0; y < h; ++y) {
@@ -131,7 +131,8 @@ std::vector<RegionShape> RegionShapes(const RegionMap& map, double carve, double
         for (int x = 0; x < w; ++x) {
             const uint32_t id = map.ids.At(x, y);
             const bool edge = x == 0 || y == 0 || x == w - 1 || y == h - 1 || map.ids.At(x - 1, y) != id ||
-                              map.ids.At(x + 1, y) != id || map.ids.At(x, y - 1) != id || map.ids.At(x, y + 1) != id;
+                              map.ids.At(x + 1, y) != id || map.ids.At(x, y - 1) != id || map.ids.At(x, y + 1) != id ||
+                              (walls && walls->At(x, y));
             row[x] = edge ? 0 : 255;
         }
     }
@@ -207,8 +208,9 @@ void Merge(RegionMap& map, const std::vector<Lab>& palette, const RegionRule& ru
     UnionFind sets(n);
     std::vector<uint8_t> failing(n, 0);
     for (size_t i = 0; i < n; ++i)
-        failing[i] = area[i] < rule.minArea || (i < forced.size() && forced[i]);
+        failing[i] = map.colour[i] != rule.keepColour && (area[i] < rule.minArea || (i < forced.size() && forced[i]));
     size_t alive = n;
+    auto soft = [&](uint32_t i) { return map.colour[i] != rule.keepColour && area[i] < rule.softArea; };
 
     // Smallest first; an entry whose area is out of date is skipped (the region was pushed
     // again when it changed).
@@ -216,13 +218,13 @@ void Merge(RegionMap& map, const std::vector<Lab>& palette, const RegionRule& ru
         using Entry = std::pair<double, uint32_t>;
         std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
         for (uint32_t i = 0; i < n; ++i)
-            if (failing[i] && sets.Find(i) == i)
+            if ((failing[i] || soft(i)) && sets.Find(i) == i)
                 queue.push({area[i], i});
         std::vector<uint32_t> scratch;
         while (!queue.empty() && alive > 1) {
             auto [a, r] = queue.top();
             queue.pop();
-            if (sets.Find(r) != r || a != area[r] || !failing[r])
+            if (sets.Find(r) != r || a != area[r] || !(failing[r] || soft(r)))
                 continue;
             scratch.clear();
             for (uint32_t m : adjacent[r])
@@ -250,6 +252,8 @@ void Merge(RegionMap& map, const std::vector<Lab>& palette, const RegionRule& ru
                 failing[r] = 0; // nothing to merge into
                 continue;
             }
+            if (!failing[r] && bestCost >= rule.softContrast)
+                continue; // small, but it stands out
             scratch.erase(std::unique(scratch.begin(), scratch.end()), scratch.end());
             sets.Into(r, best);
             --alive;
@@ -257,8 +261,10 @@ void Merge(RegionMap& map, const std::vector<Lab>& palette, const RegionRule& ru
             auto& into = adjacent[best];
             into.insert(into.end(), scratch.begin(), scratch.end());
             std::vector<uint32_t>().swap(adjacent[r]);
-            if (failing[best] || area[best] < rule.minArea) {
+            if (map.colour[best] != rule.keepColour && (failing[best] || area[best] < rule.minArea)) {
                 failing[best] = area[best] < rule.minArea || failing[best];
+                queue.push({area[best], best});
+            } else if (soft(best)) {
                 queue.push({area[best], best});
             }
         }
@@ -278,7 +284,7 @@ void Merge(RegionMap& map, const std::vector<Lab>& palette, const RegionRule& ru
         RegionMap merged{map.ids, map.colour};
         for (uint32_t& id : merged.ids.pixels)
             id = rootOf[id - 1] + 1;
-        const std::vector<RegionShape> shapes = RegionShapes(merged, rule.carve, rule.minDiameter);
+        const std::vector<RegionShape> shapes = RegionShapes(merged, rule.carve, rule.minDiameter, rule.walls);
         bool any = false;
         std::vector<uint8_t> strokes(n, 0);
         bool anyStroke = false;
@@ -286,7 +292,7 @@ void Merge(RegionMap& map, const std::vector<Lab>& palette, const RegionRule& ru
         // into one neighbour they would hang around it, so they are shared out instead.
         const double longArea = 4 * rule.minArea;
         for (uint32_t i = 0; i < n; ++i) {
-            const bool root = rootOf[i] == i;
+            const bool root = rootOf[i] == i && map.colour[i] != rule.keepColour;
             const bool thin = shapes[i].coreShare < rule.minCoreShare;
             strokes[i] = root && rule.shareOutStrokes && thin && area[i] > longArea;
             failing[i] = root && !strokes[i] && (shapes[i].diameter < rule.minDiameter || thin);
