@@ -502,10 +502,15 @@ Engine::Result<Conversion> ConvertImage(const SourceImage& source, const Convert
     // colouring-book page, all but solid black areas). The source's thin strokes (0.4 % of the side)
     // are what the kept share is measured on.
     const Raster<uint8_t> dark = DarkPixels(out.input);
+    Raster<uint8_t> marks = dark;
+    if (drawing && !stats.lineDrawing) {
+        const Raster<uint8_t> darker = DarkerThanAround(out.input, int(0.01 * longSide), 45, int(0.03 * longSide));
+        for (size_t i = 0; i < marks.Count(); ++i)
+            marks.pixels[i] |= darker.pixels[i];
+    }
     const double inkWidth = std::max(2 * stats.minTouchPixels, (stats.lineDrawing ? 0.03 : 0.015) * longSide);
-    std::vector<Raster<uint8_t>> strokes = ThinParts(dark, {std::max(2.0, 0.004 * longSide), inkWidth});
-    const Raster<uint8_t> sourceInk = std::move(strokes[0]);
-    const Raster<uint8_t> ink = drawing ? std::move(strokes[1]) : Raster<uint8_t>(w, h);
+    const Raster<uint8_t> sourceInk = ThinParts(dark, {std::max(2.0, 0.004 * longSide)})[0];
+    const Raster<uint8_t> ink = drawing ? ThinParts(marks, {inkWidth})[0] : Raster<uint8_t>(w, h);
     const Raster<uint8_t> paper = FindPaper(out.input, alpha, ink, drawing);
     finish("ink");
 

@@ -40,6 +40,32 @@ Raster<uint8_t> DarkPixels(const Raster<Rgb>& image) {
     return out;
 }
 
+Raster<uint8_t> DarkerThanAround(const Raster<Rgb>& image, int reach, int step, int maxSide) {
+    const int w = image.width, h = image.height;
+    Raster<uint8_t> grey(w, h), around(w, h), out(w, h);
+    for (size_t i = 0; i < image.Count(); ++i) {
+        const Rgb c = image.pixels[i];
+        grey.pixels[i] = uint8_t((c.r * 299 + c.g * 587 + c.b * 114 + 500) / 1000);
+    }
+    const int k = 2 * std::max(1, reach) + 1;
+    cv::blur(View(grey), View(around), cv::Size(k, k), cv::Point(-1, -1), cv::BORDER_REPLICATE);
+    for (size_t i = 0; i < out.Count(); ++i)
+        out.pixels[i] = grey.pixels[i] + step < around.pixels[i];
+    // Only small marks: along a long edge between a dark area and a light one the dark
+    // side is darker than around it too, and that band is no mark.
+    cv::Mat labels, stats, centroids;
+    const int count = cv::connectedComponentsWithStats(View(out), labels, stats, centroids, 8, CV_32S);
+    std::vector<uint8_t> small(size_t(count), 0);
+    for (int c = 1; c < count; ++c)
+        small[size_t(c)] = std::max(stats.at<int>(c, cv::CC_STAT_WIDTH), stats.at<int>(c, cv::CC_STAT_HEIGHT)) <= maxSide;
+    for (int y = 0; y < h; ++y) {
+        const int* row = labels.ptr<int>(y);
+        for (int x = 0; x < w; ++x)
+            out.At(x, y) = small[size_t(row[x])];
+    }
+    return out;
+}
+
 double Luminance(Rgb c) { return 0.2126 * SrgbToLinear(c.r) + 0.7152 * SrgbToLinear(c.g) + 0.0722 * SrgbToLinear(c.b); }
 
 std::vector<Raster<uint8_t>> ThinParts(const Raster<uint8_t>& mask, const std::vector<double>& widths) {

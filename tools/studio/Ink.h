@@ -16,6 +16,11 @@ Raster<uint8_t> DarkPixels(const Raster<Rgb>& image); // 1 where IsInkColour
 // may also bound.
 std::vector<Raster<uint8_t>> ThinParts(const Raster<uint8_t>& mask, const std::vector<double>& widths);
 
+// Pixels whose grey level lies more than `step` below the mean of the square `reach` pixels
+// around them, in pieces no wider or taller than maxSide: the small dark marks of a drawing
+// in colour (eyes, a mouth, a crease) that are not black.
+Raster<uint8_t> DarkerThanAround(const Raster<Rgb>& image, int reach, int step, int maxSide);
+
 // A drawing with almost no colour: white paper and dark lines (a colouring-book page).
 bool IsLineDrawing(const Raster<Rgb>& image);
 
