@@ -44,7 +44,7 @@ def convert(studio, source, out, size, settings, previews):
         "lineDrawing": r["lineDrawing"],
         "inkKept": r["ink"]["keptShare"],
         "hasInk": r["ink"]["sourceShare"] > 0.0005,
-        "closest": r["closestPaletteDeltaE"],
+        "closest": r["closestPaletteDeltaE"] if r["closestPaletteDeltaE"] is not None else float("nan"),
         "whiteBackground": lint.stdout.count("white-background"),
         "smallTargets": lint.stdout.count("small-target") + lint.stdout.count("label-outside"),
         "sound": lint.returncode == 0,
@@ -97,7 +97,8 @@ def main():
         kept = [r["inkKept"] for r in inked]
         print(f"ink kept: median {100 * statistics.median(kept):.1f} %, minimum {100 * min(kept):.1f} %")
         print(f"thumbnail dark pixels (with ink): minimum {100 * min(r['thumbDark'] for r in inked):.2f} %")
-    print(f"closest palette pair: minimum ΔE {min(r['closest'] for r in good):.1f}")
+    pairs = [r["closest"] for r in good if r["closest"] == r["closest"]]
+    print(f"closest palette pair: minimum ΔE {min(pairs):.1f} (pictures of one colour left out: {len(good) - len(pairs)})")
     print(f"white paintable backgrounds: {sum(r['whiteBackground'] > 0 for r in good)}")
     print(f"touch rule: {sum(r['smallTargets'] == 0 for r in good)} of {len(good)} pass; lint sound: {sum(r['sound'] for r in good)}")
     if coloured:

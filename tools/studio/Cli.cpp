@@ -338,7 +338,7 @@ std::string ReportJson(const Conversion& c, const std::string& id, double decode
           {"pixelShare", std::lround(s.inkShare * 10000) / 10000.0}}},
         {"paperShare", std::lround(s.paperShare * 1000) / 1000.0},
         {"smallestZoneMm", std::lround(s.smallestZoneMm * 10) / 10.0},
-        {"closestPaletteDeltaE", std::lround(s.closestPaletteDeltaE * 10) / 10.0},
+        {"closestPaletteDeltaE", s.closestPaletteDeltaE < 0 ? Json(nullptr) : Json(std::lround(s.closestPaletteDeltaE * 10) / 10.0)},
         {"thumbnailDarkShare", std::lround(ThumbnailDarkShare(ToRgb(c.picture.lineArt)) * 10000) / 10000.0},
         {"threads", s.threads},
         {"stepsMs", steps},

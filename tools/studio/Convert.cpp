@@ -433,8 +433,9 @@ void PaintConversion(const ZoneLayout& layout, const Raster<uint8_t>& kind, cons
     }
 }
 
+// -1 for a palette of one colour.
 double ClosestPair(const std::vector<GamePlay::PaletteMarkData>& palette) {
-    double closest = 0;
+    double closest = -1;
     bool any = false;
     for (size_t i = 0; i < palette.size(); ++i)
         for (size_t j = i + 1; j < palette.size(); ++j) {

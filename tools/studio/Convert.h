@@ -42,7 +42,7 @@ struct ConvertStats {
     double sourceInkShare = 0; // share of pixels that are such strokes in the source
     double inkShare = 0;       // share of pixels that are the drawing's ink in the picture
     double paperShare = 0;     // share of pixels left as paper (no zone, white)
-    double closestPaletteDeltaE = 0;
+    double closestPaletteDeltaE = 0; // OKLab × 100; -1 for a single colour
     double smallestZoneMm = 0; // the smallest zone's touch target at the closest zoom on a phone
     int threads = 1;
     std::vector<std::pair<std::string, double>> stepMs;

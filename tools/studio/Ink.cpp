@@ -122,7 +122,7 @@ Raster<uint8_t> FindPaper(const Raster<Rgb>& image, const Raster<uint8_t>& alpha
         if (alpha.Count() && alpha.At(x, y) < 128)
             return true;
         const Rgb c = image.At(x, y);
-        return whiteIsPaper && std::min({c.r, c.g, c.b}) >= 245;
+        return whiteIsPaper && std::min({c.r, c.g, c.b}) >= 236 && std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) <= 12;
     };
     std::vector<std::pair<int, int>> stack;
     auto seed = [&](int x, int y) {

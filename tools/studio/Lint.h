@@ -35,7 +35,7 @@ std::string Describe(const Violation& v);
 // or a number that does not fit inside it.
 // Warn also flags palette colours closer than NearTwinDeltaE (OKLab × 100) and a white zone
 // that reaches the image edge (paper offered for colouring).
-inline constexpr double NearTwinDeltaE = 8;
+inline constexpr double NearTwinDeltaE = 5;
 enum class PaintabilityCheck { Skip, Warn };
 std::vector<Violation> LintPackage(const std::string& path, const Utility::DeploymentSettings& settings,
                                    PaintabilityCheck paintability = PaintabilityCheck::Skip);
