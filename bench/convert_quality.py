@@ -4,7 +4,9 @@ photos given with --photo, lints each package, and reports the figures the conve
 held to: ink kept, closest palette pair, white paintable backgrounds, the touch rule,
 colour difference, thumbnail darkness, wall time and memory.
 
-    bench/convert_quality.py build/release/brimora-studio [--size 2048] [--photo FILE ...]
+    scripts/install-deps.sh --quality   # the drawings and photos
+    bench/convert_quality.py build/release/brimora-studio [--size 2048] [--jobs N]
+        [--photo /usr/share/backgrounds/mate/nature/LadyBird.jpg ...]
         [--previews DIR] [--settings FILE]
 """
 import argparse

@@ -33,6 +33,8 @@ constexpr double PhotoPaletteError = 0.09;
 constexpr double PhotoErrorShare = 0.985;
 // Clip art is an image nearly all of whose pixels carry one of its flat colours.
 constexpr double FlatCoverage = 0.8;
+// Clip art whose pixels lie this far from its flat colours gets steps for its gradients.
+constexpr double GradientShare = 0.03;
 
 // The smallest region is the touch target times this; smaller ones that hardly stand out
 // from their neighbour merge up to the second size (a share of the long side).
@@ -111,6 +113,29 @@ PaletteChoice ChoosePalette(const FlatColours& flat, const Raster<Rgb>& smoothed
         for (const WeightedColour& c : kept) {
             choice.lab.push_back(c.lab);
             choice.rgb.push_back(c.rgb);
+        }
+        // Gradients between the flat colours (a sky, a shaded body) get a few steps of their
+        // own, chosen like a photo's, when enough of the picture lies far from every flat one.
+        std::vector<WeightedColour> residual;
+        double residualWeight = 0, total = 0;
+        for (const WeightedColour& c : ColourHistogram(smoothed)) {
+            total += c.weight;
+            double d2 = 1e9;
+            for (const Lab& k : choice.lab)
+                d2 = std::min(d2, SquaredDistance(c.lab, k));
+            if (d2 > MinPaletteDistance * MinPaletteDistance / 4) {
+                residual.push_back(c);
+                residualWeight += c.weight;
+            }
+        }
+        const int room = limit - int(choice.lab.size());
+        if (room > 0 && residualWeight > GradientShare * total) {
+            Random steps = random;
+            for (const Lab& centre : ClusterColours(residual, std::min(room, 8), MinPaletteDistance, steps))
+                if (std::all_of(choice.lab.begin(), choice.lab.end(), [&](const Lab& k) { return Distance(k, centre) >= MinPaletteDistance; })) {
+                    choice.rgb.push_back(ToRgb(centre));
+                    choice.lab.push_back(FromRgb(choice.rgb.back()));
+                }
         }
         // Every flat colour maps to its nearest kept one exactly, whatever the table's bins.
         for (const WeightedColour& c : flat.colours) {
