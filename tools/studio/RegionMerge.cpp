@@ -44,46 +44,7 @@ void Compact(RegionMap& map, const std::vector<uint32_t>& rootOf) {
     map.colour = std::move(colour);
 }
 
-// Every pixel of a dissolving region (flags by id - 1) goes to the nearest region that
-// stays, breadth first from their shared edges: a stroke between two areas is shared out
-// between them, and the line between them ends up along its middle.
-void Dissolve(Raster<uint32_t>& ids, const std::vector<uint8_t>& dissolving) {
-    const int w = ids.width, h = ids.height;
-    std::vector<uint8_t> open(ids.Count());
-    for (size_t i = 0; i < ids.Count(); ++i)
-        open[i] = dissolving[ids.pixels[i] - 1];
-    std::vector<size_t> queue;
-    auto neighbours = [&](size_t i, auto&& visit) {
-        const int x = int(i % size_t(w)), y = int(i / size_t(w));
-        if (x > 0)
-            visit(i - 1);
-        if (x + 1 < w)
-            visit(i + 1);
-        if (y > 0)
-            visit(i - size_t(w));
-        if (y + 1 < h)
-            visit(i + size_t(w));
-    };
-    for (size_t i = 0; i < ids.Count(); ++i)
-        if (!open[i]) {
-            bool edge = false;
-            neighbours(i, [&](size_t j) { edge |= open[j] != 0; });
-            if (edge)
-                queue.push_back(i);
-        }
-    for (size_t head = 0; head < queue.size(); ++head) {
-        const size_t i = queue[head];
-        neighbours(i, [&](size_t j) {
-            if (open[j]) {
-                open[j] = 0;
-                ids.pixels[j] = ids.pixels[i];
-                queue.push_back(j);
-            }
-        });
-    }
-}
-
-void Merge(RegionMap& map, const std::vector<Lab>& palette, const RegionRule& rule, const std::vector<uint8_t>& forced, int depth);
+void Merge(RegionMap& map, const std::vector<Lab>& palette, const RegionRule& rule, const std::vector<uint8_t>& forced);
 
 } // namespace
 
@@ -171,12 +132,12 @@ std::vector<RegionShape> RegionShapes(const RegionMap& map, double carve, double
 }
 
 void MergeRegions(RegionMap& map, const std::vector<Lab>& palette, const RegionRule& rule, const std::vector<uint8_t>& forced) {
-    Merge(map, palette, rule, forced, 0);
+    Merge(map, palette, rule, forced);
 }
 
 namespace {
 
-void Merge(RegionMap& map, const std::vector<Lab>& palette, const RegionRule& rule, const std::vector<uint8_t>& forced, int depth) {
+void Merge(RegionMap& map, const std::vector<Lab>& palette, const RegionRule& rule, const std::vector<uint8_t>& forced) {
     const int w = map.ids.width, h = map.ids.height;
     const size_t n = map.colour.size();
     if (n < 2)
@@ -276,7 +237,6 @@ void Merge(RegionMap& map, const std::vector<Lab>& palette, const RegionRule& ru
             rootOf[i] = sets.Find(i);
     };
     mergeFailing();
-    bool dissolved = false;
     // Thin regions: measured on the merged map, merged, measured again. A merge only
     // removes edges, so a region that passed keeps passing and this ends.
     for (int round = 0; round < 16 && alive > 1; ++round) {
@@ -286,24 +246,11 @@ void Merge(RegionMap& map, const std::vector<Lab>& palette, const RegionRule& ru
             id = rootOf[id - 1] + 1;
         const std::vector<RegionShape> shapes = RegionShapes(merged, rule.carve, rule.minDiameter, rule.walls);
         bool any = false;
-        std::vector<uint8_t> strokes(n, 0);
-        bool anyStroke = false;
-        // Strokes: mostly thin and long (an outline, perhaps with a wide corner). Merged whole
-        // into one neighbour they would hang around it, so they are shared out instead.
-        const double longArea = 4 * rule.minArea;
         for (uint32_t i = 0; i < n; ++i) {
             const bool root = rootOf[i] == i && map.colour[i] != rule.keepColour;
             const bool thin = shapes[i].coreShare < rule.minCoreShare;
-            strokes[i] = root && rule.shareOutStrokes && thin && area[i] > longArea;
-            failing[i] = root && !strokes[i] && (shapes[i].diameter < rule.minDiameter || thin);
+            failing[i] = root && (shapes[i].diameter < rule.minDiameter || thin);
             any |= failing[i] != 0;
-            anyStroke |= strokes[i] != 0;
-        }
-        if (anyStroke && depth < 4 && alive > 1) {
-            Dissolve(merged.ids, strokes);
-            map.ids = std::move(merged.ids);
-            dissolved = true;
-            break;
         }
         if (!any)
             break;
@@ -317,9 +264,6 @@ void Merge(RegionMap& map, const std::vector<Lab>& palette, const RegionRule& ru
     for (size_t i = 0; i < labels.Count(); ++i)
         labels.pixels[i] = uint8_t(map.colour[map.ids.pixels[i] - 1]);
     map = ConnectedRegions(labels);
-    // Dissolving changed which pixels the regions hold: measure them afresh.
-    if (dissolved)
-        Merge(map, palette, rule, {}, depth + 1);
 }
 
 } // namespace

@@ -27,9 +27,6 @@ struct RegionRule {
     double minDiameter = 0;
     double carve = 0;
     double minCoreShare = 0;
-    // Long thin regions are shared out between the regions beside them (a drawing's
-    // strokes); otherwise they merge whole like any other (a photo's thin details).
-    bool shareOutStrokes = false;
     // Regions of this palette entry never merge into another (the paper); others may
     // still merge into them.
     int keepColour = -1;
