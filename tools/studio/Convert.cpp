@@ -530,7 +530,7 @@ Engine::Result<Conversion> ConvertImage(const SourceImage& source, const Convert
     const Raster<uint8_t> dark = DarkPixels(out.input);
     Raster<uint8_t> marks = dark;
     if (drawing && !stats.lineDrawing) {
-        const Raster<uint8_t> darker = DarkerThanAround(out.input, int(0.01 * longSide), 45, int(0.03 * longSide));
+        const Raster<uint8_t> darker = DarkerThanAround(out.input, int(0.01 * longSide), 45, int(0.06 * longSide));
         for (size_t i = 0; i < marks.Count(); ++i)
             marks.pixels[i] |= darker.pixels[i];
     }
