@@ -608,7 +608,7 @@ Engine::Result<Conversion> ConvertImage(const SourceImage& source, const Convert
         layout = LayOutZones(regions.ids, stats.lineWidth, 2, &ink);
         measure();
         ZoneCheck check = CheckZones(layout, regions.Count(), circles, stats.minTouchPixels);
-        if (attempt < 2) {
+        if (attempt < 1) {
             const bool moved = GiveBulgesAway(regions, layout, circles, check.isMain, stats.minTouchPixels,
                                               int(std::ceil(half)) + 1, ink);
             if (check.regionsFail)
