@@ -359,7 +359,6 @@ DeltaE Difference(const Raster<Rgb>& input, const ZoneRaster& zones, const std::
     return out;
 }
 
-
 Raster<uint8_t> ScaledGrey(const Raster<uint8_t>& image, int width, int height) {
     if (image.Count() == 0 || (image.width == width && image.height == height))
         return image;
