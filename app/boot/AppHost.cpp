@@ -61,13 +61,17 @@ bool PrepareDataDir(const std::string& dir) {
     return true;
 }
 
-Engine::WindowConfig WindowFor(const Engine::ScreenMetrics& screen) {
-    int height = 820;
-    SDL_DisplayMode mode;
-    if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.h > 0)
-        height = std::min(height, mode.h * 85 / 100);
-    int width = height * screen.width / std::max(1, screen.height);
-    return {ProductName, width, height, true};
+Engine::WindowConfig WindowFor(const Engine::ScreenMetrics& screen, const CommandLineOptions& options) {
+    Engine::WindowConfig config{ProductName, options.windowWidth, options.windowHeight, true};
+    config.aspect = float(screen.width) / float(std::max(1, screen.height));
+    if (config.width <= 0 || config.height <= 0) {
+        config.height = 820;
+        SDL_DisplayMode mode;
+        if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.h > 0)
+            config.height = std::min(config.height, mode.h * 85 / 100);
+        config.width = config.height * screen.width / std::max(1, screen.height);
+    }
+    return config;
 }
 
 bool WriteScreenshot(const std::string& path) {
@@ -206,7 +210,7 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
                 Engine::Log::Error("AppHost", std::string("cannot start the video system: ") + SDL_GetError());
                 return 1;
             }
-            auto window = Engine::SdlWindow::Create(WindowFor(screen));
+            auto window = Engine::SdlWindow::Create(WindowFor(screen, options));
             if (!window) {
                 Engine::Log::Error("AppHost", window.ErrorMessage());
                 SDL_Quit();
