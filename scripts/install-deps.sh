@@ -11,7 +11,7 @@ packages=(
   libturbojpeg0-dev libjpeg62-turbo-dev libpng-dev
   libopencv-imgproc-dev librsvg2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth nginx python3 zip unzip openssl
+  xvfb xauth nginx wrk python3 zip unzip openssl
 )
 
 missing=()
