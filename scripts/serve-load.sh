@@ -146,7 +146,7 @@ done < "$work/next-day.list" > "$work/next-day-revalidated.list"
 
 echo "[serve-load] nginx $("$nginx" -v 2>&1 | sed 's/.*\///'), $workers workers; wrk $threads threads, $connections connections, ${seconds} s a scenario; 127.0.0.1:$port"
 echo "[serve-load] a boot is $(wc -l < "$work/first-boot.list") requests: $(cut -f1 "$work/first-boot.list" | sed 's|/[^/]*$||' | sort | uniq -c | awk '{printf "%s%d under %s", sep, $1, $2; sep=", "}')"
-printf '%-34s %9s %10s %8s %8s %12s %8s %8s\n' scenario "req/pass" "passes/s" "p50 ms" "p99 ms" "bytes/pass" "200s" "304s"
+printf '%-30s %8s %9s %9s %8s %8s %11s %8s %8s\n' scenario "req/pass" "passes/s" "req/s" "p50 ms" "p99 ms" "bytes/pass" "200s" "304s"
 failed=0
 scenario() { # NAME LIST
   local name=$1 list=$2 out
@@ -160,8 +160,8 @@ import sys
 name, per, fields = sys.argv[1], int(sys.argv[2]), dict(f.split("=") for f in sys.argv[3].split()[1:])
 requests, seconds, bytes_ = int(fields["requests"]), float(fields["seconds"]), int(fields["bytes"])
 passes = requests / per
-print("%-34s %9d %10.1f %8.2f %8.2f %12.0f %8s %8s" % (name, per, passes / seconds, float(fields["p50_ms"]),
-      float(fields["p99_ms"]), bytes_ / passes if passes else 0, fields["s200"], fields["s304"]))
+print("%-30s %8d %9.1f %9.0f %8.2f %8.2f %11.0f %8s %8s" % (name, per, passes / seconds, requests / seconds,
+      float(fields["p50_ms"]), float(fields["p99_ms"]), bytes_ / passes if passes else 0, fields["s200"], fields["s304"]))
 PY
   local other errors
   other=$(sed 's/.* other=\([0-9]*\).*/\1/' <<< "$result")
@@ -171,7 +171,7 @@ PY
     failed=1
   fi
 }
-scenario "first boot (nothing cached)" "$work/first-boot.list"
+scenario "first boot, nothing cached" "$work/first-boot.list"
 scenario "next-day boot, whole files" "$work/next-day.list"
 scenario "next-day boot, revalidated" "$work/next-day-revalidated.list"
 scenario "packages" "$work/packages.list"

@@ -45,13 +45,15 @@ Result<std::string> SettingsFile::Get(const std::string& key) const {
         return it->second;
     if (auto it = wrongType.find(key); it != wrongType.end())
         return Error{path + ": setting \"" + key + "\" must be a string, not " + it->second};
+    if (lists.contains(key))
+        return Error{path + ": setting \"" + key + "\" must be a string, not array"};
     return Error{path + ": missing setting \"" + key + "\""};
 }
 
 Result<double> SettingsFile::GetNumber(const std::string& key, double fallback) const {
     if (auto it = numbers.find(key); it != numbers.end())
         return it->second;
-    if (values.contains(key) || wrongType.contains(key))
+    if (values.contains(key) || wrongType.contains(key) || lists.contains(key))
         return Error{path + ": setting \"" + key + "\" must be a number"};
     return fallback;
 }
