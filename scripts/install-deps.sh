@@ -12,6 +12,7 @@ packages=(
   libopencv-imgproc-dev librsvg2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth nginx wrk python3 zip unzip openssl
+  slurm-wlm munge
 )
 
 missing=()
