@@ -7,7 +7,6 @@
 #include "engine/net/HttpClient.h"
 #include "engine/platform/AtomicFile.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -19,12 +18,6 @@ namespace {
 constexpr uintmax_t ValidatorFileLimit = 1024;
 
 std::string TagPath(const std::string& dir, const std::string& name) { return dir + "/" + name + ".tag"; }
-
-bool FitForAHeader(const std::string& value) {
-    return value.size() <= 256 && std::none_of(value.begin(), value.end(), [](char c) {
-               return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
-           });
-}
 
 } // namespace
 
@@ -42,7 +35,8 @@ std::optional<CatalogueValidators> LoadValidators(const std::string& dir, const 
     CatalogueValidators v;
     if (!std::getline(in, stored) || !std::getline(in, v.etag) || !std::getline(in, v.lastModified))
         return std::nullopt;
-    if (stored != check || (v.etag.empty() && v.lastModified.empty()) || !FitForAHeader(v.etag) || !FitForAHeader(v.lastModified))
+    if (stored != check || (v.etag.empty() && v.lastModified.empty()) || !Engine::IsSendableHeaderValue(v.etag) ||
+        !Engine::IsSendableHeaderValue(v.lastModified))
         return std::nullopt;
     return v;
 }

@@ -30,8 +30,6 @@ namespace {
 
 constexpr long MaxRedirects = 5;
 constexpr long MaxConnectTimeoutMs = 10'000;
-// Validators are sent back as request headers: an outsized one is not kept.
-constexpr size_t MaxValidatorLength = 256;
 
 struct EasyCleanup {
     void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
@@ -178,10 +176,7 @@ std::string ValidatorHeader(CURL* easy, const char* name) {
     if (curl_easy_header(easy, name, 0, CURLH_HEADER, -1, &header) != CURLHE_OK || !header || !header->value)
         return {};
     const std::string_view value = header->value;
-    if (value.empty() || value.size() > MaxValidatorLength ||
-        std::any_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
-        return {};
-    return std::string(value);
+    return IsSendableHeaderValue(value) ? std::string(value) : std::string();
 }
 
 // Called by curl: must not throw. Answering less than it was given ends the transfer.
@@ -191,6 +186,11 @@ size_t AppendBody(char* data, size_t size, size_t count, void* user) noexcept {
 }
 
 } // namespace
+
+bool IsSendableHeaderValue(std::string_view value) {
+    return value.size() <= 256 &&
+           std::none_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
 
 struct HttpClient::Transfer {
     enum class Kind { Network, LocalFile, Failed };
@@ -351,7 +351,7 @@ std::shared_ptr<HttpRequest> HttpClient::Get(const std::string& url, const HttpH
     for (const auto& [name, value] : headers) {
         // "Name;" is how curl sends a header with an empty value ("Name:" would remove it).
         const std::string line = value.empty() ? name + ";" : name + ": " + value;
-        curl_slist* head = curl_slist_append(t->headers.get(), line.c_str());
+        curl_slist* head = IsSendableHeaderValue(name) && IsSendableHeaderValue(value) ? curl_slist_append(t->headers.get(), line.c_str()) : nullptr;
         if (!head) {
             t->failure = "cannot build request headers";
             t->easy.reset();

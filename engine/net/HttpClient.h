@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,11 @@ private:
 };
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+// A value that may go out as a request header as it is: short, without control characters
+// (a line break would start a header of its own). What a server sent is checked with it
+// before it is sent back.
+bool IsSendableHeaderValue(std::string_view value);
 
 // HTTP(S) GET on libcurl's multi interface, driven from the frame loop: a request never
 // blocks a frame. "file://" URLs and absolute file paths go through the same request type.

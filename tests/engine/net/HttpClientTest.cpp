@@ -174,6 +174,12 @@ TEST_F(HttpServerTest, HeadersGoOutAsGivenAndBodiesArriveUndecoded) {
     EXPECT_EQ(Gzip::Decompress(zipped->Body()), text);
 }
 
+TEST_F(HttpServerTest, AHeaderValueThatWouldStartAnotherHeaderIsNeverSent) {
+    auto request = GetAndWait("/echo-headers", {{"if-none-match", "\"v1\"\r\nx-injected: 1"}});
+    EXPECT_FALSE(request->Succeeded());
+    EXPECT_EQ(request->Response().status, 0) << "refused before anything went out";
+}
+
 TEST_F(HttpServerTest, TimeoutEndsASlowRequest) {
     client.SetTimeoutSeconds(1);
     auto request = client.Get(tree->Url("/slow?seconds=5"));
