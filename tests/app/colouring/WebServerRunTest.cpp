@@ -182,12 +182,13 @@ TEST_F(WebServerRunTest, BehindBasesThatFindNoServerTheNextOneServesAndTheFailin
     EXPECT_TRUE(ServedAs("/config/cc/cc.dat", "200 -"));
     EXPECT_NE(log.find(refusing.Url("/levels/") + " failed 2 times in a row; left out for the rest of the run"), std::string::npos) << log;
     EXPECT_NE(log.find(server->Url("/down/config") + " failed 2 times in a row"), std::string::npos) << log;
-    int down = 0, config = 0;
-    for (const auto& line : server->AccessLog()) {
-        down += line.starts_with("/down/");
-        config += line.starts_with("/config/");
-    }
-    EXPECT_GT(config, down) << "the failing base was left out";
+    // Requests already under way when the base was left out still went there, so only this
+    // holds whatever the timing: each of them was asked again under the next base.
+    for (const auto& line : server->AccessLog())
+        if (line.starts_with("/down/config/")) {
+            const std::string path = line.substr(std::string("/down").size(), line.find(' ') - std::string("/down").size());
+            EXPECT_FALSE(Served(path).empty()) << path;
+        }
 
     // What came through the next base was checked as ever: thumbnails decoded before they
     // were cached, the package unpacked and coloured.
