@@ -8,6 +8,7 @@
 #include "app/data/IOUtility.h"
 #include "app/data/PlayerMgr.h"
 #include "app/picture/LevelPackage.h"
+#include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/gfx/ImageCodec.h"
 #include "engine/platform/Platform.h"
@@ -204,6 +205,60 @@ TEST_F(DrawCtrlTest, EveryFailureReturnsToTheLibraryWithTheFlag) {
         EXPECT_FALSE(fs::exists(Cache() + LevelPackage::InnerName(Id)));
     }
     EXPECT_EQ(PlayerMgr::Instance()->GetState(Id), Module::LevelState::Finished);
+}
+
+// The opening stops at the step that fails, says which, and runs none after it: a colour
+// picture that cannot be decoded stops it before the mark step could take a progress that
+// covers every colour and record the picture as finished.
+TEST_F(DrawCtrlTest, TheStepThatFailsEndsTheOpeningAndNoLaterStepRuns) {
+    struct Case {
+        const char* name;
+        std::function<void(Studio::PictureFiles&)> breakFiles; // none: no package anywhere
+        bool everyZoneDone;
+        LoadOutcome outcome;
+    };
+    // A header the package check reads, and nothing a decoder can finish.
+    const auto truncated = [](const std::string& png) { return png.substr(0, 40); };
+    const std::vector<Case> cases = {
+        {"nowhere", nullptr, true, LoadOutcome::NoPackage},
+        {"colour undecodable", [&](Studio::PictureFiles& f) { f.colour = truncated(f.colour); }, true, LoadOutcome::NoColour},
+        {"mark unreadable", [](Studio::PictureFiles& f) { f.mark = "{\"zones\":[{\"uid\":\"x\"}]}"; }, false,
+         LoadOutcome::NoMark},
+        {"every colour done", [](Studio::PictureFiles&) {}, true, LoadOutcome::AllColoured},
+        {"zone map undecodable", [&](Studio::PictureFiles& f) { f.zoneMap = truncated(f.zoneMap); }, false,
+         LoadOutcome::NoZoneMap},
+        {"line art undecodable", [&](Studio::PictureFiles& f) { f.lineArt = truncated(f.lineArt); }, false,
+         LoadOutcome::NoLineArt},
+    };
+    const GeneratedPicture pic = Grid(3, 3, 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(GameMgr::Instance()->GameSaveDir());
+        fs::remove_all(Cache());
+        PlayerMgr::Instance()->ReopenLevel(Id, 0);
+        GameMgr::Instance()->loadDrawError = 0;
+        runtime->LoadScene(0);
+        Frames(1);
+        if (c.breakFiles) {
+            auto files = TestSupport::EncodeFiles(pic);
+            c.breakFiles(files);
+            ASSERT_TRUE(Studio::WritePackage(Cache(), Id, files, AppFixture::Settings("")));
+        }
+        if (c.everyZoneDone) {
+            DrawProgress done;
+            for (const DrawZone& z : pic.mark.zones)
+                done.AddFinish(z.uid);
+            done.Save(Id);
+        }
+        Engine::LogCapture log;
+        Start();
+        Frames(2);
+        EXPECT_EQ(GameMgr::Instance()->loadDrawError, -1);
+        EXPECT_EQ(runtime->ActiveScene()->Index(), 1);
+        EXPECT_TRUE(log.Contains(std::string("[DrawCtrl] picture pic not opened: ") + Describe(c.outcome)))
+            << (log.Lines().empty() ? "" : log.Lines().back().text);
+        EXPECT_EQ(PlayerMgr::Instance()->GetState(Id) == Module::LevelState::Finished, c.outcome == LoadOutcome::AllColoured);
+    }
 }
 
 TEST_F(DrawCtrlTest, AnEarlierFailureDoesNotFailTheNextOpening) {
