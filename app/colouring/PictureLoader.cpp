@@ -128,14 +128,13 @@ Engine::Task<LoadOutcome> PictureLoader::Load() {
         last = now;
     };
     loadTimes.clear();
-    // The cached package unpacks on a worker from the start; the steps still take their
-    // results in order.
+    // The cached package unpacks on a worker while the thumbnail loads; the steps still take
+    // their results in order.
     prefetch = std::make_shared<Prefetch>();
     if (const std::string cache = GameMgr::Instance()->ZipCacheDir(); IOUtility::Exists(cache + LevelPackage::OuterName(level)))
         prefetch->unpack = Unpack(cache);
-    // The thumbnail only fills the wait: it loads beside the steps, which never wait for it
-    // (two reads in turn cost an opening two whole frames).
-    ctrl.StartCoroutine(ThumbnailStep());
+    co_await ThumbnailStep();
+    lap("thumbnail");
     using Step = Engine::Task<LoadOutcome> (PictureLoader::*)();
     const std::pair<const char*, Step> steps[] = {{"data", &PictureLoader::DataStep},  {"colour", &PictureLoader::ColorStep},
                                                   {"mark", &PictureLoader::MarkStep},  {"zone", &PictureLoader::ZoneStep},
