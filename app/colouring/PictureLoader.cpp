@@ -17,6 +17,7 @@
 #include "app/picture/LevelPackage.h"
 #include "engine/assets/FileRequest.h"
 #include "engine/core/Log.h"
+#include "engine/gfx/ImageCodec.h"
 #include "engine/net/HttpClient.h"
 #include "engine/platform/Platform.h"
 #include "engine/ui/RectTransform.h"
@@ -24,6 +25,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <latch>
 #include <utility>
 
@@ -36,9 +38,20 @@ using Utility::IOUtility;
 
 // What an unpacking worker hands over: the decodes it started and the mark data. Written by
 // the worker, read on the main thread once its request is done.
+// What the zone and line-art workers make beside their decodes, so that the main thread only
+// takes it: the fill engine with the zone map indexed, and the line art with the draw board's
+// copy of it, its pages touched by the worker. Apart from the requests that fill it, which
+// may end their owner's last hold on it.
+struct Rasters {
+    std::unique_ptr<DrawEngine> engine;
+    Engine::DecodedImage lineArt;
+    std::vector<uint8_t> boardPixels;
+};
+
 struct Unpacked {
     std::shared_ptr<Engine::FileRequest> colour, zone, lineArt;
     std::string mark;
+    std::shared_ptr<Rasters> rasters = std::make_shared<Rasters>();
 };
 
 struct PictureLoader::Prefetch {
@@ -48,11 +61,12 @@ struct PictureLoader::Prefetch {
 
 namespace {
 
-// On a worker: only files and the strings it is given. Each image is read out of the package
-// on its own worker, which decodes it straight after; the package counts as unpacked once all
-// four files have read whole, as when they were written out, while the decodes go on.
-bool UnpackInto(Unpacked& out, const std::string& cache, const std::string& id, const std::string& outerPw,
-                const std::string& innerPw) {
+// On a worker: only files, the strings it is given and what it hands over. Each image is read
+// out of the package on its own worker, which decodes it straight after; the package counts as
+// unpacked once all four files have read whole, as when they were written out, while the
+// decodes go on.
+bool UnpackInto(const std::shared_ptr<Unpacked>& out, const std::string& cache, const std::string& id,
+                const std::string& outerPw, const std::string& innerPw) {
     using File = LevelPackage::Opened::File;
     const auto opened = LevelPackage::Open(cache + LevelPackage::OuterName(id), id, outerPw, innerPw,
                                            DefineUtility::PackageUnpackedLimit);
@@ -63,23 +77,49 @@ bool UnpackInto(Unpacked& out, const std::string& cache, const std::string& id, 
         std::atomic<bool> failed{false};
     };
     auto reads = std::make_shared<Reads>();
-    const auto decode = [&](File file, const std::string& name) {
-        return Engine::FileRequest::DecodeImage([opened, reads, file] {
-            auto bytes = opened->Read(file);
-            if (!bytes)
-                reads->failed = true;
-            reads->done.count_down();
-            return bytes;
-        }, cache + LevelPackage::OuterName(id) + ":" + id + "/" + name);
+    const auto read = [opened, reads](File file) {
+        auto bytes = opened->Read(file);
+        if (!bytes)
+            reads->failed = true;
+        reads->done.count_down();
+        return bytes;
     };
-    out.colour = decode(File::Colour, LevelPackage::ColorName(id));
-    out.zone = decode(File::Zone, LevelPackage::ZoneName(id));
-    out.lineArt = decode(File::Grey, LevelPackage::GreyName(id));
+    const auto label = [&](const std::string& name) { return cache + LevelPackage::OuterName(id) + ":" + id + "/" + name; };
+    // Decodes and then does what the image is for, on the same worker.
+    const auto decodeThen = [&](File file, const std::string& name, std::function<void(Engine::DecodedImage&&)> take) {
+        return Engine::FileRequest::RunJob([read, file, where = label(name), take = std::move(take)] {
+            auto bytes = read(file);
+            if (!bytes)
+                return false;
+            auto decoded = Engine::DecodeImage(*bytes);
+            if (!decoded) {
+                Engine::Log::Warning("FileRequest", "cannot decode " + where + ": " + decoded.ErrorMessage());
+                return false;
+            }
+            if (decoded->width <= 0 || decoded->height <= 0)
+                return false;
+            take(std::move(*decoded));
+            return true;
+        });
+    };
+    out->colour = Engine::FileRequest::DecodeImage([read] { return read(File::Colour); }, label(LevelPackage::ColorName(id)));
+    // Indexing the zone map is the opening's largest piece of work after the decodes.
+    out->zone = decodeThen(File::Zone, LevelPackage::ZoneName(id), [to = out->rasters, id](Engine::DecodedImage&& image) {
+        auto engine = std::make_unique<DrawEngine>();
+        engine->Init(nullptr, id, image.width, image.height);
+        engine->DecodeZoneMap(std::move(image.argb));
+        to->engine = std::move(engine);
+    });
+    // A fresh 16 MB copy on the main thread was mostly page faults.
+    out->lineArt = decodeThen(File::Grey, LevelPackage::GreyName(id), [to = out->rasters](Engine::DecodedImage&& image) {
+        to->boardPixels = image.argb;
+        to->lineArt = std::move(image);
+    });
     auto mark = opened->Read(File::Mark);
     reads->done.wait();
     if (!mark || reads->failed)
         return false;
-    out.mark = std::move(*mark);
+    out->mark = std::move(*mark);
     return true;
 }
 
@@ -184,7 +224,7 @@ std::shared_ptr<Engine::FileRequest> PictureLoader::Unpack(const std::string& ca
     // package that failed.
     prefetch->files = std::make_shared<Unpacked>();
     return Engine::FileRequest::RunJob([out = prefetch->files, cache, id = session.level, outer = DefineUtility::OutterPw(),
-                                        inner = DefineUtility::InnerPw()] { return UnpackInto(*out, cache, id, outer, inner); });
+                                        inner = DefineUtility::InnerPw()] { return UnpackInto(out, cache, id, outer, inner); });
 }
 
 Engine::Task<LoadOutcome> PictureLoader::DataStep() {
@@ -272,17 +312,18 @@ Engine::Task<LoadOutcome> PictureLoader::MarkStep() {
 Engine::Task<LoadOutcome> PictureLoader::ZoneStep() {
     auto request = prefetch->files->zone;
     co_await Engine::UnlessDone{request};
-    if (!request->Succeeded())
+    std::unique_ptr<DrawEngine>& built = prefetch->files->rasters->engine;
+    if (!request->Succeeded() || !built)
         co_return LoadOutcome::NoZoneMap;
-    Engine::DecodedImage& image = request->Image();
-    session.texWidth = image.width;
-    session.texHeight = image.height;
+    session.texWidth = built->width;
+    session.texHeight = built->height;
     if (auto outside = session.drawMarkData.CentreOutside(session.texWidth, session.texHeight)) {
         Engine::Log::Warning("DrawCtrl", "picture " + session.level + " refused: " + *outside);
         co_return LoadOutcome::NoZoneMap;
     }
-    session.drawEngine->Init(&session.drawMarkData, session.level, session.texWidth, session.texHeight);
-    session.drawEngine->DecodeZoneMap(std::move(image.argb));
+    // The same size keeps the index the worker built.
+    built->Init(&session.drawMarkData, session.level, session.texWidth, session.texHeight);
+    session.drawEngine = std::move(built);
     prefetch->files->zone.reset();
     FitPicture();
     co_return LoadOutcome::Opened;
@@ -306,18 +347,21 @@ Engine::Task<LoadOutcome> PictureLoader::LineArtStep() {
     co_await Engine::UnlessDone{request};
     if (!request->Succeeded())
         co_return LoadOutcome::NoLineArt;
-    Engine::DecodedImage& image = request->Image();
+    Engine::DecodedImage& image = prefetch->files->rasters->lineArt;
     if (image.width != session.texWidth || image.height != session.texHeight) {
         Engine::Log::Warning("DrawCtrl", "line art of " + session.level + " does not match its zone map");
         co_return LoadOutcome::NoLineArt;
     }
     session.drawEngine->DecodeDrawBuffer(session.drawProg, std::move(image.argb));
+    std::vector<uint8_t> pixels = std::move(prefetch->files->rasters->boardPixels);
     prefetch.reset();
     const int w = session.texWidth, h = session.texHeight;
     const std::vector<uint8_t>& buffer = session.drawEngine->rawDrawBuffer;
-    if (buffer.size() != size_t(w) * size_t(h) * 4 || w <= 0 || h <= 0)
+    if (buffer.size() != size_t(w) * size_t(h) * 4 || w <= 0 || h <= 0 || pixels.size() != buffer.size())
         co_return LoadOutcome::NoLineArt;
-    session.drawBoard = Engine::Texture::FromArgb(w, h, std::vector<uint8_t>(buffer));
+    // The worker's copy is the line art. The zones filled on earlier visits reach the board
+    // with the first highlight, which uploads the whole buffer before any frame shows it.
+    session.drawBoard = Engine::Texture::FromArgb(w, h, std::move(pixels));
     session.drawBoard->name = "DrawTex";
     session.drawBoard->filter = Engine::FilterMode::Point;
     if (ctrl.drawImg) {

@@ -140,6 +140,26 @@ INSTANTIATE_TEST_SUITE_P(Sources, DrawCtrlOpenTest,
                          ::testing::Values(DrawCtrlTest::Source::Cache, DrawCtrlTest::Source::Shipped,
                                            DrawCtrlTest::Source::Server));
 
+// The board starts as the line art; the zones filled on earlier visits must be cleared on it
+// as in the engine's buffer.
+TEST_F(DrawCtrlTest, TheBoardShowsTheZonesFilledOnEarlierVisits) {
+    GeneratedPicture pic = Grid(4, 3, 3);
+    Place(pic, Source::Cache);
+    DrawProgress earlier;
+    for (const DrawZone& z : pic.mark.zones)
+        if (z.uid % 3 == 0)
+            earlier.AddFinish(z.uid);
+    earlier.Save(Id);
+    DrawCtrl& c = Open();
+    ASSERT_TRUE(c.isInited);
+    for (const DrawZone& z : c.drawMarkData.zones) {
+        auto [x, y] = c.drawMarkData.GetZonePoint(z.uid, c.texHeight);
+        const uint8_t alpha = c.drawBoard->RawData()[size_t(x + y * c.texWidth) * 4];
+        const int expected = earlier.IsFinish(z.uid) ? 0 : z.sketchId == c.curPalettes[size_t(c.curPaletteIdx)] ? 100 : 255;
+        EXPECT_EQ(alpha, expected) << z.uid;
+    }
+}
+
 TEST_F(DrawCtrlTest, OpensFromAnHttpServerAndReplacesADamagedCache) {
     std::string error;
     auto server = TestSupport::HttpTestServer::Start(ServerDir(), error);
