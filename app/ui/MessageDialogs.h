@@ -40,6 +40,7 @@ public:
     // desc is already localised.
     void SetData(const std::string& desc, bool reopenApp);
     void OnOkBtn();
+    void OnBack() override { OnOkBtn(); }
 
     void Awake() override;
     void Start() override;

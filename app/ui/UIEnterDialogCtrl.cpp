@@ -5,6 +5,7 @@
 #include "app/data/BackgroundReturn.h"
 #include "app/data/PlayerMgr.h"
 #include "app/images/ImageMgr.h"
+#include "app/ui/BackKey.h"
 #include "app/ui/ObjectMgr.h"
 #include "engine/core/ComponentTypes.h"
 #include "engine/assets/Template.h"
@@ -79,6 +80,7 @@ void UIEnterDialogCtrl::SetData(const std::string& lvl, Module::NotifyType type)
 void UIEnterDialogCtrl::Show() {
     if (!GetNode().ActiveSelf())
         GetNode().SetActive(true);
+    BackKey::Add(*this, BackKey::Level::Window, [this] { OnCloseBtn(); });
 }
 
 void UIEnterDialogCtrl::Start() {

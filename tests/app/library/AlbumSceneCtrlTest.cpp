@@ -7,6 +7,7 @@
 #include "app/core/Scenes.h"
 #include "app/data/PlayerMgr.h"
 #include "app/library/AlbumSceneCtrl.h"
+#include "app/library/LevelListDialog.h"
 #include "app/ui/MessageDialogs.h"
 #include "app/ui/ObjectMgr.h"
 #include "app/widgets/TriggerWidgets.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,49 @@ TEST_F(AlbumSceneCtrlTest, AFreshStartOpensHomeAndPublishesTheLayers) {
     EXPECT_FALSE(Engine::Input::Instance().multiTouchEnabled);
     // The panels stand on the bar, not under it.
     EXPECT_FLOAT_EQ(Engine::RectTransform::Of(Panels(ctrl))->OffsetMin().y, AlbumSceneCtrl::BarHeight);
+}
+
+// One press closes the top-most window, whatever its kind; with none open the library stays.
+TEST_F(AlbumSceneCtrlTest, BackClosesTheTopMostWindowOfEveryKindThenDoesNothing) {
+    AlbumSceneCtrl& ctrl = Enter(0);
+    Engine::Node* pop = &ctrl.popCanvas->GetNode();
+    Module::ObjectMgr* ui = Module::ObjectMgr::Instance();
+    auto back = [&] {
+        Engine::Input::Instance().Back();
+        Frames(20);
+    };
+    struct Case {
+        const char* name;
+        std::function<Engine::Node*()> show;
+    };
+    const Case cases[] = {
+        {"options", [&] { return ui->ShowOptionPanel(pop); }},
+        {"rate", [&] { return ui->ShowRateDialog(pop); }},
+        {"warning", [&] { return &ui->ShowWarningDialog(pop, "Full.", false)->GetNode(); }},
+        {"confirm", [&] { return &ui->ShowConfirmDialog(pop, "DELETE", "DELETE_WARNING", [] {})->GetNode(); }},
+        {"level dialog", [&] { return ui->ShowEnterDialog(pop, "a1", Module::NotifyType::Progress); }},
+        {"level list", [&] { return Album::ShowLevelListDialog(&ctrl.levelCanvas->GetNode(), "cat1", "Cat", false); }},
+    };
+    for (const Case& c : cases) {
+        Engine::Ref<Engine::Node> window = c.show();
+        ASSERT_TRUE(window) << c.name;
+        Frames(15);
+        back();
+        EXPECT_FALSE(window) << c.name;
+    }
+
+    Engine::Ref<Engine::Node> options = ui->ShowOptionPanel(pop);
+    Engine::Ref<Engine::Node> confirm = &ui->ShowConfirmDialog(options.Get(), "CLEAR_CACHE", "CACHE_WARNING", [] {})->GetNode();
+    Frames(15);
+    back();
+    EXPECT_FALSE(confirm);
+    EXPECT_TRUE(options) << "one press, one window";
+    back();
+    EXPECT_FALSE(options);
+    back();
+    EXPECT_EQ(runtime->ActiveScene()->Index(), SceneIndex::Library);
+    ASSERT_EQ(Panels(ctrl).Children().size(), 1u);
+    EXPECT_EQ(Panels(ctrl).Children().front()->Name(), "HomePanel");
 }
 
 TEST_F(AlbumSceneCtrlTest, EachButtonShowsItsPanelAndOnlyOneAtATime) {
