@@ -171,6 +171,19 @@ Engine::Task<> PlayerMgr::LoadRemoteConfig() {
     if (IOUtility::Exists(daily))
         dailyConfig = LoadCatalogue<DailyConfig>(daily);
 
+    isRefreshing = refreshGame || refreshCategories;
+    const int categories = CategoryCount();
+    GameMgr::Instance()->InitOffsetData(categories);
+    GenerateDailyAvailableLevels();
+    isInited = true;
+
+    // Without network the library runs on the stored catalogue; the refresh stays due (screens
+    // waiting for it keep waiting) and runs once the network is back.
+    if (isRefreshing && !Engine::Platform::Device().IsNetworkReachable()) {
+        Engine::Log::Info("PlayerMgr", "no network: the catalogue refresh waits for it");
+        while (!Engine::Platform::Device().IsNetworkReachable())
+            co_await Engine::Seconds{NetworkPollSeconds};
+    }
     std::shared_ptr<Engine::HttpRequest> gameRequest, checkRequest, categoryRequest;
     if (refreshGame)
         gameRequest = RequestCatalogueFile(GameRemoteUrl(false), CatalogueFile::Data);
@@ -178,12 +191,6 @@ Engine::Task<> PlayerMgr::LoadRemoteConfig() {
         checkRequest = RequestCatalogueFile(CategoryRemoteUrl(true), CatalogueFile::Check);
         categoryRequest = RequestCatalogueFile(CategoryRemoteUrl(false), CatalogueFile::Data);
     }
-    isRefreshing = refreshGame || refreshCategories;
-
-    const int categories = CategoryCount();
-    GameMgr::Instance()->InitOffsetData(categories);
-    GenerateDailyAvailableLevels();
-    isInited = true;
 
     // A data file that parses replaces the record and its local files and marks the day.
     auto takeIn = [this]<class T>(const Engine::HttpRequest& request, const std::string& name, std::optional<T>& record) {

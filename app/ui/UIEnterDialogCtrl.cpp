@@ -120,19 +120,21 @@ void UIEnterDialogCtrl::OnContinueBtn() {
 void UIEnterDialogCtrl::OnRepaintBtn() {
     Engine::Ref<UIEnterDialogCtrl> self(this);
     if (Module::ObjectMgr* ui = Module::ObjectMgr::Instance())
-        ui->ShowConfirmDialog(&GetNode(), "REPAINT", "DELETE_WARNING", [self] {
-            if (UIEnterDialogCtrl* dialog = self.Get())
-                dialog->DoRepaint();
-        });
+        if (auto* confirm = ui->ShowConfirmDialog(&GetNode(), "REPAINT", "REPAINT_WARNING", [self] {
+                if (UIEnterDialogCtrl* dialog = self.Get())
+                    dialog->DoRepaint();
+            }))
+            confirm->SetButtons("REPAINT", "CANCEL");
 }
 
 void UIEnterDialogCtrl::OnDeleteBtn() {
     Engine::Ref<UIEnterDialogCtrl> self(this);
     if (Module::ObjectMgr* ui = Module::ObjectMgr::Instance())
-        ui->ShowConfirmDialog(&GetNode(), "DELETE", "DELETE_WARNING", [self] {
-            if (UIEnterDialogCtrl* dialog = self.Get())
-                dialog->DoDelete();
-        });
+        if (auto* confirm = ui->ShowConfirmDialog(&GetNode(), "DELETE", "DELETE_WARNING", [self] {
+                if (UIEnterDialogCtrl* dialog = self.Get())
+                    dialog->DoDelete();
+            }))
+            confirm->SetButtons("DELETE", "CANCEL");
 }
 
 void UIEnterDialogCtrl::DoRepaint() {

@@ -159,6 +159,7 @@ void RegisterWindowComponents() {
         .Field("maxWidth", &UIPopBannerCtrl::maxWidth);
     Module::ObjectMgr::RegisterWindow<UIConfirmDialogCtrl>("ConfirmDialog");
     Module::ObjectMgr::RegisterWindow<UIWarningDialogCtrl>("WarningDialog");
+    Module::ObjectMgr::RegisterWindow<UIWarningDialogCtrl>("RetryDialog");
 }
 
 } // namespace Brimora::UI

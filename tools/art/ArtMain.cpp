@@ -66,6 +66,9 @@ int main(int argc, char** argv) {
          }},
         {"like_fill", 96, 96, [](float x, float y) { return Heart(x, y, 48, 44, 72); }},
         {"like_nofill", 96, 96, [](float x, float y) { return std::abs(Heart(x, y, 48, 44, 72) + 4) - 4; }},
+        // The brand mark is four of these turned about the centre, each in a palette colour,
+        // round a white heart: a flower coloured in by numbers.
+        {"brand_petal", 256, 256, [](float x, float y) { return Segment(x, y, 128, 176, 128, 198, 50); }},
     };
     for (const Art& art : arts)
         Write(out, art);

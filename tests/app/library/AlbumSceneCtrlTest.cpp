@@ -135,6 +135,42 @@ TEST_F(AlbumSceneCtrlTest, BackClosesTheTopMostWindowOfEveryKindThenDoesNothing)
     EXPECT_EQ(Panels(ctrl).Children().front()->Name(), "HomePanel");
 }
 
+TEST_F(AlbumSceneCtrlTest, WithoutNetworkOnlyAPictureOnTheDeviceIsEntered) {
+    Enter(0);
+    device->reachable = false;
+    auto enter = [&](const char* level) {
+        Module::EventMgr::Instance()->PostMessage(Module::Msg::EnterLevel, nullptr, Module::TwoEventArgs{std::string(level), 1});
+        Frames(2);
+    };
+    enter("far1");
+    EXPECT_EQ(runtime->ActiveScene()->Index(), SceneIndex::Library);
+    auto toasts = runtime->FindObjectsOfType<UI::UIPopBannerCtrl>();
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts.front()->text->GetText(), Module::StringExtension::ToLocale("NEED_NETWORK"));
+    EXPECT_NE(Module::GameMgr::Instance()->curLevel, "far1");
+
+    Write(Module::GameMgr::Instance()->ZipCacheDir() + "near1.pdf", "a package downloaded before");
+    enter("near1");
+    EXPECT_EQ(runtime->ActiveScene()->Index(), SceneIndex::Colouring);
+}
+
+// However many saves fail, and whatever they say, one dialog tells each cause; an unusable
+// data directory is the cause of every failed save, so it alone is told.
+TEST_F(AlbumSceneCtrlTest, EachWarningIsShownOnceAndTheDataDirectorySpeaksForTheFailedSaves) {
+    Launch().dataDirProblem = "/nowhere/brimora\n(it is a file, not a folder)";
+    Enter(0);
+    for (int i = 0; i < 4; ++i)
+        Module::EventMgr::Instance()->PostMessage(Module::Msg::WarningDialog, nullptr,
+                                                  Module::OneEventArgs{Module::StringExtension::ToLocale("DISK_WARNING")});
+    Frames(2);
+    auto dialogs = runtime->FindObjectsOfType<UI::UIWarningDialogCtrl>();
+    ASSERT_EQ(dialogs.size(), 1u);
+    const std::string text = dialogs.front()->descText->GetText();
+    EXPECT_NE(text.find("/nowhere/brimora"), std::string::npos) << text;
+    EXPECT_NE(text.find("it is a file, not a folder"), std::string::npos) << text;
+    EXPECT_EQ(Launch().dataDirProblem, "");
+}
+
 TEST_F(AlbumSceneCtrlTest, EachButtonShowsItsPanelAndOnlyOneAtATime) {
     AlbumSceneCtrl& ctrl = Enter(0);
     struct Step {
