@@ -97,6 +97,13 @@ private:
             ui->ShowDownBanner(layer.Get(), 1.5f, Module::StringExtension::ToLocale("NEW_PIC_LOADED"));
             co_await Engine::Seconds(2.5);
             ClearLayer();
+            ui->ShowRetryDialog(layer.Get(), Module::StringExtension::ToLocale("NETWORK_WARNING"), [] {});
+            co_await Engine::Seconds(2.5);
+            ClearLayer();
+            if (auto* repaint = ui->ShowConfirmDialog(layer.Get(), "REPAINT", "REPAINT_WARNING", [] {}))
+                repaint->SetButtons("REPAINT", "CANCEL");
+            co_await Engine::Seconds(2.5);
+            ClearLayer();
         }
     }
     void ClearLayer() {

@@ -11,15 +11,18 @@
 #include "app/widgets/TriggerWidgets.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Platform.h"
 #include "engine/tween/TweenMgr.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 
 #include <array>
 #include <utility>
+#include <vector>
 #include <variant>
 
 namespace Brimora {
@@ -231,10 +234,28 @@ void AlbumSceneCtrl::QuitDraw() {
         ui->ShowRateDialog(PopLayer());
 }
 
+// The cover hides the panel while it builds; it fades out over its time instead of cutting
+// away, so coming back from a picture reads as one movement, not a flash of a blank screen.
 Engine::Task<> AlbumSceneCtrl::HideLoadingPanel() {
-    co_await Engine::Seconds{LoadingCoverSeconds};
+    std::vector<std::pair<Engine::Ref<Engine::Graphic>, float>> shown;
+    if (loadingPanel)
+        loadingPanel->Walk([&](Engine::Node& n) {
+            for (Engine::Graphic* g : n.GetComponents<Engine::Graphic>())
+                shown.emplace_back(g, g->Alpha());
+        });
+    const double start = Engine::Time::Now();
+    for (double t = 0; t < 1; t = (Engine::Time::Now() - start) / LoadingCoverSeconds) {
+        const float opacity = float(1 - t * t);
+        for (auto& [graphic, alpha] : shown)
+            if (graphic)
+                graphic->SetAlpha(alpha * opacity);
+        co_await Engine::NextFrame{};
+    }
     if (loadingPanel)
         loadingPanel->SetActive(false);
+    for (auto& [graphic, alpha] : shown)
+        if (graphic)
+            graphic->SetAlpha(alpha);
 }
 
 void AlbumSceneCtrl::SwitchPanel() {
