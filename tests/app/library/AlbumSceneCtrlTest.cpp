@@ -319,6 +319,32 @@ TEST_F(AlbumSceneCtrlTest, ReturningFromAPictureCoversTheScreenBriefly) {
     EXPECT_FALSE(ctrl.loadingPanel->ActiveSelf());
 }
 
+// The works list comes back on the tab that now holds the picture left.
+TEST_F(AlbumSceneCtrlTest, BackFromAPictureTheWorksListOpensWhereThePictureNowIs) {
+    using Module::WorksType;
+    player->finishLevels = {"done1"};
+    player->inProgLevels = {"half1"};
+    struct Case {
+        const char* level;
+        WorksType from;
+        WorksType to;
+    };
+    const Case cases[] = {
+        {"done1", WorksType::InProgress, WorksType::Finished}, // just finished
+        {"half1", WorksType::Finished, WorksType::InProgress}, // repainted and started again
+        {"done1", WorksType::Favorite, WorksType::Favorite},
+        {"half1", WorksType::InProgress, WorksType::InProgress},
+    };
+    for (const Case& c : cases) {
+        Module::GameMgr* game = Module::GameMgr::Instance();
+        game->curAlbumType = AlbumType::Works;
+        game->curWorksType = c.from;
+        game->curLevel = c.level;
+        Enter(2);
+        EXPECT_EQ(game->curWorksType, c.to) << c.level << " from tab " << int(c.from);
+    }
+}
+
 TEST_F(AlbumSceneCtrlTest, BackFromAPictureTheRateDialogFollowsTheFinishedCount) {
     struct Case {
         int finished;
