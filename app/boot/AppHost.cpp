@@ -6,6 +6,7 @@
 #include "app/colouring/ColouringShaders.h"
 #include "app/core/DefineUtility.h"
 #include "app/core/Scenes.h"
+#include "app/images/Timelapse.h"
 #include "engine/assets/FileRequest.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/Log.h"
@@ -68,13 +69,17 @@ bool PrepareDataDir(const std::string& dir) {
     return false;
 }
 
-Engine::WindowConfig WindowFor(const Engine::ScreenMetrics& screen) {
-    int height = 820;
-    SDL_DisplayMode mode;
-    if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.h > 0)
-        height = std::min(height, mode.h * 85 / 100);
-    int width = height * screen.width / std::max(1, screen.height);
-    return {ProductName, width, height, true};
+Engine::WindowConfig WindowFor(const Engine::ScreenMetrics& screen, const CommandLineOptions& options) {
+    Engine::WindowConfig config{ProductName, options.windowWidth, options.windowHeight, true};
+    config.aspect = float(screen.width) / float(std::max(1, screen.height));
+    if (config.width <= 0 || config.height <= 0) {
+        config.height = 820;
+        SDL_DisplayMode mode;
+        if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.h > 0)
+            config.height = std::min(config.height, mode.h * 85 / 100);
+        config.width = config.height * screen.width / std::max(1, screen.height);
+    }
+    return config;
 }
 
 bool WriteScreenshot(const std::string& path) {
@@ -89,6 +94,18 @@ bool WriteScreenshot(const std::string& path) {
         return false;
     Engine::Log::Info("AppHost", "screenshot written to " + path);
     return true;
+}
+
+// A finished picture's time-lapse, from the command line: no window, no scene.
+int WriteTimelapse(const std::string& level, const std::string& file) {
+    auto inputs = Utility::Timelapse::OfFinishedPicture(level);
+    if (!inputs)
+        return 1;
+    auto video = Utility::Timelapse::Encode(std::move(*inputs), {});
+    if (!video || !Engine::WriteFileAtomic(file, *video))
+        return 1;
+    Engine::Log::Info("AppHost", "time-lapse of " + level + " written to " + file);
+    return 0;
 }
 
 } // namespace
@@ -167,8 +184,11 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
 
     Engine::ScreenMetrics screen = ScreenFor(options.device);
     Engine::Platform::SetPaths({dataDir, assetsDir});
+    std::vector<std::string> servers{settings->PDFUrl, settings->CfgUrl};
+    servers.insert(servers.end(), settings->PDFFallbackUrls.begin(), settings->PDFFallbackUrls.end());
+    servers.insert(servers.end(), settings->CfgFallbackUrls.begin(), settings->CfgFallbackUrls.end());
     Engine::Platform::SetDevice(std::make_unique<Engine::DesktopDeviceInfo>(Engine::DesktopDeviceConfig{
-        screen, options.offline, {settings->PDFUrl, settings->CfgUrl}, AppVersion, ProductName, settings->PackageId}));
+        screen, options.offline, std::move(servers), AppVersion, ProductName, settings->PackageId}));
     if (dataDirUsable)
         Engine::Platform::SetPrefs(std::make_unique<Engine::FilePreferenceStore>(dataDir + "/preferences.json"));
     else
@@ -190,12 +210,17 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
     int status = 0;
     {
         Engine::Runtime runtime(*clock);
+        if (!options.timelapse.empty()) {
+            status = WriteTimelapse(options.level, options.timelapse);
+            runtime.Shutdown();
+            return status;
+        }
         if (!options.headless) {
             if (SDL_Init(SDL_INIT_VIDEO) != 0) {
                 Engine::Log::Error("AppHost", std::string("cannot start the video system: ") + SDL_GetError());
                 return 1;
             }
-            auto window = Engine::SdlWindow::Create(WindowFor(screen));
+            auto window = Engine::SdlWindow::Create(WindowFor(screen, options));
             if (!window) {
                 Engine::Log::Error("AppHost", window.ErrorMessage());
                 SDL_Quit();
@@ -208,7 +233,14 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
                 Engine::Log::Error("AppHost", "cannot draw with OpenGL: " + gl.ErrorMessage());
         }
         GamePlay::RegisterColouringShaders(Engine::Renderer::Current()); // the GL one, or headless the CPU one
-        Engine::HttpClient::Instance().SetTimeoutSeconds(settings->RequestTimeoutSeconds);
+        Engine::HttpClient& http = Engine::HttpClient::Instance();
+        http.SetTimeoutSeconds(settings->RequestTimeoutSeconds);
+        for (auto [primary, fallbacks] : {std::pair{&settings->PDFUrl, &settings->PDFFallbackUrls},
+                                          std::pair{&settings->CfgUrl, &settings->CfgFallbackUrls}}) {
+            std::vector<std::string> bases{*primary};
+            bases.insert(bases.end(), fallbacks->begin(), fallbacks->end());
+            http.AddMirrors(std::move(bases));
+        }
         if (options.headless) {
             Engine::Screen::Set(screen.width, screen.height, screen.dpi);
             Engine::FileRequest::SetWaitOnPoll(true);

@@ -5,9 +5,34 @@
 #include <algorithm>
 #include <charconv>
 #include <iterator>
+#include <optional>
+#include <string_view>
+#include <tuple>
 #include <utility>
 
 namespace Brimora {
+
+namespace {
+
+// "1280x720" as its two numbers, each within what a desktop window can be.
+std::optional<std::pair<int, int>> ParseWindowSize(std::string_view text) {
+    const size_t x = text.find('x');
+    if (x == std::string_view::npos)
+        return std::nullopt;
+    auto number = [](std::string_view part) -> std::optional<int> {
+        int n = 0;
+        auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), n);
+        if (ec != std::errc() || end != part.data() + part.size() || n < 200 || n > 16384)
+            return std::nullopt;
+        return n;
+    };
+    auto w = number(text.substr(0, x)), h = number(text.substr(x + 1));
+    if (!w || !h)
+        return std::nullopt;
+    return std::pair{*w, *h};
+}
+
+} // namespace
 
 std::string Usage() {
     return "usage: brimora [options]\n"
@@ -16,12 +41,14 @@ std::string Usage() {
            "  --headless           no window; the clock advances 1/60 s per frame\n"
            "  --frames N           stop after N frames\n"
            "  --device KIND        phone, tablet or desktop: the simulated screen (default: phone)\n"
+           "  --window WxH         the window's first size, e.g. 1280x720 (the picture keeps the device's shape)\n"
            "  --offline            the network reads as unreachable\n"
            "  --log-level LEVEL    info, warning, error or none (default: info)\n"
            "  --screenshot FILE    write the last frame drawn as a PNG when the app exits\n"
            "  --ui-gallery         show every dialog and toast in turn instead of the app\n"
            "  --level ID           open picture ID after boot (leaving it goes to the library)\n"
            "  --autopaint          with --level: colour the picture by itself once it has loaded\n"
+           "  --timelapse FILE     with --level: write that finished picture's time-lapse (animated WebP) and exit\n"
            "  --panel NAME         home, gallery, daily or works: the library's first panel (default: home)\n"
            "  --category ID        with --panel gallery: the category the gallery opens on\n"
            "  --help               this text\n";
@@ -66,6 +93,11 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
             if (!v || !Module::IsSafeId(*v))
                 return fail("--category needs a category id (letters, digits, '_' and '-')");
             r.options.category = *v;
+        } else if (a == "--timelapse") {
+            const std::string* v = value();
+            if (!v || v->empty())
+                return fail("--timelapse needs a file name");
+            r.options.timelapse = *v;
         } else if (a == "--offline") {
             r.options.offline = true;
         } else if (a == "--data-dir" || a == "--assets-dir") {
@@ -84,6 +116,12 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
             if (!v || std::from_chars(v->data(), v->data() + v->size(), n).ec != std::errc() || n <= 0)
                 return fail("--frames needs a positive number");
             r.options.frames = n;
+        } else if (a == "--window") {
+            const std::string* v = value();
+            auto size = v ? ParseWindowSize(*v) : std::nullopt;
+            if (!size)
+                return fail("--window needs WIDTHxHEIGHT, each from 200 to 16384");
+            std::tie(r.options.windowWidth, r.options.windowHeight) = *size;
         } else if (a == "--device") {
             const std::string* v = value();
             if (v && *v == "phone")
@@ -108,6 +146,8 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
         return fail("--category goes with --panel gallery");
     if (r.options.autopaint && r.options.level.empty())
         return fail("--autopaint goes with --level");
+    if (!r.options.timelapse.empty() && r.options.level.empty())
+        return fail("--timelapse goes with --level");
     return r;
 }
 

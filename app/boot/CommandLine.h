@@ -17,12 +17,15 @@ struct CommandLineOptions {
     bool headless = false;
     int frames = 0;        // 0: until the window closes
     DeviceProfile device = DeviceProfile::Phone;
+    int windowWidth = 0; // the window's first size in points; 0: a portrait window fitting the desktop
+    int windowHeight = 0;
     bool offline = false;
     Engine::LogLevel logLevel = Engine::LogLevel::Info;
     std::string screenshot; // PNG of the last frame drawn, written before the app exits
     bool uiGallery = false;
     std::string level;      // a picture to open straight after boot
     bool autopaint = false; // colour that picture by itself once it has loaded
+    std::string timelapse;  // with level: write the finished picture's time-lapse here and exit
     std::optional<Module::AlbumType> panel; // the library's first panel; none: Home
     std::string category;                   // the gallery's category, with panel = Gallery
 };
