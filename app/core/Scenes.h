@@ -26,7 +26,7 @@ struct LaunchRequest {
     // Told once on the library's first entry (already localised): why a request above was
     // not followed.
     std::string notice;
-    // Why the data directory cannot be used ("<folder>: <cause>"), or empty.
+    // Why the data directory cannot be used ("<folder>\n(<cause>)"), or empty.
     std::string dataDirProblem;
 };
 LaunchRequest& Launch();
