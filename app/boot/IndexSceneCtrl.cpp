@@ -36,7 +36,9 @@ void IndexSceneCtrl::Start() {
     PlayerMgr::Instance()->savedProgress = GamePlay::SavedPercent;
 
     PlayerMgr::Instance()->Init();
-    if (!Engine::Platform::Device().IsNetworkReachable())
+    // A picture asked for at start goes on without asking: it opens from the device, or the
+    // library says it needs the network.
+    if (!Engine::Platform::Device().IsNetworkReachable() && Launch().level.empty())
         ShowNetworkWarning();
 }
 

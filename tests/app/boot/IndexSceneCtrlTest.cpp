@@ -105,8 +105,8 @@ TEST_F(BootTest, TheNetworkComingBackWhileTheWarningShowsGoesOnByItself) {
     EXPECT_TRUE(ReachesLibrary());
 }
 
-// A picture asked for on the command line opens when it can; otherwise the library opens and
-// says why.
+// A picture asked for on the command line opens when it can, without the network warning;
+// otherwise the library opens and says why.
 TEST_F(BootTest, APictureAskedForAtStartOpensOrTheLibrarySaysWhyNot) {
     std::filesystem::copy_file(FindAssetsDir("") + "/kon.assetbundle", AssetsDir() + "/kon.assetbundle");
     std::filesystem::create_directories(AssetsDir() + "/Level");
@@ -128,14 +128,12 @@ TEST_F(BootTest, APictureAskedForAtStartOpensOrTheLibrarySaysWhyNot) {
         device->reachable = c.reachable;
         Launch().level = c.level;
         runtime->LoadScene(SceneIndex::Boot);
-        Frames(3);
-        if (!c.reachable)
-            Engine::Input::Instance().Back(); // go on with what the device holds
         ASSERT_TRUE(RunUntil([&] { return Scene() == c.scene; }));
         Frames(2);
         std::vector<std::string> toasts;
         for (auto* toast : runtime->FindObjectsOfType<UI::UIPopBannerCtrl>())
             toasts.push_back(toast->text->GetText());
+        EXPECT_EQ(Warning(), nullptr);
         if (c.notice)
             EXPECT_EQ(toasts, std::vector<std::string>{StringExtension::ToLocale(c.notice, {c.level})});
         else
