@@ -1,0 +1,332 @@
+#include "tools/studio/Curate.h"
+
+#include "engine/core/Crypto.h"
+#include "engine/platform/AtomicFile.h"
+#include "tools/studio/Progress.h"
+#include "tools/studio/Random.h"
+#include "tools/studio/SourceImage.h"
+
+#include <opencv2/core/utility.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace Brimora::Studio {
+
+namespace fs = std::filesystem;
+
+Engine::Result<Conversion> ConvertDrawing(std::string_view bytes, int size, std::string_view id) {
+    cv::setNumThreads(1);
+    // The SVG renderer's libraries set themselves up on first use without a lock, and two
+    // threads doing it at once can crash; rendering is a small part of a conversion.
+    static std::mutex renderMutex;
+    auto source = [&] {
+        std::lock_guard lock(renderMutex);
+        return DecodeSource(bytes, size);
+    }();
+    if (!source)
+        return Engine::Error{source.ErrorMessage()};
+    ConvertRequest request;
+    request.size = size;
+    request.seed = Random::SeedOf(id);
+    return ConvertImage(*source, request);
+}
+
+LineArtHash HashLineArt(const Raster<uint8_t>& lineArt) {
+    constexpr uint8_t Ink = 128;
+    int x0 = lineArt.width, y0 = lineArt.height, x1 = -1, y1 = -1;
+    for (int y = 0; y < lineArt.height; ++y)
+        for (int x = 0; x < lineArt.width; ++x)
+            if (lineArt.At(x, y) < Ink) {
+                x0 = std::min(x0, x), x1 = std::max(x1, x);
+                y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+    LineArtHash hash;
+    if (x1 < 0)
+        return hash;
+    // The box is centred in a square so that the grid keeps the drawing's proportions.
+    const double side = std::max(x1 - x0 + 1, y1 - y0 + 1);
+    const double left = x0 - (side - (x1 - x0 + 1)) / 2, top = y0 - (side - (y1 - y0 + 1)) / 2;
+    std::array<double, HashSide * HashSide> dark{}, count{};
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            const int cx = std::clamp(int((x - left) * HashSide / side), 0, HashSide - 1);
+            const int cy = std::clamp(int((y - top) * HashSide / side), 0, HashSide - 1);
+            dark[size_t(cy * HashSide + cx)] += 255 - lineArt.At(x, y);
+            count[size_t(cy * HashSide + cx)] += 1;
+        }
+    double mean = 0;
+    for (size_t i = 0; i < dark.size(); ++i)
+        mean += dark[i] = count[i] > 0 ? dark[i] / count[i] : 0;
+    mean /= double(dark.size());
+    for (size_t i = 0; i < dark.size(); ++i)
+        if (dark[i] > mean)
+            hash.bits[i / 64] |= uint64_t(1) << (i % 64);
+    return hash;
+}
+
+int HashDistance(const LineArtHash& a, const LineArtHash& b) {
+    int d = 0;
+    for (size_t i = 0; i < a.bits.size(); ++i)
+        d += std::popcount(a.bits[i] ^ b.bits[i]);
+    return d;
+}
+
+std::optional<std::string> RuleBreak(const DrawingMeasure& m, const CurationRules& rules) {
+    if (m.zones < rules.minZones)
+        return std::to_string(m.zones) + " zones, fewer than " + std::to_string(rules.minZones);
+    if (m.zones > rules.maxZones)
+        return std::to_string(m.zones) + " zones, more than " + std::to_string(rules.maxZones);
+    if (m.colours < rules.minColours)
+        return std::to_string(m.colours) + " colours, fewer than " + std::to_string(rules.minColours);
+    if (m.colours > rules.maxColours)
+        return std::to_string(m.colours) + " colours, more than " + std::to_string(rules.maxColours);
+    if (m.inkKept < rules.minInkKept) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.0f%% of the ink kept", m.inkKept * 100);
+        return std::string(text);
+    }
+    return std::nullopt;
+}
+
+bool SvgHasText(std::string_view svg) {
+    for (std::string_view tag : {"<text", "<svg:text", "<flowRoot", "<svg:flowRoot", "<tspan", "<textPath"})
+        if (svg.find(tag) != std::string_view::npos)
+            return true;
+    return false;
+}
+
+bool NameLooksLikeText(std::string_view path) {
+    std::string name(path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1));
+    for (char& c : name)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (std::string_view word : {"logo", "sign", "flag", "text", "button", "icon", "symbol", "letter", "alphabet", "font",
+                                  "banner", "label", "word", "scritta", "cartello", "bandiera"})
+        if (name.find(word) != std::string::npos)
+            return true;
+    return false;
+}
+
+double InkKept(const Raster<Rgb>& input, const Raster<uint8_t>& lineArt) {
+    if (input.width != lineArt.width || input.height != lineArt.height)
+        return 0;
+    size_t ink = 0, kept = 0;
+    for (int y = 0; y < input.height; ++y)
+        for (int x = 0; x < input.width; ++x) {
+            const Rgb& c = input.At(x, y);
+            if (c.r * 299 + c.g * 587 + c.b * 114 >= 80 * 1000)
+                continue;
+            ++ink;
+            bool dark = false;
+            for (int dy = -1; dy <= 1 && !dark; ++dy)
+                for (int dx = -1; dx <= 1 && !dark; ++dx)
+                    dark = lineArt.Contains(x + dx, y + dy) && lineArt.At(x + dx, y + dy) < 128;
+            kept += dark;
+        }
+    if (ink * 1000 < input.Count())
+        return 1;
+    return double(kept) / double(ink);
+}
+
+namespace {
+
+// The text between the first `open` at or after `from` and the next `close`, whitespace
+// folded and entities left as they are.
+std::string Between(std::string_view text, std::string_view open, std::string_view close, size_t from, size_t limit) {
+    const size_t a = text.find(open, from);
+    if (a == std::string_view::npos || a >= limit)
+        return {};
+    const size_t b = text.find(close, a + open.size());
+    if (b == std::string_view::npos || b > limit)
+        return {};
+    std::string out;
+    for (char c : text.substr(a + open.size(), b - a - open.size())) {
+        const bool space = std::isspace(static_cast<unsigned char>(c));
+        if (space && (out.empty() || out.back() == ' '))
+            continue;
+        out += space ? ' ' : c;
+    }
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out.substr(0, MaxManifestField);
+}
+
+} // namespace
+
+DrawingCredits ReadCredits(std::string_view svg) {
+    DrawingCredits credits;
+    const size_t work = svg.find("<cc:Work");
+    if (work == std::string_view::npos)
+        return credits;
+    const size_t end = std::min(svg.find("</cc:Work>", work), svg.size());
+    const size_t creator = svg.find("<dc:creator", work);
+    credits.title = Between(svg, "<dc:title>", "</dc:title>", work, std::min(end, creator));
+    if (creator != std::string_view::npos && creator < end)
+        credits.author = Between(svg, "<dc:title>", "</dc:title>", creator, std::min(end, svg.find("</dc:creator>", creator)));
+    return credits;
+}
+
+std::vector<size_t> KeepDistinct(const std::vector<Candidate>& candidates, int distance) {
+    std::vector<size_t> kept;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const bool copy = std::any_of(kept.begin(), kept.end(), [&](size_t k) {
+            return candidates[k].category == candidates[i].category &&
+                   HashDistance(candidates[k].hash, candidates[i].hash) <= distance;
+        });
+        if (!copy)
+            kept.push_back(i);
+    }
+    return kept;
+}
+
+Engine::Result<std::vector<ManifestEntry>> Curate(const CurateRequest& request) {
+    const fs::path root(request.sourceDir);
+    std::error_code ec;
+    if (!fs::is_directory(root, ec))
+        return Engine::Error{"no source folder " + request.sourceDir};
+    struct Look {
+        std::string path;
+        const CatalogueCategory* category;
+        std::string refusal;
+        Candidate candidate;
+    };
+    std::vector<Look> looks;
+    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_regular_file() || it->path().extension() != ".svg")
+            continue;
+        const std::string relative = it->path().lexically_relative(root).generic_string();
+        if (!IsSafeRelativePath(relative))
+            continue;
+        if (const CatalogueCategory* category = CategoryOfSource(relative); category && !category->procedural)
+            looks.push_back({relative, category, {}, {}});
+    }
+    if (ec)
+        return Engine::Error{"cannot list " + request.sourceDir + ": " + ec.message()};
+    std::sort(looks.begin(), looks.end(), [](const Look& a, const Look& b) { return a.path < b.path; });
+
+    std::atomic<size_t> next{0};
+    Progress progress("drawings", int(looks.size()));
+    auto work = [&] {
+        for (size_t i; (i = next++) < looks.size();) {
+            Look& look = looks[i];
+            progress.Step();
+            if (NameLooksLikeText(look.path)) {
+                look.refusal = "named like a sign, logo or lettering";
+                continue;
+            }
+            auto bytes = ReadSource((root / look.path).string());
+            if (!bytes) {
+                look.refusal = bytes.ErrorMessage();
+                continue;
+            }
+            if (SvgHasText(*bytes)) {
+                look.refusal = "has text";
+                continue;
+            }
+            auto conversion = ConvertDrawing(*bytes, request.size, look.path);
+            if (!conversion) {
+                look.refusal = "does not convert: " + conversion.ErrorMessage();
+                continue;
+            }
+            const Picture& p = conversion->picture;
+            const DrawingMeasure measure{int(p.mark.zones.size()), int(p.mark.sketches.size()), InkKept(conversion->input, p.lineArt)};
+            if (auto why = RuleBreak(measure, request.rules)) {
+                look.refusal = *why;
+                continue;
+            }
+            look.candidate = {look.path, look.category, Engine::Crypto::Sha256Hex(*bytes), ReadCredits(*bytes), measure, HashLineArt(p.lineArt)};
+        }
+    };
+    const int jobs = request.jobs > 0 ? request.jobs : int(std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> pool;
+    for (int j = 1; j < jobs; ++j)
+        pool.emplace_back(work);
+    work();
+    for (auto& t : pool)
+        t.join();
+
+    // A stable shuffle: the folders are sorted by author, and one author's drawings in a row
+    // make a dull page.
+    std::vector<Candidate> candidates;
+    for (Look& look : looks)
+        if (look.refusal.empty())
+            candidates.push_back(look.candidate);
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        return Random::SeedOf(a.path) < Random::SeedOf(b.path);
+    });
+    std::map<const CatalogueCategory*, std::vector<const Candidate*>> chosen;
+    std::map<std::string, std::string> duplicateOf;
+    const std::vector<size_t> distinct = KeepDistinct(candidates);
+    for (size_t i = 0, d = 0; i < candidates.size(); ++i) {
+        if (d < distinct.size() && distinct[d] == i) {
+            ++d;
+            auto& list = chosen[candidates[i].category];
+            if (int(list.size()) < request.perCategory)
+                list.push_back(&candidates[i]);
+            else
+                duplicateOf[candidates[i].path] = "the category is full";
+        } else {
+            duplicateOf[candidates[i].path] = "a near copy of another drawing of the category";
+        }
+    }
+
+    std::vector<ManifestEntry> manifest;
+    for (const CatalogueCategory& category : CatalogueCategories()) {
+        auto found = chosen.find(&category);
+        if (found == chosen.end())
+            continue;
+        auto& list = found->second;
+        auto simplest = std::min_element(list.begin(), list.end(), [](const Candidate* a, const Candidate* b) {
+            return a->measure.zones < b->measure.zones;
+        });
+        std::rotate(list.begin(), simplest, simplest + 1);
+        int number = 0;
+        for (const Candidate* c : list) {
+            char id[16];
+            std::snprintf(id, sizeof id, "%.*s%02d", int(category.prefix.size()), category.prefix.data(), ++number);
+            manifest.push_back({id, std::string(category.id), c->path, c->sha256, c->credits.author, c->credits.title});
+        }
+    }
+
+    if (!request.reportPath.empty()) {
+        std::string report = "# path\tcategory\tzones\tcolours\tink\toutcome\n";
+        std::map<std::string, const Candidate*> byPath;
+        for (const Candidate& c : candidates)
+            byPath[c.path] = &c;
+        std::map<std::string, std::string> idOf;
+        for (const ManifestEntry& e : manifest)
+            idOf[e.path] = e.id;
+        for (const Look& look : looks) {
+            report += look.path + '\t' + std::string(look.category->id) + '\t';
+            if (const auto it = byPath.find(look.path); it != byPath.end()) {
+                char measure[64];
+                std::snprintf(measure, sizeof measure, "%d\t%d\t%.2f\t", it->second->measure.zones, it->second->measure.colours,
+                              it->second->measure.inkKept);
+                report += measure;
+            } else {
+                report += "\t\t\t";
+            }
+            if (auto id = idOf.find(look.path); id != idOf.end())
+                report += "chosen as " + id->second;
+            else if (auto dup = duplicateOf.find(look.path); dup != duplicateOf.end())
+                report += dup->second;
+            else
+                report += look.refusal;
+            report += '\n';
+        }
+        std::string error;
+        if (!Engine::WriteFileAtomic(request.reportPath, report, &error))
+            return Engine::Error{error};
+    }
+    return manifest;
+}
+
+} // namespace Brimora::Studio
