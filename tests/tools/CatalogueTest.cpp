@@ -6,6 +6,7 @@
 #include "engine/gfx/ImageCodec.h"
 #include "engine/net/Gzip.h"
 #include "engine/platform/AtomicFile.h"
+#include "tools/studio/CatalogueArt.h"
 #include "tools/studio/CatalogueCategories.h"
 #include "tools/studio/Curate.h"
 #include "tools/studio/Lint.h"
@@ -468,7 +469,9 @@ TEST(CatalogueCuration, RulesLeaveOutWhatIsNotWorthColouring) {
     EXPECT_FALSE(SvgHasText(R"(<svg><path d="M0 0"/><!-- context --></svg>)"));
     EXPECT_TRUE(NameLooksLikeText("office/company_logo_01.svg"));
     EXPECT_TRUE(NameLooksLikeText("transportation/road_sign.svg"));
+    EXPECT_TRUE(NameLooksLikeText("SVG Road Signs"));
     EXPECT_FALSE(NameLooksLikeText("animals/lion.svg"));
+    EXPECT_FALSE(NameLooksLikeText("people/3_faces_lumen_design_stu_01.svg"));
 
     const DrawingCredits credits = ReadCredits(R"(<metadata><rdf:RDF><cc:Work rdf:about=""><dc:title>Red
       apple</dc:title><dc:creator><cc:Agent><dc:title>Jane Doe</dc:title></cc:Agent></dc:creator>
@@ -499,6 +502,25 @@ TEST(CatalogueCuration, AResizedCopyIsANearDuplicateOnlyWithinItsCategory) {
     const std::vector<Candidate> candidates{{"a.svg", ocean, {}, {}, {}, a}, {"b.svg", ocean, {}, {}, {}, other},
                                             {"c.svg", ocean, {}, {}, {}, copy}, {"d.svg", flowers, {}, {}, {}, copy}};
     EXPECT_EQ(KeepDistinct(candidates), (std::vector<size_t>{0, 1, 3}));
+}
+
+TEST(CatalogueArt, OutlinesAFewPixelsWideStayDarkInTheThumbnail) {
+    // A 3 px line on a 2000 px picture covers 0.6 of a thumbnail pixel: averaged, a light grey.
+    Raster<uint8_t> art(2000, 1000, 255);
+    for (int y = 0; y < art.height; ++y)
+        for (int x = 1001; x < 1004; ++x)
+            art.At(x, y) = 0;
+    auto thumbnail = Engine::DecodeImage(EncodeDarkThumbnail(art));
+    ASSERT_TRUE(thumbnail);
+    ASSERT_EQ(thumbnail->width, 400);
+    int darkest = 255, lightest = 0;
+    for (int x = 0; x < 400; ++x) {
+        const int v = thumbnail->argb[(size_t(200) * 400 + size_t(x)) * 4 + 1];
+        darkest = std::min(darkest, v);
+        lightest = std::max(lightest, v);
+    }
+    EXPECT_LT(darkest, 80);
+    EXPECT_GT(lightest, 240) << "the paper stays white";
 }
 
 TEST(CatalogueDates, DayMonthYearIsExact) {

@@ -79,8 +79,8 @@ constexpr int EarlyShareNumerator = 2, EarlyShareDenominator = 3, MinEarly = 2;
 
 // The categories the promotion strip and the carousel show, in order, where the catalogue
 // has them; free places go to the first other categories.
-constexpr std::string_view PromotedCategories[] = {"mandala", "flowers", "vehicles", "animals"};
-constexpr std::string_view BannerCategories[] = {"birds", "ocean", "fruit", "holidays"};
+constexpr std::string_view PromotedCategories[] = {"mandala", "flowers", "vehicles", "fruit", "animals"};
+constexpr std::string_view BannerCategories[] = {"birds", "ocean", "flowers", "fruit", "holidays", "animals", "plants", "sports"};
 constexpr size_t PromotionSlots = 4, Banners = 4;
 
 std::vector<std::string> Pick(std::span<const std::string_view> wanted, const std::vector<std::string>& present, size_t count) {
@@ -148,6 +148,8 @@ Engine::Result<Picture> MakePicture(const CatalogueEntry& e, int size, const std
 // Runs work(i) for every i below count on `jobs` threads; the first failure stops the rest
 // and is returned.
 std::string RunPool(size_t count, int jobs, const char* label, const std::function<std::string(size_t)>& work) {
+    if (count == 0)
+        return {};
     std::atomic<size_t> next{0};
     std::mutex failureMutex;
     std::string failure;
@@ -352,8 +354,11 @@ Engine::Result<ShardResult> ConvertShard(const std::vector<CatalogueEntry>& entr
         auto written = WritePackageAndThumbnail(work.string(), id, *picture, options.settings);
         if (!written)
             return Named(e) + ": " + written.ErrorMessage();
+        if (const auto problems = LintPackage(*written, options.settings); !problems.empty())
+            return Named(e) + ": refused: the package breaks a rule the app relies on: " + Describe(problems.front());
         std::string writeError;
-        if (!Engine::WriteFileAtomic((work / PreviewFile(id)).string(), EncodeColourPreview(picture->colour), &writeError) ||
+        if (!Engine::WriteFileAtomic((work / ThumbnailFile(id)).string(), EncodeDarkThumbnail(picture->lineArt), &writeError) ||
+            !Engine::WriteFileAtomic((work / PreviewFile(id)).string(), EncodeColourPreview(picture->colour), &writeError) ||
             !Engine::WriteFileAtomic((work / KeyFile).string(), PictureKey(e, options), &writeError))
             return Named(e) + ": " + writeError;
         fs::remove_all(dir / id, error);
@@ -391,7 +396,7 @@ Engine::Result<int> MergeCatalogue(const std::vector<CatalogueEntry>& entries, c
             return Engine::Error{Named(e) + ": made in more than one of the folders"};
     }
     // The bounds the app applies when it opens a picture.
-    std::string failure = RunPool(entries.size(), request.jobs, "checks", [&](size_t i) -> std::string {
+    std::string failure = RunPool(request.checkPackages ? entries.size() : 0, request.jobs, "checks", [&](size_t i) -> std::string {
         const auto problems = LintPackage((found[i] / PackageFile(entries[i].drawing.id)).string(), options.settings);
         return problems.empty() ? std::string() : Named(entries[i]) + ": " + Describe(problems.front());
     });
@@ -488,7 +493,8 @@ Engine::Result<int> BuildCatalogue(const CatalogueRequest& request) {
     auto converted = ConvertShard(*entries, request.options, {request.cacheDir, request.sourceDir, {}, request.jobs});
     if (!converted)
         return Engine::Error{converted.ErrorMessage()};
-    return MergeCatalogue(*entries, request.options, {{request.cacheDir}, request.outDir, request.copyrightFile, request.jobs});
+    // Every picture of the cache was checked when it was made.
+    return MergeCatalogue(*entries, request.options, {{request.cacheDir}, request.outDir, request.copyrightFile, request.jobs, false});
 }
 
 } // namespace Brimora::Studio

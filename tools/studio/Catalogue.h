@@ -59,7 +59,7 @@ bool InShard(const CatalogueEntry& entry, const Shard& shard);
 
 // Converts the shard's pictures into `dir`, one folder per picture id holding its package,
 // thumbnail, coloured preview and the key of what it was made from; a folder whose key
-// matches is kept as it is. A drawing is read from sourceDir and checked against its
+// matches is kept as it is. A package that breaks a rule the app relies on is refused. A drawing is read from sourceDir and checked against its
 // checksum. Fails naming the first entry that is missing, differs or does not convert.
 struct ShardRequest {
     std::string dir;
@@ -91,6 +91,7 @@ struct MergeRequest {
     std::string outDir;
     std::string copyrightFile; // the drawings' licence, copied beside the credits
     int jobs = 0;
+    bool checkPackages = true; // off only for folders ConvertShard just filled: it checks what it makes
 };
 Engine::Result<int> MergeCatalogue(const std::vector<CatalogueEntry>& entries, const PictureOptions& options,
                                    const MergeRequest& request);

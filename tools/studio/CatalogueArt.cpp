@@ -102,11 +102,15 @@ std::vector<Raster<Rgb>> ReadPreviews(const std::vector<std::string>& files, siz
     return pictures;
 }
 
-std::string Write(const std::string& path, const Canvas& canvas) {
-    const std::string png = Engine::EncodePng(canvas.rgba.data(), canvas.width, canvas.height, Engine::PixelLayout::RGBA,
-                                              Engine::RowOrder::TopDown);
+enum class Format { Png, Jpeg };
+
+std::string Write(const std::string& path, const Canvas& canvas, Format format) {
+    const std::string bytes =
+        format == Format::Png
+            ? Engine::EncodePng(canvas.rgba.data(), canvas.width, canvas.height, Engine::PixelLayout::RGBA, Engine::RowOrder::TopDown)
+            : Engine::EncodeJpeg(canvas.rgba.data(), canvas.width, canvas.height, Engine::PixelLayout::RGBA, Engine::RowOrder::TopDown, 90);
     std::string error;
-    return Engine::WriteFileAtomic(path, png, &error) ? std::string() : error;
+    return Engine::WriteFileAtomic(path, bytes, &error) ? std::string() : error;
 }
 
 } // namespace
@@ -136,6 +140,32 @@ std::string EncodeColourPreview(const Raster<Rgb>& colour) {
     return Engine::EncodeJpeg(rgba.data(), side, side, Engine::PixelLayout::RGBA, Engine::RowOrder::TopDown, 88);
 }
 
+std::string EncodeDarkThumbnail(const Raster<uint8_t>& lineArt) {
+    constexpr int Side = 400;
+    const double scale = std::max({double(lineArt.width) / Side, double(lineArt.height) / Side, 1e-9});
+    const int w = std::clamp(int(std::lround(lineArt.width / scale)), 1, Side), h = std::clamp(int(std::lround(lineArt.height / scale)), 1, Side);
+    const int left = (Side - w) / 2, top = (Side - h) / 2;
+    std::vector<uint8_t> rgba(size_t(Side) * Side * 4, 255);
+    for (int y = 0; y < h; ++y) {
+        const int y0 = std::min(lineArt.height - 1, int(y * scale)), y1 = std::max(y0 + 1, std::min(lineArt.height, int((y + 1) * scale)));
+        for (int x = 0; x < w; ++x) {
+            const int x0 = std::min(lineArt.width - 1, int(x * scale)), x1 = std::max(x0 + 1, std::min(lineArt.width, int((x + 1) * scale)));
+            int darkest = 255;
+            double sum = 0;
+            for (int sy = y0; sy < y1; ++sy)
+                for (int sx = x0; sx < x1; ++sx) {
+                    darkest = std::min<int>(darkest, lineArt.At(sx, sy));
+                    sum += lineArt.At(sx, sy);
+                }
+            const double mean = sum / double((y1 - y0) * (x1 - x0));
+            const uint8_t v = uint8_t(std::lround(darkest * 0.75 + mean * 0.25));
+            uint8_t* p = &rgba[(size_t(top + y) * Side + size_t(left + x)) * 4];
+            p[0] = p[1] = p[2] = v;
+        }
+    }
+    return Engine::EncodeJpeg(rgba.data(), Side, Side, Engine::PixelLayout::RGBA, Engine::RowOrder::TopDown, 88);
+}
+
 std::string WriteBanner(const std::string& path, const std::vector<std::string>& previews) {
     constexpr int W = 1080, H = 400, Side = 300, Radius = 28;
     // The second to fourth pictures: the first, the simplest of the category, has its tile.
@@ -146,7 +176,9 @@ std::string WriteBanner(const std::string& path, const std::vector<std::string>&
     const int gap = (W - 3 * Side) / 4;
     for (size_t i = 0; i < pictures.size(); ++i)
         DrawCard(canvas, pictures[i], gap + int(i) * (Side + gap), (H - Side) / 2 + (i == 1 ? -12 : 12), Side, Radius);
-    return Write(path, canvas);
+    // Opaque, so JPEG: the app decodes every texture of the UI archive at start, and a
+    // banner's PNG takes several times longer (the archive's loader sniffs the format).
+    return Write(path, canvas, Format::Jpeg);
 }
 
 std::string WriteTile(const std::string& path, const std::vector<std::string>& previews) {
@@ -160,7 +192,7 @@ std::string WriteTile(const std::string& path, const std::vector<std::string>& p
     for (int y = 0; y < T; ++y)
         for (int x = 0; x < T; ++x)
             canvas.rgba[(size_t(y) * T + size_t(x)) * 4 + 3] = uint8_t(std::lround(255 * Inside(x + 0.5, y + 0.5, 0, 0, T, T, Radius)));
-    return Write(path, canvas);
+    return Write(path, canvas, Format::Png);
 }
 
 } // namespace Brimora::Studio

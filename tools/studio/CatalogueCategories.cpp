@@ -55,21 +55,21 @@ constexpr std::string_view HolidayHome[] = {"recreation/holiday", "recreation/pa
 constexpr std::string_view RecreationScope[] = {"recreation"};
 
 constexpr CatalogueCategory Categories[] = {
-    {"animals", "an", true, false, AnimalFolders, {}, {}},
-    {"birds", "bi", true, false, BirdHome, AnimalFolders, BirdWords},
-    {"ocean", "oc", true, false, FishHome, AnimalFolders, FishWords},
-    {"bugs", "bu", false, false, BugHome, AnimalFolders, BugWords},
-    {"flowers", "fl", true, false, FlowerHome, PlantScope, FlowerWords},
-    {"plants", "pl", false, false, PlantHome, {}, {}},
-    {"fruit", "fr", false, false, FruitFolders, FoodFolders, FruitWords},
-    {"food", "fo", false, false, FoodFolders, {}, {}},
-    {"buildings", "bd", false, false, BuildingFolders, {}, {}},
-    {"vehicles", "ve", false, false, VehicleFolders, {}, {}},
-    {"people", "pe", false, false, PeopleFolders, {}, {}},
-    {"holidays", "ho", false, false, HolidayHome, RecreationScope, HolidayWords},
-    {"music", "mu", false, false, MusicFolders, {}, {}},
-    {"sports", "sp", false, false, SportFolders, {}, {}},
-    {"mandala", "ma", true, true, {}, {}, {}},
+    {"animals", "an", true, false, AnimalFolders, {}, {}, {}},
+    {"birds", "bi", true, false, BirdHome, AnimalFolders, BirdWords, "animals"},
+    {"ocean", "oc", true, false, FishHome, AnimalFolders, FishWords, "animals"},
+    {"bugs", "bu", false, false, BugHome, AnimalFolders, BugWords, "animals"},
+    {"flowers", "fl", true, false, FlowerHome, PlantScope, FlowerWords, "plants"},
+    {"plants", "pl", true, false, PlantHome, {}, {}, "flowers"},
+    {"fruit", "fr", true, false, FruitFolders, FoodFolders, FruitWords, "food"},
+    {"food", "fo", false, false, FoodFolders, {}, {}, "fruit"},
+    {"buildings", "bd", false, false, BuildingFolders, {}, {}, {}},
+    {"vehicles", "ve", true, false, VehicleFolders, {}, {}, {}},
+    {"people", "pe", false, false, PeopleFolders, {}, {}, {}},
+    {"holidays", "ho", false, false, HolidayHome, RecreationScope, HolidayWords, {}},
+    {"music", "mu", false, false, MusicFolders, {}, {}, {}},
+    {"sports", "sp", false, false, SportFolders, {}, {}, {}},
+    {"mandala", "ma", true, true, {}, {}, {}, {}},
 };
 
 bool Holds(std::span<const std::string_view> list, std::string_view value) {

@@ -19,6 +19,9 @@ struct CatalogueCategory {
     std::span<const std::string_view> home;
     std::span<const std::string_view> scope;
     std::span<const std::string_view> words;
+    // Where curation puts this category's drawings when it finds too few for a category of
+    // their own; empty: nowhere, the category is left out.
+    std::string_view parent;
 };
 
 std::span<const CatalogueCategory> CatalogueCategories();

@@ -149,6 +149,8 @@ const char* const CurateUsage =
     "  --min-zones N     fewest zones a drawing may have, 1 to 1500 (default: 40)\n"
     "  --min-colours N   fewest colours, 1 to 40 (default: 6)\n"
     "  --min-ink PERCENT least share of the ink kept, 0 to 100 (default: 50)\n"
+    "  --distance N      closest two drawings of a category may be, in bits of the 256-bit\n"
+    "                    line-art hash, 0 to 128 (default: 40)\n"
     "  --report FILE     one line per drawing looked at: its measures and why it was left out\n";
 
 const char* const FontAtlasUsage = "usage: brimora-studio font-atlas --assets DIR\n"
@@ -642,7 +644,7 @@ int Catalogue(const std::vector<std::string>& allArgs, const std::string& exe) {
 }
 
 int Curate(const std::vector<std::string>& args) {
-    Options o(args, {"--source", "--out", "--per-category", "--size", "--jobs", "--min-zones", "--min-colours", "--min-ink", "--report"}, {}, 0);
+    Options o(args, {"--source", "--out", "--per-category", "--size", "--jobs", "--min-zones", "--min-colours", "--min-ink", "--distance", "--report"}, {}, 0);
     if (o.help) {
         std::fputs(CurateUsage, stdout);
         return ExitOk;
@@ -656,6 +658,7 @@ int Curate(const std::vector<std::string>& args) {
     request.rules.minZones = o.Number<int>("--min-zones", 1, request.rules.maxZones, "1 to 1500").value_or(request.rules.minZones);
     request.rules.minColours = o.Number<int>("--min-colours", 1, request.rules.maxColours, "1 to 40").value_or(request.rules.minColours);
     request.rules.minInkKept = o.Number<int>("--min-ink", 0, 100, "0 to 100").value_or(int(std::lround(request.rules.minInkKept * 100))) / 100.0;
+    request.duplicateDistance = o.Number<int>("--distance", 0, 128, "0 to 128").value_or(request.duplicateDistance);
     if (const std::string* report = o.Get("--report"))
         request.reportPath = *report;
     if (o.error)

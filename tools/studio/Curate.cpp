@@ -104,13 +104,21 @@ bool SvgHasText(std::string_view svg) {
 }
 
 bool NameLooksLikeText(std::string_view path) {
-    std::string name(path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1));
-    for (char& c : name)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    for (std::string_view word : {"logo", "sign", "flag", "text", "button", "icon", "symbol", "letter", "alphabet", "font",
-                                  "banner", "label", "word", "scritta", "cartello", "bandiera"})
-        if (name.find(word) != std::string::npos)
-            return true;
+    const std::string_view name = path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1);
+    // Whole words, or words they begin ("signs", "logos"), so that "design" is no sign.
+    std::vector<std::string> words(1);
+    for (char c : name) {
+        if (std::isalpha(static_cast<unsigned char>(c)))
+            words.back() += char(std::tolower(static_cast<unsigned char>(c)));
+        else if (!words.back().empty())
+            words.emplace_back();
+    }
+    for (const std::string& w : words)
+        for (std::string_view mark : {"logo", "sign", "roadsign", "flag", "text", "button", "icon", "symbol", "letter", "alphabet",
+                                      "font", "banner", "label", "word", "scritta", "cartello", "bandiera", "diagram", "chart",
+                                      "rules", "knot", "points", "map"})
+            if (w.starts_with(mark))
+                return true;
     return false;
 }
 
@@ -231,6 +239,12 @@ Engine::Result<std::vector<ManifestEntry>> Curate(const CurateRequest& request) 
                 look.refusal = "has text";
                 continue;
             }
+            // Titles say what file names do not: many signs are named after what they show.
+            const DrawingCredits credits = ReadCredits(*bytes);
+            if (NameLooksLikeText(credits.title)) {
+                look.refusal = "titled like a sign, logo, lettering or diagram";
+                continue;
+            }
             auto conversion = ConvertDrawing(*bytes, request.size, look.path);
             if (!conversion) {
                 look.refusal = "does not convert: " + conversion.ErrorMessage();
@@ -242,7 +256,7 @@ Engine::Result<std::vector<ManifestEntry>> Curate(const CurateRequest& request) 
                 look.refusal = *why;
                 continue;
             }
-            look.candidate = {look.path, look.category, Engine::Crypto::Sha256Hex(*bytes), ReadCredits(*bytes), measure, HashLineArt(p.lineArt)};
+            look.candidate = {look.path, look.category, Engine::Crypto::Sha256Hex(*bytes), credits, measure, HashLineArt(p.lineArt)};
         }
     };
     const int jobs = request.jobs > 0 ? request.jobs : int(std::max(1u, std::thread::hardware_concurrency()));
@@ -264,24 +278,48 @@ Engine::Result<std::vector<ManifestEntry>> Curate(const CurateRequest& request) 
     });
     std::map<const CatalogueCategory*, std::vector<const Candidate*>> chosen;
     std::map<std::string, std::string> duplicateOf;
-    const std::vector<size_t> distinct = KeepDistinct(candidates);
-    for (size_t i = 0, d = 0; i < candidates.size(); ++i) {
-        if (d < distinct.size() && distinct[d] == i) {
-            ++d;
-            auto& list = chosen[candidates[i].category];
-            if (int(list.size()) < request.perCategory)
-                list.push_back(&candidates[i]);
-            else
-                duplicateOf[candidates[i].path] = "the category is full";
-        } else {
-            duplicateOf[candidates[i].path] = "a near copy of another drawing of the category";
+    // Categories too small to stand alone give their drawings to their parents, one round at
+    // a time (a parent may be small too), until every category left is big enough.
+    for (int round = 0; round <= int(CatalogueCategories().size()); ++round) {
+        const std::vector<size_t> distinct = KeepDistinct(candidates, request.duplicateDistance);
+        std::map<const CatalogueCategory*, int> sizes;
+        for (size_t i : distinct)
+            ++sizes[candidates[i].category];
+        bool moved = false;
+        for (const auto& [category, size] : sizes)
+            if (size < request.minPerCategory) {
+                const CatalogueCategory* parent = category->parent.empty() ? nullptr : FindCatalogueCategory(category->parent);
+                if (parent && sizes.contains(parent) && sizes[parent] + size >= request.minPerCategory) {
+                    for (Candidate& c : candidates)
+                        if (c.category == category)
+                            c.category = parent;
+                    moved = true;
+                    break;
+                }
+            }
+        if (moved)
+            continue;
+        for (size_t i = 0, d = 0; i < candidates.size(); ++i) {
+            if (d < distinct.size() && distinct[d] == i) {
+                ++d;
+                auto& list = chosen[candidates[i].category];
+                if (sizes[candidates[i].category] < request.minPerCategory)
+                    duplicateOf[candidates[i].path] = "its category has too few drawings";
+                else if (int(list.size()) < request.perCategory)
+                    list.push_back(&candidates[i]);
+                else
+                    duplicateOf[candidates[i].path] = "the category is full";
+            } else {
+                duplicateOf[candidates[i].path] = "a near copy of another drawing of the category";
+            }
         }
+        break;
     }
 
     std::vector<ManifestEntry> manifest;
     for (const CatalogueCategory& category : CatalogueCategories()) {
         auto found = chosen.find(&category);
-        if (found == chosen.end())
+        if (found == chosen.end() || found->second.empty())
             continue;
         auto& list = found->second;
         auto simplest = std::min_element(list.begin(), list.end(), [](const Candidate* a, const Candidate* b) {

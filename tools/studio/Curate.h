@@ -50,7 +50,7 @@ std::optional<std::string> RuleBreak(const DrawingMeasure& measure, const Curati
 
 // Lettering (text elements) has no place in a colouring page.
 bool SvgHasText(std::string_view svg);
-// Words of a file name that mark logos, signs and lettering.
+// Words of a file name or title that mark logos, signs, lettering and diagrams.
 bool NameLooksLikeText(std::string_view path);
 
 // The share of the source's dark pixels (the drawing's ink) that are dark in the line art,
@@ -81,13 +81,16 @@ struct CurateRequest {
     std::string sourceDir;
     int size = 1024;       // the conversion the rules are measured on
     int perCategory = 36;  // at most; ids take two digits
+    int minPerCategory = 24; // fewer, and the drawings go to the category's parent (or out)
     int jobs = 0;          // 0: one per hardware thread
     std::string reportPath; // when set: one line per drawing looked at, with why it was left out
     CurationRules rules;
+    int duplicateDistance = NearDuplicateDistance;
 };
 // Proposes the manifest: every drawing of the categories' folders converted and measured,
 // those that break a rule or copy another left out, and per category up to perCategory of
-// the rest in a stable shuffled order, the one with the fewest zones first.
+// the rest in a stable shuffled order, the one with the fewest zones first. A category with
+// fewer than minPerCategory distinct drawings hands them to its parent.
 Engine::Result<std::vector<ManifestEntry>> Curate(const CurateRequest& request);
 
 } // namespace Brimora::Studio
