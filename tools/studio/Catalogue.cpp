@@ -340,6 +340,7 @@ Engine::Result<ShardResult> ConvertShard(const std::vector<CatalogueEntry>& entr
         else
             todo.push_back(&e);
     }
+    OneThreadPerPicture();
     const std::string failure = RunPool(todo.size(), request.jobs, "pictures", [&](size_t i) -> std::string {
         const CatalogueEntry& e = *todo[i];
         const std::string& id = e.drawing.id;

@@ -23,9 +23,9 @@ namespace Brimora::Studio {
 namespace fs = std::filesystem;
 
 Engine::Result<Conversion> ConvertDrawing(std::string_view bytes, int size, std::string_view id) {
-    cv::setNumThreads(1);
-    // The SVG renderer's libraries set themselves up on first use without a lock, and two
-    // threads doing it at once can crash; rendering is a small part of a conversion.
+    // The SVG renderer's libraries set themselves up on first use without a lock, and a build
+    // with a picture per core crashed in them: one rendering at a time (a small part of a
+    // conversion).
     static std::mutex renderMutex;
     auto source = [&] {
         std::lock_guard lock(renderMutex);
@@ -38,6 +38,8 @@ Engine::Result<Conversion> ConvertDrawing(std::string_view bytes, int size, std:
     request.seed = Random::SeedOf(id);
     return ConvertImage(*source, request);
 }
+
+void OneThreadPerPicture() { cv::setNumThreads(1); }
 
 LineArtHash HashLineArt(const Raster<uint8_t>& lineArt) {
     constexpr uint8_t Ink = 128;
@@ -220,6 +222,7 @@ Engine::Result<std::vector<ManifestEntry>> Curate(const CurateRequest& request) 
         return Engine::Error{"cannot list " + request.sourceDir + ": " + ec.message()};
     std::sort(looks.begin(), looks.end(), [](const Look& a, const Look& b) { return a.path < b.path; });
 
+    OneThreadPerPicture();
     std::atomic<size_t> next{0};
     Progress progress("drawings", int(looks.size()));
     auto work = [&] {

@@ -16,9 +16,13 @@
 namespace Brimora::Studio {
 
 // A drawing of the catalogue converted the one way the catalogue converts: no palette size
-// or detail asked for, the seed from the picture's id, OpenCV kept to the calling thread
-// (callers run a picture per core).
+// or detail asked for, the seed from the picture's id. Safe to call from several threads.
 Engine::Result<Conversion> ConvertDrawing(std::string_view bytes, int size, std::string_view id);
+
+// Keeps OpenCV to the calling thread, for work that runs a picture per core. OpenCV's thread
+// count is global and changing it while other threads run its code is not safe, so this is
+// called before the workers start, never from them.
+void OneThreadPerPicture();
 
 // A perceptual hash of line art: the ink's bounding box fitted into a HashSide² grid, one
 // bit per cell, set where the cell is darker than the grid's mean. Drawings that differ only
