@@ -108,7 +108,7 @@ std::string LintUsage() {
 std::string CatalogueUsage() {
     return std::string("usage: brimora-studio catalogue --out DIR [--manifest FILE] [options]\n"
                        "       brimora-studio catalogue --manifest FILE --shard I/N --out DIR [options]\n"
-                       "       brimora-studio catalogue merge DIR... --manifest FILE --out DIR [options]\n"
+                       "       brimora-studio catalogue merge DIR... --out DIR [options]\n"
                        "Builds the catalogue below DIR: the shipped catalogue archive assets/kon.assetbundle, the\n"
                        "shipped pictures assets/Level/ID.pdf, the credits assets/legal/credits.html, the banners and\n"
                        "tiles art/ for the UI archive, and the server tree content/levels/ID/ with content/config/\n"
@@ -122,7 +122,11 @@ std::string CatalogueUsage() {
                        "JOB_COMPLETION_INDEX (a Kubernetes indexed Job) or SLURM_ARRAY_TASK_ID. \"merge\" joins the\n"
                        "shards' folders into the catalogue, checking that every picture is there exactly once,\n"
                        "made with these options by this studio, and sound; the result is byte for byte the\n"
-                       "one-process build's.\n"
+                       "one-process build's. Each shard's folder records the manifest and options it was made\n"
+                       "with, so a merge needs only the folders (a --manifest, --size or --mandalas given to it\n"
+                       "overrides the record, and then the pictures must match it).\n"
+                       "\"--write-sample-manifest FILE [--count N] [--source DIR]\" writes a small manifest of N\n"
+                       "(default 32) drawings that convert, spread over the categories, for trying a build.\n"
                        "  --out DIR         the build tree to write into (with --shard: the shard's folder)\n"
                        "  --manifest FILE   the drawings (default: none, the mandalas alone)\n"
                        "  --source DIR      the folder the manifest's paths are below\n"
@@ -587,21 +591,69 @@ std::optional<Shard> ParseShard(const std::string& text) {
     return Shard{*index, *count};
 }
 
+// What a shard folder records of the build it belongs to, so that a merge needs nothing but
+// the folders: the manifest as the shard read it, and the options every picture depends on.
+constexpr const char* ShardManifestFile = "manifest.tsv";
+constexpr const char* ShardOptionsFile = "options";
+
+std::string OptionsRecord(int size, int mandalas) {
+    return "size " + std::to_string(size) + "\nmandalas " + std::to_string(mandalas) + "\n";
+}
+
+std::optional<std::pair<int, int>> ParseOptionsRecord(std::string_view text) {
+    int size = 0, mandalas = 0;
+    if (std::sscanf(std::string(text).c_str(), "size %d\nmandalas %d", &size, &mandalas) != 2 || size < MinPictureSize ||
+        size > MaxPictureSize || mandalas < 0 || mandalas > 99 || text != OptionsRecord(size, mandalas))
+        return std::nullopt;
+    return std::pair{size, mandalas};
+}
+
+// The same file in every folder, or an error naming the first that differs.
+Engine::Result<std::string> SameInEvery(const std::vector<std::string>& dirs, const char* name, size_t limit) {
+    std::optional<std::string> first;
+    for (const std::string& d : dirs) {
+        const std::string path = d + "/" + name;
+        std::error_code ec;
+        const auto bytes = fs::file_size(path, ec);
+        auto text = !ec && bytes <= limit ? Engine::ReadWholeFile(path) : std::nullopt;
+        if (!text)
+            return Engine::Error{"cannot read " + path + ": is " + d + " a shard's folder?"};
+        if (first && *text != *first)
+            return Engine::Error{path + " differs from " + dirs.front() + "/" + name + ": the shards come from different builds"};
+        first = std::move(*text);
+    }
+    return *first;
+}
+
 int Catalogue(const std::vector<std::string>& allArgs, const std::string& exe) {
     const bool merge = !allArgs.empty() && allArgs.front() == "merge";
     const std::vector<std::string> args(allArgs.begin() + (merge ? 1 : 0), allArgs.end());
-    Options o(args, {"--out", "--manifest", "--source", "--cache", "--copyright", "--shard", "--size", "--mandalas", "--jobs", "--settings"},
+    Options o(args, {"--out", "--manifest", "--source", "--cache", "--copyright", "--shard", "--size", "--mandalas", "--jobs", "--settings",
+                     "--write-sample-manifest", "--count"},
               {}, merge ? 1000 : 0);
     if (o.help) {
         std::fputs(CatalogueUsage().c_str(), stdout);
         return ExitOk;
     }
-    const std::string out = o.Need("--out");
-    const int size = o.Number<int>("--size", MinPictureSize, MaxPictureSize, "48 to 4096").value_or(1024);
-    const int jobs = o.Number<int>("--jobs", 1, 256, "1 to 256").value_or(0);
-    const int mandalas = o.Number<int>("--mandalas", 0, 99, "0 to 99").value_or(DefaultMandalas);
-    const std::string manifestPath = o.Get("--manifest") ? *o.Get("--manifest") : std::string();
     const std::string source = o.Get("--source") ? *o.Get("--source") : std::string("/usr/share/openclipart/svg");
+    if (const std::string* sample = o.Get("--write-sample-manifest")) {
+        const int count = o.Number<int>("--count", 1, 1000, "1 to 1000").value_or(32);
+        if (o.error)
+            return UsageError(o.error->message, CatalogueUsage());
+        auto manifest = SampleManifest(source, count);
+        if (!manifest)
+            return Failure(manifest.ErrorMessage());
+        std::string error;
+        if (!Engine::WriteFileAtomic(*sample, FormatManifest(*manifest), &error))
+            return Failure(error);
+        std::printf("wrote %s: %zu drawings\n", sample->c_str(), manifest->size());
+        return ExitOk;
+    }
+    const std::string out = o.Need("--out");
+    int size = o.Number<int>("--size", MinPictureSize, MaxPictureSize, "48 to 4096").value_or(1024);
+    const int jobs = o.Number<int>("--jobs", 1, 256, "1 to 256").value_or(0);
+    int mandalas = o.Number<int>("--mandalas", 0, 99, "0 to 99").value_or(DefaultMandalas);
+    const std::string manifestPath = o.Get("--manifest") ? *o.Get("--manifest") : std::string();
     const std::string copyright = o.Get("--copyright") ? *o.Get("--copyright") : std::string();
     std::optional<Shard> shard;
     if (const std::string* text = o.Get("--shard")) {
@@ -611,12 +663,30 @@ int Catalogue(const std::vector<std::string>& allArgs, const std::string& exe) {
         if (merge)
             o.Fail("merge takes no --shard");
     }
-    if ((merge || shard) && manifestPath.empty())
+    if (shard && manifestPath.empty())
         o.Fail("missing --manifest");
     if (merge && o.positional.empty())
         o.Fail("merge needs the shards' folders");
     if (o.error)
         return UsageError(o.error->message, CatalogueUsage());
+    // A merge takes the manifest and options the shards recorded, unless told otherwise.
+    std::string manifestText;
+    if (merge) {
+        auto recorded = SameInEvery(o.positional, ShardOptionsFile, 256);
+        if (!recorded)
+            return Failure(recorded.ErrorMessage());
+        const auto parsed = ParseOptionsRecord(*recorded);
+        if (!parsed)
+            return Failure(o.positional.front() + "/" + ShardOptionsFile + " is not a shard's options record");
+        size = o.Has("--size") ? size : parsed->first;
+        mandalas = o.Has("--mandalas") ? mandalas : parsed->second;
+        if (manifestPath.empty()) {
+            auto text = SameInEvery(o.positional, ShardManifestFile, MaxManifestBytes);
+            if (!text)
+                return Failure(text.ErrorMessage());
+            manifestText = std::move(*text);
+        }
+    }
     auto settings = LoadSettings(o, exe);
     if (!settings)
         return Failure(settings.ErrorMessage());
@@ -633,7 +703,7 @@ int Catalogue(const std::vector<std::string>& allArgs, const std::string& exe) {
         std::printf("wrote %d pictures and the catalogue below %s in %.1f s\n", *built, out.c_str(), elapsed());
         return ExitOk;
     }
-    auto manifest = LoadManifest(manifestPath);
+    auto manifest = manifestPath.empty() ? ParseManifest(manifestText) : LoadManifest(manifestPath);
     if (!manifest)
         return Failure(manifest.ErrorMessage());
     auto entries = CatalogueEntries(*manifest, mandalas);
@@ -643,6 +713,10 @@ int Catalogue(const std::vector<std::string>& allArgs, const std::string& exe) {
         auto made = ConvertShard(*entries, options, {out, source, *shard, jobs});
         if (!made)
             return Failure(made.ErrorMessage());
+        std::string error;
+        if (!Engine::WriteFileAtomic(out + "/" + ShardManifestFile, FormatManifest(*manifest), &error) ||
+            !Engine::WriteFileAtomic(out + "/" + ShardOptionsFile, OptionsRecord(size, mandalas), &error))
+            return Failure(error);
         std::printf("shard %d/%d: made %d pictures, kept %d, below %s in %.1f s\n", shard->index, shard->count, made->converted,
                     made->kept, out.c_str(), elapsed());
         return ExitOk;

@@ -196,18 +196,14 @@ std::vector<size_t> KeepDistinct(const std::vector<Candidate>& candidates, int d
     return kept;
 }
 
-Engine::Result<std::vector<ManifestEntry>> Curate(const CurateRequest& request) {
-    const fs::path root(request.sourceDir);
+namespace {
+
+// Every drawing below root that a category takes, sorted by path.
+Engine::Result<std::vector<std::pair<std::string, const CatalogueCategory*>>> ListDrawings(const fs::path& root) {
     std::error_code ec;
     if (!fs::is_directory(root, ec))
-        return Engine::Error{"no source folder " + request.sourceDir};
-    struct Look {
-        std::string path;
-        const CatalogueCategory* category;
-        std::string refusal;
-        Candidate candidate;
-    };
-    std::vector<Look> looks;
+        return Engine::Error{"no source folder " + root.string()};
+    std::vector<std::pair<std::string, const CatalogueCategory*>> found;
     for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (!it->is_regular_file() || it->path().extension() != ".svg")
@@ -216,10 +212,85 @@ Engine::Result<std::vector<ManifestEntry>> Curate(const CurateRequest& request) 
         if (!IsSafeRelativePath(relative))
             continue;
         if (const CatalogueCategory* category = CategoryOfSource(relative); category && !category->procedural)
-            looks.push_back({relative, category, {}, {}});
+            found.emplace_back(relative, category);
     }
     if (ec)
-        return Engine::Error{"cannot list " + request.sourceDir + ": " + ec.message()};
+        return Engine::Error{"cannot list " + root.string() + ": " + ec.message()};
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::string IdOf(const CatalogueCategory& category, int number) {
+    char id[16];
+    std::snprintf(id, sizeof id, "%.*s%02d", int(category.prefix.size()), category.prefix.data(), number);
+    return id;
+}
+
+} // namespace
+
+Engine::Result<std::vector<ManifestEntry>> SampleManifest(const std::string& sourceDir, int count, int size) {
+    auto listed = ListDrawings(sourceDir);
+    if (!listed)
+        return Engine::Error{listed.ErrorMessage()};
+    std::map<const CatalogueCategory*, std::vector<std::string>> byCategory;
+    for (const auto& [path, category] : *listed)
+        byCategory[category].push_back(path);
+    std::vector<std::pair<const CatalogueCategory*, std::vector<std::string>>> queues;
+    for (const CatalogueCategory& c : CatalogueCategories())
+        if (auto it = byCategory.find(&c); it != byCategory.end()) {
+            auto paths = it->second;
+            std::sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) { return Random::SeedOf(a) < Random::SeedOf(b); });
+            queues.emplace_back(&c, std::move(paths));
+        }
+    std::vector<ManifestEntry> manifest;
+    std::map<const CatalogueCategory*, int> numbers;
+    std::vector<size_t> next(queues.size(), 0);
+    for (bool any = true; any && int(manifest.size()) < count;) {
+        any = false;
+        for (size_t q = 0; q < queues.size() && int(manifest.size()) < count; ++q) {
+            auto& [category, paths] = queues[q];
+            while (next[q] < paths.size()) {
+                const std::string& path = paths[next[q]++];
+                any = true;
+                if (NameLooksLikeText(path))
+                    continue;
+                auto bytes = ReadSource((fs::path(sourceDir) / path).string());
+                if (!bytes || SvgHasText(*bytes))
+                    continue;
+                const DrawingCredits credits = ReadCredits(*bytes);
+                if (NameLooksLikeText(credits.title) || !ConvertDrawing(*bytes, size, path))
+                    continue;
+                manifest.push_back({IdOf(*category, ++numbers[category]), std::string(category->id), path,
+                                    Engine::Crypto::Sha256Hex(*bytes), credits.author, credits.title});
+                break;
+            }
+        }
+    }
+    // The manifest lists a category's drawings together, as curation does.
+    std::stable_sort(manifest.begin(), manifest.end(), [](const ManifestEntry& a, const ManifestEntry& b) {
+        auto order = [](const std::string& id) {
+            const auto all = CatalogueCategories();
+            return std::find_if(all.begin(), all.end(), [&](const CatalogueCategory& c) { return c.id == id; }) - all.begin();
+        };
+        return order(a.category) < order(b.category);
+    });
+    return manifest;
+}
+
+Engine::Result<std::vector<ManifestEntry>> Curate(const CurateRequest& request) {
+    const fs::path root(request.sourceDir);
+    struct Look {
+        std::string path;
+        const CatalogueCategory* category;
+        std::string refusal;
+        Candidate candidate;
+    };
+    std::vector<Look> looks;
+    auto listed = ListDrawings(root);
+    if (!listed)
+        return Engine::Error{listed.ErrorMessage()};
+    for (auto& [path, category] : *listed)
+        looks.push_back({path, category, {}, {}});
     std::sort(looks.begin(), looks.end(), [](const Look& a, const Look& b) { return a.path < b.path; });
 
     OneThreadPerPicture();
@@ -330,11 +401,8 @@ Engine::Result<std::vector<ManifestEntry>> Curate(const CurateRequest& request) 
         });
         std::rotate(list.begin(), simplest, simplest + 1);
         int number = 0;
-        for (const Candidate* c : list) {
-            char id[16];
-            std::snprintf(id, sizeof id, "%.*s%02d", int(category.prefix.size()), category.prefix.data(), ++number);
-            manifest.push_back({id, std::string(category.id), c->path, c->sha256, c->credits.author, c->credits.title});
-        }
+        for (const Candidate* c : list)
+            manifest.push_back({IdOf(category, ++number), std::string(category.id), c->path, c->sha256, c->credits.author, c->credits.title});
     }
 
     if (!request.reportPath.empty()) {

@@ -97,4 +97,8 @@ struct CurateRequest {
 // fewer than minPerCategory distinct drawings hands them to its parent.
 Engine::Result<std::vector<ManifestEntry>> Curate(const CurateRequest& request);
 
+// A small manifest for trying a build: `count` drawings that convert at `size`, the
+// categories taking turns, chosen in a stable shuffled order without the rules' measures.
+Engine::Result<std::vector<ManifestEntry>> SampleManifest(const std::string& sourceDir, int count, int size = 256);
+
 } // namespace Brimora::Studio
