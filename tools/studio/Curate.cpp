@@ -127,18 +127,32 @@ bool NameLooksLikeText(std::string_view path) {
 double InkKept(const Raster<Rgb>& input, const Raster<uint8_t>& lineArt) {
     if (input.width != lineArt.width || input.height != lineArt.height)
         return 0;
+    Raster<uint8_t> dark(input.width, input.height, 0);
+    for (size_t i = 0; i < input.Count(); ++i) {
+        const Rgb& c = input.pixels[i];
+        dark.pixels[i] = c.r * 299 + c.g * 587 + c.b * 114 < 80 * 1000;
+    }
+    // Ink is the drawing's lines: dark pixels near light ones. A dark area wider than a line
+    // (hair, a shadow, a black coat) is something to colour, and its inside is not ink.
+    constexpr int Reach = 3;
+    auto insideFill = [&](int x, int y) {
+        for (int dy = -Reach; dy <= Reach; ++dy)
+            for (int dx = -Reach; dx <= Reach; ++dx)
+                if (dark.Contains(x + dx, y + dy) && !dark.At(x + dx, y + dy))
+                    return false;
+        return true;
+    };
     size_t ink = 0, kept = 0;
     for (int y = 0; y < input.height; ++y)
         for (int x = 0; x < input.width; ++x) {
-            const Rgb& c = input.At(x, y);
-            if (c.r * 299 + c.g * 587 + c.b * 114 >= 80 * 1000)
+            if (!dark.At(x, y) || insideFill(x, y))
                 continue;
             ++ink;
-            bool dark = false;
-            for (int dy = -1; dy <= 1 && !dark; ++dy)
-                for (int dx = -1; dx <= 1 && !dark; ++dx)
-                    dark = lineArt.Contains(x + dx, y + dy) && lineArt.At(x + dx, y + dy) < 128;
-            kept += dark;
+            bool line = false;
+            for (int dy = -1; dy <= 1 && !line; ++dy)
+                for (int dx = -1; dx <= 1 && !line; ++dx)
+                    line = lineArt.Contains(x + dx, y + dy) && lineArt.At(x + dx, y + dy) < 128;
+            kept += line;
         }
     if (ink * 1000 < input.Count())
         return 1;

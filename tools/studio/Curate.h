@@ -57,8 +57,8 @@ bool SvgHasText(std::string_view svg);
 // Words of a file name or title that mark logos, signs, lettering and diagrams.
 bool NameLooksLikeText(std::string_view path);
 
-// The share of the source's dark pixels (the drawing's ink) that are dark in the line art,
-// within a pixel; 1 for a drawing with next to no ink.
+// The share of the drawing's ink (dark pixels of its lines; the inside of wider dark areas
+// does not count) that is dark in the line art, within a pixel; 1 for next to no ink.
 double InkKept(const Raster<Rgb>& input, const Raster<uint8_t>& lineArt);
 
 // The author and title a drawing's metadata gives (the creator's and the work's dc:title).
