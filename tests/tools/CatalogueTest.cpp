@@ -473,20 +473,23 @@ TEST(CatalogueCuration, RulesLeaveOutWhatIsNotWorthColouring) {
     EXPECT_FALSE(NameLooksLikeText("animals/lion.svg"));
     EXPECT_FALSE(NameLooksLikeText("people/3_faces_lumen_design_stu_01.svg"));
 
-    // A drawing of one thin line and one black square: the line is its ink, the square a zone.
+    // A drawing of one thin line and one black square: the line is its ink, the square a zone
+    // whose outline the line art draws. Counted as ink, the square's inside would lose most of it.
     Raster<Rgb> drawing(100, 100, Rgb{255, 255, 255});
     Raster<uint8_t> kept(100, 100, 255), lost(100, 100, 255);
-    for (int y = 10; y < 90; ++y) {
-        drawing.At(20, y) = Rgb{0, 0, 0};
-        kept.At(20, y) = 0;
-        for (int x = 50; x < 90; ++x)
-            drawing.At(x, y) = Rgb{0, 0, 0};
-    }
     for (int y = 10; y < 90; ++y)
-        for (int x = 50; x < 90; x += 39)
-            kept.At(x, y) = lost.At(x, y) = 0; // the square's outline
-    EXPECT_GT(InkKept(drawing, kept), 0.7);
-    EXPECT_LT(InkKept(drawing, lost), InkKept(drawing, kept) - 0.2);
+        for (int x = 0; x < 100; ++x) {
+            const bool line = x == 20 || x == 21, square = x >= 50 && x < 90;
+            const bool border = square && (x < 54 || x >= 86 || y < 14 || y >= 86);
+            if (line || square)
+                drawing.At(x, y) = Rgb{0, 0, 0};
+            if (line || border)
+                kept.At(x, y) = 0;
+            if (border)
+                lost.At(x, y) = 0;
+        }
+    EXPECT_GT(InkKept(drawing, kept), 0.95);
+    EXPECT_LT(InkKept(drawing, lost), 0.9);
 
     const DrawingCredits credits = ReadCredits(R"(<metadata><rdf:RDF><cc:Work rdf:about=""><dc:title>Red
       apple</dc:title><dc:creator><cc:Agent><dc:title>Jane Doe</dc:title></cc:Agent></dc:creator>
