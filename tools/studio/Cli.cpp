@@ -125,8 +125,9 @@ std::string CatalogueUsage() {
                        "one-process build's. Each shard's folder records the manifest and options it was made\n"
                        "with, so a merge needs only the folders (a --manifest, --size or --mandalas given to it\n"
                        "overrides the record, and then the pictures must match it).\n"
-                       "\"--write-sample-manifest FILE [--count N] [--source DIR]\" writes a small manifest of N\n"
-                       "(default 32) drawings that convert, spread over the categories, for trying a build.\n"
+                       "\"--write-sample-manifest FILE [--count N] [--size N] [--source DIR]\" writes a small manifest\n"
+                       "of N (default 32) drawings that convert at that size (default 256), spread over the\n"
+                       "categories, for trying a build.\n"
                        "  --out DIR         the build tree to write into (with --shard: the shard's folder)\n"
                        "  --manifest FILE   the drawings (default: none, the mandalas alone)\n"
                        "  --source DIR      the folder the manifest's paths are below\n"
@@ -638,9 +639,10 @@ int Catalogue(const std::vector<std::string>& allArgs, const std::string& exe) {
     const std::string source = o.Get("--source") ? *o.Get("--source") : std::string("/usr/share/openclipart/svg");
     if (const std::string* sample = o.Get("--write-sample-manifest")) {
         const int count = o.Number<int>("--count", 1, 1000, "1 to 1000").value_or(32);
+        const int trial = o.Number<int>("--size", MinPictureSize, MaxPictureSize, "48 to 4096").value_or(256);
         if (o.error)
             return UsageError(o.error->message, CatalogueUsage());
-        auto manifest = SampleManifest(source, count);
+        auto manifest = SampleManifest(source, count, trial);
         if (!manifest)
             return Failure(manifest.ErrorMessage());
         std::string error;
