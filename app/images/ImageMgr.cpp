@@ -58,6 +58,39 @@ void DestroyTexture(const std::shared_ptr<Engine::Texture>& texture) {
 
 } // namespace
 
+ThumbnailLease::ThumbnailLease(ImageMgr& owner, std::string picture, std::shared_ptr<Engine::Texture> tex)
+    : pool(&owner), id(std::move(picture)), texture(std::move(tex)) {
+    owner.Use(id);
+}
+
+ThumbnailLease::ThumbnailLease(ThumbnailLease&& other) noexcept
+    : pool(std::move(other.pool)), id(std::move(other.id)), texture(std::move(other.texture)) {
+    other.pool = {};
+    other.id.clear();
+    other.texture.reset();
+}
+
+ThumbnailLease& ThumbnailLease::operator=(ThumbnailLease&& other) noexcept {
+    if (this != &other) {
+        Reset();
+        pool = std::move(other.pool);
+        id = std::move(other.id);
+        texture = std::move(other.texture);
+        other.pool = {};
+        other.id.clear();
+        other.texture.reset();
+    }
+    return *this;
+}
+
+void ThumbnailLease::Reset() {
+    if (ImageMgr* owner = pool.Get(); owner && texture)
+        owner->UnUse(id);
+    pool = {};
+    id.clear();
+    texture.reset();
+}
+
 ImageLoadTask::ImageLoadTask(std::string clientId, int kind, Handler callback)
     : handler(std::move(callback)), id(std::move(clientId)), type(kind), module(ImageMgr::Instance()) {}
 
@@ -90,11 +123,10 @@ void ImageMgr::Init() {
 void ImageMgr::LoadThumbnail(const std::shared_ptr<ImageLoadTask>& task) {
     if (!task || task->level.empty())
         return;
-    if (auto* pooled = texturePool.Find(task->level)) {
-        auto texture = *pooled;
-        Use(task->level);
+    if (texturePool.Contains(task->level)) {
+        ThumbnailLease lease = Lease(task->level);
         if (task->handler)
-            task->handler(texture);
+            task->handler(std::move(lease));
         return;
     }
     GoTask(task);
@@ -150,6 +182,11 @@ void ImageMgr::UnUse(const std::string& id) {
         --*count;
     else
         curUseHash.Remove(id);
+}
+
+ThumbnailLease ImageMgr::Lease(const std::string& id) {
+    auto* pooled = texturePool.Find(id);
+    return pooled && *pooled ? ThumbnailLease(*this, id, *pooled) : ThumbnailLease();
 }
 
 bool ImageMgr::InPool(const std::string& id) const { return texturePool.Contains(id); }
@@ -286,7 +323,6 @@ Engine::Task<> ImageMgr::Load(std::weak_ptr<ImageLoadTask> weakTask) {
             texture->filter = Engine::FilterMode::Bilinear;
             result = AddTex2D(level, std::move(texture));
             result->name = level;
-            Use(level);
             if (source == Source::Server)
                 IOUtility::SaveImage(fetch->body, game->ThumbnailCacheDir(), level + ".jpg");
         } else if (source != Source::Server) {
@@ -301,13 +337,10 @@ Engine::Task<> ImageMgr::Load(std::weak_ptr<ImageLoadTask> weakTask) {
 
     if (!result)
         co_return;
-    auto task = weakTask.lock();
-    if (task && task->handler) {
-        task->handler(result);
-    } else {
-        // Nobody will balance the count taken for the client that went away.
-        UnUse(level);
-    }
+    // A pool full of textures on screen keeps none more: the lease holds it meanwhile.
+    ThumbnailLease lease(*this, level, result);
+    if (auto task = weakTask.lock(); task && task->handler)
+        task->handler(std::move(lease));
 }
 
 // A kill or a full disk at a finish can leave a finished picture without its coloured

@@ -169,6 +169,7 @@ void Runtime::Step() {
     t.deltaTime = static_cast<float>(std::min(delta, double(t.maximumDeltaTime))) * t.timeScale;
     t.time += t.deltaTime;
     t.smoothDeltaTime = t.frameCount == 1 ? t.deltaTime : t.smoothDeltaTime + (t.deltaTime - t.smoothDeltaTime) * 0.2f;
+    tasks.BeginFrame(t.frameCount, t.time, t.realtimeSinceStartup);
 
     for (auto& s : systems)
         s->EarlyUpdate();
@@ -184,7 +185,7 @@ void Runtime::Step() {
 
     RunStarts();
     ForEachLive([](Component& c) { c.Update(); });
-    tasks.Tick(t.frameCount, t.time, t.realtimeSinceStartup);
+    tasks.Tick();
     for (auto& s : systems)
         s->Update();
     ForEachLive([](Component& c) { c.LateUpdate(); });
