@@ -10,12 +10,10 @@
 #include "engine/assets/Template.h"
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
-#include "engine/core/Time.h"
 
 namespace Brimora::Album {
 
 using Module::GameMgr;
-using Module::LevelState;
 using Module::PlayerMgr;
 using Utility::DefineUtility;
 

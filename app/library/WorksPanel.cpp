@@ -14,7 +14,6 @@
 namespace Brimora::Album {
 
 using Module::GameMgr;
-using Module::LevelState;
 using Module::PlayerMgr;
 using Utility::DefineUtility;
 
@@ -106,14 +105,14 @@ Engine::RecycledCellView* WorksListView::GetCellView(Engine::RecycledScroller& l
         return nullptr;
     // Kept between rows: a fling binds a row every frame or two.
     rowLevels.resize(size_t(perRow));
-    std::vector<const LevelData*> slots(size_t(perRow), nullptr);
-    for (int i = 0; i < perRow; ++i) {
-        const std::string& id = data.At(size_t(row * perRow + i));
-        rowLevels[size_t(i)].n = id;
+    rowSlots.assign(size_t(perRow), nullptr);
+    for (size_t i = 0; i < rowSlots.size(); ++i) {
+        const std::string& id = data.At(size_t(row * perRow) + i);
+        rowLevels[i].n = id;
         if (!id.empty())
-            slots[size_t(i)] = &rowLevels[size_t(i)];
+            rowSlots[i] = &rowLevels[i];
     }
-    view->Show(slots, CellRules::Works(worksType));
+    view->Show(rowSlots, CellRules::Works(worksType));
     view->GetTransform().localScale = {1, 1, 1};
     rowName = TypeName(worksType);
     rowName += std::to_string(row);

@@ -53,6 +53,7 @@ private:
     detail::OwnedTemplate row2{"WorksCellView2"};
     detail::OwnedTemplate row3{"WorksCellView3"};
     std::vector<LevelData> rowLevels;
+    std::vector<const LevelData*> rowSlots;
     std::string rowName;
 };
 

@@ -11,10 +11,6 @@
 #include <memory>
 #include <string>
 
-namespace Brimora::Module {
-class ImageLoadTask;
-}
-
 namespace Brimora::UI {
 
 // The level dialog: a started or finished picture's thumbnail and state, with continue,
