@@ -16,8 +16,10 @@
 #include "engine/gfx/Screen.h"
 #include "engine/net/HttpClient.h"
 #include "engine/platform/AtomicFile.h"
+#include "engine/platform/DirectoryLock.h"
 #include "engine/platform/FrameLoop.h"
 #include "engine/platform/Platform.h"
+#include "engine/platform/QuitSignals.h"
 #include "engine/platform/SdlWindow.h"
 #include "engine/platform/UrlOpener.h"
 #include "engine/platform/Vibrator.h"
@@ -32,6 +34,7 @@
 #include <malloc.h>
 #endif
 #include <filesystem>
+#include <optional>
 #include <unistd.h>
 
 namespace Brimora {
@@ -114,6 +117,7 @@ Engine::ScreenMetrics ScreenFor(DeviceProfile device) {
 
 int RunApp(const CommandLineOptions& options, const std::string& executablePath) {
     Engine::Log::SetLevel(options.logLevel);
+    Engine::CatchQuitSignals();
 #if defined(__GLIBC__)
     // Picture buffers are 16 MB each. glibc raises its mmap threshold past the size of a
     // freed block, so after the first picture closes later ones came from the heap and kept
@@ -135,6 +139,24 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
 
     std::string dataDir = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
     bool dataDirUsable = PrepareDataDir(dataDir);
+    // Two apps on one data directory would each save over the other's progress.
+    std::optional<Engine::DirectoryLock> dataDirLock;
+    if (dataDirUsable) {
+        auto attempt = Engine::DirectoryLock::Acquire(dataDir);
+        if (attempt.inUse) {
+            const std::string message = "Brimora is already running on " + dataDir + ". Close it first, or start with another --data-dir.";
+            Engine::Log::Error("AppHost", message);
+            if (!options.headless)
+                SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, ProductName, message.c_str(), nullptr);
+            return 1;
+        }
+        if (!attempt.lock) {
+            Engine::Log::Error("AppHost", "cannot use the data directory " + dataDir + ": " + attempt.error +
+                                              "; nothing will be saved in this run");
+            dataDirUsable = false;
+        }
+        dataDirLock = std::move(attempt.lock);
+    }
 
     Engine::ScreenMetrics screen = ScreenFor(options.device);
     Engine::Platform::SetPaths({dataDir, assetsDir});

@@ -106,6 +106,8 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (!r.options.category.empty() && r.options.panel != Module::AlbumType::Gallery)
         return fail("--category goes with --panel gallery");
+    if (r.options.autopaint && r.options.level.empty())
+        return fail("--autopaint goes with --level");
     return r;
 }
 
