@@ -244,7 +244,7 @@ void ImageMgr::Clear() {
 void ImageMgr::StartTask(const std::shared_ptr<ImageLoadTask>& task) { StartCoroutine(Load(task)); }
 
 Engine::Task<> ImageMgr::Load(std::weak_ptr<ImageLoadTask> weakTask) {
-    std::shared_ptr<Engine::Texture> result;
+    ThumbnailLease lease;
     std::string level;
     std::string clientId;
     {
@@ -321,8 +321,9 @@ Engine::Task<> ImageMgr::Load(std::weak_ptr<ImageLoadTask> weakTask) {
             DestroyTexture(texture);
         } else if (texture) {
             texture->filter = Engine::FilterMode::Bilinear;
-            result = AddTex2D(level, std::move(texture));
-            result->name = level;
+            std::shared_ptr<Engine::Texture> pooled = AddTex2D(level, std::move(texture));
+            pooled->name = level;
+            lease = ThumbnailLease(*this, level, std::move(pooled));
             if (source == Source::Server)
                 IOUtility::SaveImage(fetch->body, game->ThumbnailCacheDir(), level + ".jpg");
         } else if (source != Source::Server) {
@@ -335,10 +336,10 @@ Engine::Task<> ImageMgr::Load(std::weak_ptr<ImageLoadTask> weakTask) {
     fetch.reset();
     EndTask(key);
 
-    if (!result)
+    // Held from the moment the texture is pooled, so nothing evicts it on its way; given
+    // back here when the client has gone.
+    if (!lease)
         co_return;
-    // A pool full of textures on screen keeps none more: the lease holds it meanwhile.
-    ThumbnailLease lease(*this, level, result);
     if (auto task = weakTask.lock(); task && task->handler)
         task->handler(std::move(lease));
 }

@@ -60,6 +60,7 @@ void PictureCell::BindWidgets() {
 void PictureCell::Awake() { BindWidgets(); }
 
 void PictureCell::Start() {
+    StartCoroutine(Requests());
     if (cellBtn)
         cellBtn->AddListener([this] { OnCellBtn(); });
     if (favBtn)
@@ -96,8 +97,10 @@ void PictureCell::Show(const LevelData& level, const CellRules& listRules, int d
     SetShown(content, true);
     ShowExtra(day);
     // A slot of a page that is not on screen asks for nothing until it is shown again.
-    if (!level.n.empty() && GetNode().ActiveInHierarchy())
-        request = StartCoroutine(RequestAfterDelay(level.n));
+    if (!level.n.empty() && GetNode().ActiveInHierarchy()) {
+        pendingId = level.n;
+        requestAt = Engine::Time::Now() + RequestDelay;
+    }
 }
 
 void PictureCell::ShowExtra(int day) {
@@ -112,18 +115,21 @@ void PictureCell::ShowExtra(int day) {
     }
 }
 
-Engine::Task<> PictureCell::RequestAfterDelay(std::string id) {
-    co_await Engine::Seconds(RequestDelay);
-    if (!imageLoadTask) {
-        Engine::Ref<PictureCell> self(this);
-        imageLoadTask = std::make_shared<Module::ImageLoadTask>(std::to_string(GetInstanceID()), 1, [self](Module::ThumbnailLease arrived) {
-            if (PictureCell* cell = self.Get())
-                cell->ThumbnailArrived(std::move(arrived));
-        });
+Engine::Task<> PictureCell::Requests() {
+    for (;;) {
+        co_await Engine::WaitUntil([this] { return !pendingId.empty() && Engine::Time::Now() + 1e-9 >= requestAt; });
+        if (!imageLoadTask) {
+            Engine::Ref<PictureCell> self(this);
+            imageLoadTask = std::make_shared<Module::ImageLoadTask>(std::to_string(GetInstanceID()), 1, [self](Module::ThumbnailLease arrived) {
+                if (PictureCell* cell = self.Get())
+                    cell->ThumbnailArrived(std::move(arrived));
+            });
+        }
+        imageLoadTask->level = std::move(pendingId);
+        pendingId.clear();
+        if (ImageMgr* images = ImageMgr::Instance())
+            images->LoadThumbnail(imageLoadTask);
     }
-    imageLoadTask->level = id;
-    if (ImageMgr* images = ImageMgr::Instance())
-        images->LoadThumbnail(imageLoadTask);
 }
 
 void PictureCell::ThumbnailArrived(Module::ThumbnailLease arrived) {
@@ -147,8 +153,7 @@ void PictureCell::Release() {
         image->sprite = nullptr;
         image->SetEnabled(false);
     }
-    StopCoroutine(request);
-    request = {};
+    pendingId.clear();
     if (imageLoadTask)
         imageLoadTask->Cancel();
     lease.Reset();

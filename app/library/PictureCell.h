@@ -89,12 +89,14 @@ public:
 
     void Awake() override;
     void Start() override;
-    void OnDestroy() override { Hide(); }
+    void OnDestroy() override { Release(); }
 
 private:
     void BindWidgets();
     void Release();
-    Engine::Task<> RequestAfterDelay(std::string id);
+    // The cell's one request task: asks for the picture bound last, RequestDelay after the
+    // bind, so a fling that binds a cell again and again asks once, for the last.
+    Engine::Task<> Requests();
     void ThumbnailArrived(Module::ThumbnailLease arrived);
     void ShowMarks();
     void ShowHeart();
@@ -103,7 +105,8 @@ private:
 
     const CellRules* rules = &CellRules::Gallery;
     Module::ThumbnailLease lease;
-    Engine::TaskHandle request;
+    std::string pendingId;
+    double requestAt = 0;
     Engine::Ref<Engine::Node> favObj;
     bool bound = false;
 };
