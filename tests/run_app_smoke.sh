@@ -76,6 +76,17 @@ time.sleep(300)')
     # The lock went with the process: the folder opens again.
     "$exe" --headless --frames 5 --data-dir "$work/data" 2>"$work/third" || { cat "$work/third"; echo "the data dir stayed locked"; exit 1; }
     ;;
+  timelapse)
+    # A finished picture's time-lapse from the command line; an unfinished one gives none.
+    "$exe" --headless --data-dir "$work/data" --level an01 --autopaint --frames 20000 2>"$work/log" || { cat "$work/log"; exit 1; }
+    grep -q "picture an01 finished" "$work/log" || { cat "$work/log"; echo "autopaint did not finish an01"; exit 1; }
+    "$exe" --data-dir "$work/data" --level an01 --timelapse "$work/an01.webp" 2>"$work/log2" || { cat "$work/log2"; exit 1; }
+    [ "$(head -c 4 "$work/an01.webp")" = RIFF ] && [ "$(head -c 16 "$work/an01.webp" | tail -c 8)" = WEBPVP8X ] &&
+      grep -qa ANIM "$work/an01.webp" || { echo "the time-lapse is not an animated WebP"; exit 1; }
+    "$exe" --data-dir "$work/data" --level fl01 --timelapse "$work/fl01.webp" 2>"$work/log3"
+    [ $? -eq 1 ] && [ ! -e "$work/fl01.webp" ] && grep -q "fl01 is not finished" "$work/log3" ||
+      { cat "$work/log3"; echo "an unfinished picture must give no video and say why"; exit 1; }
+    ;;
   cli)
     "$exe" --help | grep -q -- "--data-dir" || { echo "--help does not list the options"; exit 1; }
     "$exe" --no-such-option >/dev/null 2>&1

@@ -6,6 +6,7 @@
 #include "app/colouring/ColouringShaders.h"
 #include "app/core/DefineUtility.h"
 #include "app/core/Scenes.h"
+#include "app/images/Timelapse.h"
 #include "engine/assets/FileRequest.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/Log.h"
@@ -81,6 +82,18 @@ bool WriteScreenshot(const std::string& path) {
         return false;
     Engine::Log::Info("AppHost", "screenshot written to " + path);
     return true;
+}
+
+// A finished picture's time-lapse, from the command line: no window, no scene.
+int WriteTimelapse(const std::string& level, const std::string& file) {
+    auto inputs = Utility::Timelapse::OfFinishedPicture(level);
+    if (!inputs)
+        return 1;
+    auto video = Utility::Timelapse::Encode(std::move(*inputs), {});
+    if (!video || !Engine::WriteFileAtomic(file, *video))
+        return 1;
+    Engine::Log::Info("AppHost", "time-lapse of " + level + " written to " + file);
+    return 0;
 }
 
 } // namespace
@@ -183,6 +196,11 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
     int status = 0;
     {
         Engine::Runtime runtime(*clock);
+        if (!options.timelapse.empty()) {
+            status = WriteTimelapse(options.level, options.timelapse);
+            runtime.Shutdown();
+            return status;
+        }
         if (!options.headless) {
             if (SDL_Init(SDL_INIT_VIDEO) != 0) {
                 Engine::Log::Error("AppHost", std::string("cannot start the video system: ") + SDL_GetError());
