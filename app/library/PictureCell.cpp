@@ -2,6 +2,7 @@
 
 #include "app/core/EventMgr.h"
 #include "app/core/GameMgr.h"
+#include "app/core/LocaleMgr.h"
 #include "app/data/PlayerMgr.h"
 #include "app/library/DailyPanel.h"
 #include "app/ui/ObjectMgr.h"
@@ -111,7 +112,7 @@ void PictureCell::ShowExtra(int day) {
         text->SetText(std::to_string(day));
     } else if (rules->extra == Extra::TodaysDate) {
         const Engine::DateTime now = Engine::Time::LocalNow();
-        text->SetText(DailyListView::MonthName(now.Month()) + "\n" + std::to_string(now.Day()));
+        text->SetText(Module::StringExtension::ToLocale("DAILY_DATE", {DailyListView::MonthName(now.Month()), std::to_string(now.Day())}));
     }
 }
 
