@@ -6,6 +6,7 @@
 #include "app/core/Scenes.h"
 #include "app/data/PlayerMgr.h"
 #include "app/images/ImageMgr.h"
+#include "app/picture/LevelPackage.h"
 #include "app/picture/SavedWork.h"
 #include "app/ui/ObjectMgr.h"
 #include "engine/core/Log.h"
@@ -32,6 +33,7 @@ void IndexSceneCtrl::Start() {
     GameMgr::Instance()->uiTrans = canvasTrans;
     ImageMgr::Instance()->Init();
     PlayerMgr::Instance()->savedProgress = GamePlay::SavedPercent;
+    PlayerMgr::Instance()->packageColour = GamePlay::PackageColour;
 
     if (Engine::Platform::Device().IsNetworkReachable())
         PlayerMgr::Instance()->Init();

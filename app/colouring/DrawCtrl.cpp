@@ -59,11 +59,15 @@ namespace {
 // On a worker: only files and the strings it is given. Each image is read out of the package
 // on its own worker, which decodes it straight after; the package counts as unpacked once all
 // four files have read whole, as when they were written out, while the decodes go on.
+// The package is read from the cache, or from the downloaded bytes when given (so that what
+// is cached is a package that opened, and a full disk does not keep a download from opening).
 bool UnpackInto(Unpacked& out, const std::string& cache, const std::string& id, const std::string& outerPw,
-                const std::string& innerPw) {
+                const std::string& innerPw, std::optional<std::string> downloaded) {
     using File = LevelPackage::Opened::File;
-    const auto opened = LevelPackage::Open(cache + LevelPackage::OuterName(id), id, outerPw, innerPw,
-                                           DefineUtility::PackageUnpackedLimit);
+    const std::string path = cache + LevelPackage::OuterName(id);
+    const auto opened =
+        downloaded ? LevelPackage::OpenBytes(std::move(*downloaded), path, id, outerPw, innerPw, DefineUtility::PackageUnpackedLimit)
+                   : LevelPackage::Open(path, id, outerPw, innerPw, DefineUtility::PackageUnpackedLimit);
     if (!opened)
         return false;
     struct Reads {
@@ -195,12 +199,14 @@ Engine::Task<> DrawCtrl::ThumbnailStep() {
 
 // Unpacking a large picture takes tens of milliseconds: a worker does it while the loading
 // overlay keeps moving.
-std::shared_ptr<Engine::FileRequest> DrawCtrl::Unpack(const std::string& cache) {
+std::shared_ptr<Engine::FileRequest> DrawCtrl::Unpack(const std::string& cache, std::optional<std::string> downloaded) {
     // A fresh hand-over for each unpacking: one of a fresh download keeps nothing of a cached
     // package that failed.
     prefetch->files = std::make_shared<Unpacked>();
     return Engine::FileRequest::RunJob([out = prefetch->files, cache, id = level, outer = DefineUtility::OutterPw(),
-                                        inner = DefineUtility::InnerPw()] { return UnpackInto(*out, cache, id, outer, inner); });
+                                        inner = DefineUtility::InnerPw(), bytes = std::move(downloaded)]() mutable {
+        return UnpackInto(*out, cache, id, outer, inner, std::move(bytes));
+    });
 }
 
 Engine::Task<> DrawCtrl::DataStep() {
@@ -210,6 +216,11 @@ Engine::Task<> DrawCtrl::DataStep() {
     if (unpacked) {
         co_await Engine::UnlessDone{unpacked};
         complete = unpacked->Succeeded();
+        if (!complete) {
+            // Left there it would be tried first on every later open.
+            Engine::Log::Warning("DrawCtrl", "dropped the cached package of " + level + ": it does not open");
+            IOUtility::DelFile(cache + LevelPackage::OuterName(level));
+        }
     }
     const std::string sources[] = {Engine::Platform::GetPaths().assetsDir + LevelPackage::ShippedPath(level),
                                    IOUtility::PdfDataUrl(level)};
@@ -220,10 +231,13 @@ Engine::Task<> DrawCtrl::DataStep() {
         co_await request;
         if (!request->Succeeded())
             continue;
-        IOUtility::SaveFile(request->Body(), cache, LevelPackage::OuterName(level));
-        auto fetched = Unpack(cache);
+        auto fetched = Unpack(cache, request->Body());
         co_await fetched;
         complete = fetched->Succeeded();
+        // Cached only once it opened; a cache the disk has no room for costs the next open a
+        // download, and the player hears of the full disk now.
+        if (complete && !IOUtility::SaveFile(request->Body(), cache, LevelPackage::OuterName(level)))
+            IOUtility::ReportDiskFailure();
     }
     if (!complete) {
         Engine::Log::Warning("DrawCtrl", "picture " + level + " could not be had");
@@ -277,6 +291,8 @@ Engine::Task<> DrawCtrl::MarkStep() {
                                              std::to_string(drawMarkData.ZoneCount()) + " zones; it is in progress again");
         player->ReopenLevel(level, Percent());
         saveFlag = true; // its finished thumbnail no longer fits; leaving writes the picture as it is
+    } else {
+        player->AlignProgress(level, drawProg.finishZones.empty() ? 0 : std::max(Percent(), 1));
     }
     curPaletteIdx = 0;
 }

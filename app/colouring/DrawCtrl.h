@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -156,7 +157,7 @@ private:
     Engine::Task<> LoadSequence();
     Engine::Task<> ThumbnailStep();
     Engine::Task<> DataStep();
-    std::shared_ptr<Engine::FileRequest> Unpack(const std::string& cache);
+    std::shared_ptr<Engine::FileRequest> Unpack(const std::string& cache, std::optional<std::string> downloaded = std::nullopt);
     Engine::Task<> ColorStep();
     Engine::Task<> MarkStep();
     Engine::Task<> ZoneStep();

@@ -82,6 +82,9 @@ void PlayerMgr::SweepLeftoverWrites() {
     Engine::SweepTemporaryFiles(game->GameThumbnailDir(), [](const std::string& path, const std::string& name) {
         return IdOf(name, ThumbnailSuffix) && IsWholeImage(path);
     });
+    // Cached files are fetched again when wanted: an interrupted write there is only removed.
+    for (const std::string& cache : {game->ZipCacheDir(), game->ThumbnailCacheDir()})
+        Engine::SweepTemporaryFiles(cache, [](const std::string&, const std::string&) { return false; });
 }
 
 Engine::OrderedMap<std::string, int> PlayerMgr::RebuildProgress() const {
@@ -111,7 +114,7 @@ Engine::OrderedMap<std::string, int> PlayerMgr::RebuildProgress() const {
     });
     for (const Saved& s : saved)
         if (auto percent = savedProgress(s.level, IOUtility::Join(dir, s.level + std::string(ProgressSuffix))))
-            rebuilt.Set(s.level, std::clamp(*percent, 1, 100));
+            rebuilt.Set(s.level, std::clamp(*percent, 0, 100)); // 0: not known without the package
     if (!saved.empty())
         Engine::Log::Info("PlayerMgr", "works list rebuilt from " + std::to_string(saved.size()) + " progress files: " +
                                            std::to_string(rebuilt.size()) + " pictures");

@@ -113,6 +113,20 @@ std::optional<std::string> DesCbcEncrypt(std::string_view key, std::string_view 
     return buffer;
 }
 
+std::optional<std::string> DesCbcDecryptBlocks(std::string_view key, std::string_view iv, std::string_view cipher) {
+    cipher = cipher.substr(0, cipher.size() - cipher.size() % DES_BLOCK_SIZE);
+    if (cipher.empty())
+        return std::nullopt;
+    auto k = MakeKey(key, iv);
+    if (!k)
+        return std::nullopt;
+    std::string buffer(cipher);
+    std::array<uint8_t, DES_BLOCK_SIZE> vector;
+    std::copy(iv.begin(), iv.end(), vector.begin());
+    cbc_decrypt(&*k, DecryptBlocks, DES_BLOCK_SIZE, vector.data(), buffer.size(), Bytes(buffer), Bytes(buffer));
+    return buffer;
+}
+
 std::optional<std::string> DesCbcDecrypt(std::string_view key, std::string_view iv, std::string_view cipher) {
     if (cipher.empty() || cipher.size() % DES_BLOCK_SIZE != 0)
         return std::nullopt;

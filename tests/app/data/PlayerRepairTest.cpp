@@ -56,6 +56,8 @@ TEST_F(PlayerRepairTest, WritesAKillInterruptedAreSweptAtBootAndAnOnlyCopyIsRead
         {config + "latest.dat" + Killed, Encipher(R"({"cid":"latest","data":[{"n":"an01"}]})"), true},
         {config + "latest.ck" + Killed, "0123456789abcdef0123456789abcdef", true},
         {config + "ka.ck" + Killed, "not a digest", false},
+        {game->ZipCacheDir() + "an04.pdf" + Killed, "PK\x03\x04", false},
+        {game->ThumbnailCacheDir() + "an04.jpg" + Killed, jpeg, false},
     };
     for (const Leftover& l : leftovers)
         Write(l.path, l.bytes);
