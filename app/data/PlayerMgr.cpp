@@ -3,6 +3,7 @@
 #include "app/core/DefineUtility.h"
 #include "app/core/GameMgr.h"
 #include "app/data/IOUtility.h"
+#include "engine/assets/FileRequest.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/platform/AtomicFile.h"
@@ -43,7 +44,7 @@ void PlayerMgr::Init() {
     archiveDir = game->GameProgressDir();
     configDir = game->GameConfigDir();
     SweepLeftoverWrites();
-    LoadAllArchive();
+    LoadAllArchive(true);
     LoadShippedCatalogue();
     StartCoroutine(LoadRemoteConfig());
 }
@@ -65,7 +66,7 @@ Utility::RecordLoad<T> PlayerMgr::LoadArchive(const std::string& file, bool encr
     return load;
 }
 
-void PlayerMgr::LoadAllArchive() {
+void PlayerMgr::LoadAllArchive(bool deferRebuild) {
     // Only a missing or damaged file is replaced by its fresh record at once.
     auto replaceable = [](const auto& load) { return load.state != Utility::RecordState::Unreadable; };
     auto stat = LoadArchive<StatArchive>(StatArchiveFile, true);
@@ -74,18 +75,25 @@ void PlayerMgr::LoadAllArchive() {
         statArchive = StatArchive{};
         statArchive->flt = Engine::Time::LocalNow();
     }
+    pendingRebuild.reset();
     auto progress = LoadArchive<Engine::OrderedMap<std::string, int>>(ProgressArchiveFile, true);
+    const bool statLost = stat.state == Utility::RecordState::Damaged;
+    const bool statFresh = stat.state == Utility::RecordState::Missing || statLost;
     if (progress.record) {
         progressArchive = std::move(*progress.record);
+    } else if (deferRebuild && HasSavedWorks()) {
+        // Every picture's own progress file outlives the archive; reading them all opens a
+        // package each, which a worker does before the library opens (LoadRemoteConfig).
+        progressArchive.Clear();
+        pendingRebuild = PendingRebuild{replaceable(progress), statLost};
     } else {
-        // Every picture's own progress file outlives the archive.
         progressArchive = RebuildProgress();
         if (replaceable(progress))
             SaveProgress();
     }
-    if (stat.state == Utility::RecordState::Damaged)
+    if (statLost && !pendingRebuild)
         RebuildStat(*statArchive);
-    if (stat.state == Utility::RecordState::Missing || stat.state == Utility::RecordState::Damaged)
+    if (statFresh)
         SaveStat();
     const std::string favPath = IOUtility::Join(archiveDir, FavArchiveFile);
     const std::string favBytes = Engine::ReadFile(favPath, IOUtility::MaxRecordBytes).bytes;
@@ -110,10 +118,42 @@ void PlayerMgr::LoadAllArchive() {
         if (replaceable(dates))
             SaveDate();
     }
+    SortWorks();
+}
+
+bool PlayerMgr::HasSavedWorks() {
+    std::error_code ec;
+    return !std::filesystem::is_empty(GameMgr::Instance()->GameSaveDir(), ec) && !ec;
+}
+
+void PlayerMgr::SortWorks() {
     finishLevels.clear();
     inProgLevels.clear();
     for (const auto& [id, value] : progressArchive)
         (value == 100 ? finishLevels : inProgLevels).push_back(id);
+}
+
+Engine::Task<> PlayerMgr::FinishRebuild() {
+    if (!pendingRebuild)
+        co_return;
+    const PendingRebuild pending = *std::exchange(pendingRebuild, std::nullopt);
+    auto rebuilt = std::make_shared<Engine::OrderedMap<std::string, int>>();
+    auto job = Engine::FileRequest::RunJob([rebuilt, read = savedProgress, dir = GameMgr::Instance()->GameSaveDir()] {
+        *rebuilt = RebuildProgress(read, dir);
+        return true;
+    });
+    co_await job;
+    // What a session recorded meanwhile is newer than any progress file.
+    for (const auto& [id, value] : progressArchive)
+        rebuilt->Set(id, value);
+    progressArchive = std::move(*rebuilt);
+    SortWorks();
+    if (pending.save)
+        SaveProgress();
+    if (pending.stat && statArchive) {
+        RebuildStat(*statArchive);
+        SaveStat();
+    }
 }
 
 // A lost statistics record is rebuilt from what outlived it: the finish count from the

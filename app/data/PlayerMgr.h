@@ -79,7 +79,10 @@ public:
         PlayerMgr* player = Instance();
         return !player || !player->isRefreshing;
     }
-    void LoadAllArchive();
+    // With deferRebuild (a boot), a lost works list is rebuilt by FinishRebuild on a worker
+    // rather than here on the main thread.
+    void LoadAllArchive(bool deferRebuild = false);
+    Engine::Task<> FinishRebuild();
     bool SaveStat();
     bool SaveProgress();
     void SaveFav();
@@ -115,7 +118,8 @@ public:
     // The percent of regions (0: not known, to 100) that a picture's progress file at file
     // records, or none when it is missing, damaged or records nothing. The picture layer above answers; the
     // works list is rebuilt from these when the progress archive is lost.
-    std::function<std::optional<int>(const std::string& level, const std::string& file)> savedProgress;
+    using SavedProgressReader = std::function<std::optional<int>(const std::string& level, const std::string& file)>;
+    SavedProgressReader savedProgress;
     // The colour picture's bytes of a package, the cached file at outerPath or the downloaded
     // bytes when given, opened with the bounds a session opens it with; none when it does not
     // open. The picture layer answers, on a worker thread.
@@ -128,6 +132,8 @@ public:
     void SweepLeftoverWrites();
     // The progress map as the progress files tell it, in the order they were last written.
     Engine::OrderedMap<std::string, int> RebuildProgress() const;
+    // The same from any thread: the files in dir read through savedProgress.
+    static Engine::OrderedMap<std::string, int> RebuildProgress(const SavedProgressReader& savedProgress, const std::string& dir);
     // The finish count and first launch of a damaged statistics record, from the works and
     // the player's file dates.
     void RebuildStat(StatArchive& stat) const;
@@ -167,6 +173,13 @@ public:
     const std::vector<NotifyContent>* GetNotify() const;
 
 private:
+    struct PendingRebuild {
+        bool save = false; // the lost archive may be written
+        bool stat = false; // the statistics were lost too and follow the works
+    };
+    std::optional<PendingRebuild> pendingRebuild;
+    void SortWorks();
+    static bool HasSavedWorks();
     Engine::Task<> LoadLevelCoroutine(std::string cate);
     Engine::Task<> UpdateLevelCoroutine(std::string cate);
     Engine::Task<> DownloadLevelList(std::string cate);

@@ -191,6 +191,9 @@ Engine::Task<> PlayerMgr::LoadRemoteConfig() {
 
     const int categories = CategoryCount();
     GameMgr::Instance()->InitOffsetData(categories);
+    // The boot screen stays (and keeps moving) while a lost works list is rebuilt.
+    if (pendingRebuild)
+        co_await FinishRebuild();
     GenerateDailyAvailableLevels();
     isInited = true;
 

@@ -88,10 +88,13 @@ void PlayerMgr::SweepLeftoverWrites() {
 }
 
 Engine::OrderedMap<std::string, int> PlayerMgr::RebuildProgress() const {
+    return RebuildProgress(savedProgress, GameMgr::Instance()->GameSaveDir());
+}
+
+Engine::OrderedMap<std::string, int> PlayerMgr::RebuildProgress(const SavedProgressReader& savedProgress, const std::string& dir) {
     Engine::OrderedMap<std::string, int> rebuilt;
     if (!savedProgress)
         return rebuilt;
-    const std::string dir = GameMgr::Instance()->GameSaveDir();
     struct Saved {
         std::string level;
         fs::file_time_type written;
