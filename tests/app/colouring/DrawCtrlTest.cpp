@@ -153,6 +153,33 @@ TEST_F(DrawCtrlTest, OpensFromAnHttpServerAndReplacesADamagedCache) {
     EXPECT_EQ(Engine::ReadWholeFile(Cache() + LevelPackage::OuterName(Id)), Engine::ReadWholeFile(served));
 }
 
+TEST_F(DrawCtrlTest, ADownloadIsCachedOnlyOnceItOpenedAndAFullDiskStillOpensItFromMemory) {
+    int warnings = 0;
+    Module::EventMgr::Instance()->AddMessageHandler(
+        Module::Msg::WarningDialog, Module::EventHandler::Bind(this, 0, [&](const Engine::Object*, const Module::EventArgs&) { ++warnings; }));
+    // Refused: not cached, so a later open does not try it first.
+    auto files = TestSupport::EncodeFiles(Grid(3, 3, 2));
+    files.lineArt = TestSupport::EncodeFiles(Grid(4, 3, 2)).lineArt;
+    fs::create_directories(ServerDir() + "/levels/" + Id);
+    ASSERT_TRUE(Studio::WritePackage(ServerDir() + "/levels/" + Id, Id, files, AppFixture::Settings("")));
+    Start();
+    EXPECT_EQ(GameMgr::Instance()->loadDrawError, -1);
+    EXPECT_FALSE(fs::exists(Cache() + LevelPackage::OuterName(Id)));
+
+    // A full disk, played by a file where the cache folder should be.
+    Place(Grid(3, 3, 2), Source::Server);
+    fs::remove_all(Cache());
+    Write(fs::path(Cache()).parent_path().string(), "");
+    GameMgr::Instance()->loadDrawError = 0;
+    runtime->LoadScene(0);
+    Frames(1);
+    Engine::LogCapture log;
+    DrawCtrl& c = Open();
+    EXPECT_TRUE(c.isInited) << "opened from the downloaded bytes";
+    EXPECT_EQ(warnings, 1) << "the disk message";
+    EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "[IOUtility] SaveZip failed"));
+}
+
 TEST_F(DrawCtrlTest, EveryFailureReturnsToTheLibraryWithTheFlag) {
     struct Case {
         const char* name;
