@@ -146,36 +146,52 @@ TEST_F(CatalogueTest, AMatchingCategoryCheckMarksTheDayEvenWhenTheDataRequestFai
 
 TEST_F(CatalogueTest, EveryServerFaultLeavesTheLocalRecordsInUse) {
     using Brimora::Utility::DefineUtility;
+    // Every body dropped says why in the log; a failed request is logged by the client.
+    const char* const compressed = "[PlayerMgr] refused a compressed catalogue body";
+    const char* const text = "[PlayerMgr] refused a catalogue text of";
+    std::string manyCategories = R"({"data":[)";
+    for (size_t i = 0; i <= MaxCatalogueCategories; ++i)
+        manyCategories += std::string(i ? "," : "") + R"({"n":"c)" + std::to_string(i) + "\"}";
+    manyCategories += "]}";
     struct Fault {
         const char* name;
         std::function<void()> arrange;
+        const char* logged;
     } faults[] = {
-        {"404", [] {}},
-        {"500", [&] { Misbehave("/gc/gc.dat", "500"); Misbehave("/cc/cc.dat", "500"); }},
-        {"slow past the timeout", [&] { Misbehave("/gc/gc.dat", "sleep 3"); Misbehave("/cc/cc.dat", "sleep 3"); }},
-        {"two gzip bytes", [&] { Publish("/gc/gc.dat", "\x1f\x8b"); Publish("/cc/cc.dat", "\x1f\x8b"); }},
+        {"404", [] {}, "[HttpClient] GET"},
+        {"500", [&] { Misbehave("/gc/gc.dat", "500"); Misbehave("/cc/cc.dat", "500"); }, "[HttpClient] GET"},
+        {"slow past the timeout", [&] { Misbehave("/gc/gc.dat", "sleep 3"); Misbehave("/cc/cc.dat", "sleep 3"); }, "[HttpClient] GET"},
+        {"two gzip bytes", [&] { Publish("/gc/gc.dat", "\x1f\x8b"); Publish("/cc/cc.dat", "\x1f\x8b"); }, text},
         {"broken gzip", [&] {
              Publish("/gc/gc.dat", Engine::Gzip::Compress(ServedGa).substr(0, 12));
              Publish("/cc/cc.dat", "\x1f\x8b\x08garbage-garbage");
-         }},
-        {"not JSON", [&] { Publish("/gc/gc.dat", "<html>"); Publish("/cc/cc.dat", "{\"data\":"); }},
-        {"wrong types", [&] { Publish("/gc/gc.dat", R"({"nc":"x"})"); Publish("/cc/cc.dat", R"({"data":[{"n":3}]})"); }},
+         }, compressed},
+        {"not JSON", [&] { Publish("/gc/gc.dat", "<html>"); Publish("/cc/cc.dat", "{\"data\":"); }, text},
+        {"wrong types", [&] { Publish("/gc/gc.dat", R"({"nc":"x"})"); Publish("/cc/cc.dat", R"({"data":[{"n":3}]})"); }, text},
+        {"nested deep", [&] {
+             Publish("/gc/gc.dat", std::string(100000, '[') + std::string(100000, ']'));
+             Publish("/cc/cc.dat", std::string(100000, '{'));
+         }, text},
+        {"more categories than a catalogue has", [&] { Publish("/cc/cc.dat", manyCategories); },
+         "[PlayerMgr] refused a list of 1001 categories, more than the 1000 allowed"},
         // Well-formed records padded past the limits: a few kilobytes that inflate to 16 MiB
         // and one byte, and a plain body one byte over its limit.
         {"a gzip body inflating past its limit", [&] {
              const std::string padding(DefineUtility::DataFileInflatedLimit + 1 - ServedGa.size(), ' ');
              Publish("/gc/gc.dat", Engine::Gzip::Compress(ServedGa + padding));
              Publish("/cc/cc.dat", Engine::Gzip::Compress(std::string(DefineUtility::DataFileInflatedLimit + 1, ' ')));
-         }},
+         }, compressed},
         {"a body over its limit", [&] {
              Publish("/gc/gc.dat", ServedGa + std::string(DefineUtility::DataFileByteLimit + 1 - ServedGa.size(), ' '));
              Publish("/cc/cc.dat", std::string(DefineUtility::DataFileByteLimit + 1, ' '));
-         }},
+         }, "larger than the limit"},
     };
     for (const auto& fault : faults) {
         fs::remove_all(ServerDir() + "/config");
         fault.arrange();
+        Engine::LogCapture log;
         PlayerMgr& p = Boot();
+        EXPECT_TRUE(log.Contains(fault.logged)) << fault.name;
         EXPECT_EQ(p.CategoryCount(), 2) << fault.name;
         ASSERT_TRUE(p.gameConfig) << fault.name;
         EXPECT_EQ(p.gameConfig->nc.front().t, "T") << fault.name;
