@@ -157,7 +157,15 @@ TEST_F(DrawCtrlTest, ADownloadIsCachedOnlyOnceItOpenedAndAFullDiskStillOpensItFr
     int warnings = 0;
     Module::EventMgr::Instance()->AddMessageHandler(
         Module::Msg::WarningDialog, Module::EventHandler::Bind(this, 0, [&](const Engine::Object*, const Module::EventArgs&) { ++warnings; }));
-    // Refused: not cached, so a later open does not try it first.
+    // A cached package that does not open is dropped, and so is a download refused: neither
+    // is tried first by a later open.
+    Write(Cache() + LevelPackage::OuterName(Id), "not a zip");
+    Start();
+    EXPECT_EQ(GameMgr::Instance()->loadDrawError, -1);
+    EXPECT_FALSE(fs::exists(Cache() + LevelPackage::OuterName(Id)));
+    GameMgr::Instance()->loadDrawError = 0;
+    runtime->LoadScene(0);
+    Frames(1);
     auto files = TestSupport::EncodeFiles(Grid(3, 3, 2));
     files.lineArt = TestSupport::EncodeFiles(Grid(4, 3, 2)).lineArt;
     fs::create_directories(ServerDir() + "/levels/" + Id);
