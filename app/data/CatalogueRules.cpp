@@ -2,6 +2,8 @@
 
 #include "engine/core/Log.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 namespace Brimora::Module {
@@ -27,7 +29,63 @@ bool WithinBound(const List& list, size_t bound, const char* what) {
     return false;
 }
 
+// Counts values and nesting of a catalogue text without building it: a list of hundreds of
+// thousands of entries costs a hundred megabytes as a tree, and is refused here instead.
+class ShapeCounter final : public nlohmann::json_sax<Utility::Json> {
+public:
+    // A level list entry is an object of a few members: sixteen values an entry is ample.
+    static constexpr size_t MaxValues = 16 * MaxListPictures;
+    static constexpr size_t MaxDepth = 8;
+    std::string refusal;
+
+    bool null() override { return Value(); }
+    bool boolean(bool) override { return Value(); }
+    bool number_integer(number_integer_t) override { return Value(); }
+    bool number_unsigned(number_unsigned_t) override { return Value(); }
+    bool number_float(number_float_t, const string_t&) override { return Value(); }
+    bool string(string_t&) override { return Value(); }
+    bool binary(binary_t&) override { return Value(); }
+    bool start_object(std::size_t) override { return Open(); }
+    bool end_object() override { return Close(); }
+    bool start_array(std::size_t) override { return Open(); }
+    bool end_array() override { return Close(); }
+    bool key(string_t&) override { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        refusal = "it is not JSON";
+        return false;
+    }
+
+private:
+    bool Value() {
+        if (++values <= MaxValues)
+            return true;
+        refusal = "it holds more than " + std::to_string(MaxValues) + " values";
+        return false;
+    }
+    bool Open() {
+        if (!Value())
+            return false;
+        if (++depth <= MaxDepth)
+            return true;
+        refusal = "it nests deeper than " + std::to_string(MaxDepth);
+        return false;
+    }
+    bool Close() {
+        --depth;
+        return true;
+    }
+    size_t values = 0, depth = 0;
+};
+
 } // namespace
+
+std::optional<std::string> CatalogueShapeRefusal(std::string_view text) {
+    ShapeCounter counter;
+    if (Utility::Json::sax_parse(text, &counter))
+        return std::nullopt;
+    Engine::Log::Warning("PlayerMgr", "refused a catalogue text of " + std::to_string(text.size()) + " bytes: " + counter.refusal);
+    return counter.refusal;
+}
 
 void LogRefusedCatalogueText(size_t bytes) {
     Engine::Log::Warning("PlayerMgr", "refused a catalogue text of " + std::to_string(bytes) +

@@ -14,6 +14,9 @@ inline constexpr size_t MaxCatalogueCategories = 1000; // categories, promotions
 inline constexpr size_t MaxListPictures = 20000;       // one level list, or the daily list's days
 
 void LogRefusedCatalogueText(size_t bytes);
+// Why a catalogue text is refused before any of it is built, or none: more values than the
+// largest list allowed holds, or deeper nesting than any catalogue record has. Logged.
+std::optional<std::string> CatalogueShapeRefusal(std::string_view text);
 
 // Catalogue records come from servers; entries whose ids could steer a path or a URL are
 // left out here, where they enter (a daily entry is emptied instead: its place is its day).
@@ -27,6 +30,8 @@ bool Sanitize(TopConfig& record);
 
 template <class T>
 std::optional<T> ParseCatalogue(std::string_view text) {
+    if (CatalogueShapeRefusal(text))
+        return std::nullopt;
     auto record = Utility::Deserialize<T>(text);
     if (!record)
         LogRefusedCatalogueText(text.size());

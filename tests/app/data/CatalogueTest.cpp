@@ -324,3 +324,28 @@ TEST_F(CatalogueTest, TheColouredImageIsReadInMemoryFromThePackageDownloadedOnce
     p.LoadColorCoroutine("../pic1", [&](const std::string& path) { delivered.push_back(path); });
     EXPECT_EQ(delivered.back(), "");
 }
+
+TEST(CatalogueShapeTest, TextsTooLargeOrDeepForAnyRecordAreRefusedBeforeTheyAreBuilt) {
+    const auto values = [](size_t n) {
+        std::string text = "[";
+        for (size_t i = 0; i < n; ++i)
+            text += i ? ",0" : "0";
+        return text + "]";
+    };
+    const struct {
+        std::string text;
+        const char* refusal; // null: accepted
+    } cases[] = {
+        {values(16 * MaxListPictures - 1), nullptr}, // the array itself is a value too
+        {values(16 * MaxListPictures), "it holds more than 320000 values"},
+        {std::string(8, '[') + std::string(8, ']'), nullptr},
+        {std::string(9, '[') + std::string(9, ']'), "it nests deeper than 8"},
+        {"{\"data\":", "it is not JSON"},
+    };
+    for (const auto& c : cases) {
+        Engine::LogCapture log;
+        const auto refusal = CatalogueShapeRefusal(c.text);
+        EXPECT_EQ(refusal.value_or(""), c.refusal ? c.refusal : "") << c.text.substr(0, 20);
+        EXPECT_EQ(log.Contains(Engine::LogLevel::Warning, "[PlayerMgr] refused a catalogue text of "), c.refusal != nullptr);
+    }
+}
