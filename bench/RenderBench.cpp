@@ -105,55 +105,12 @@ void BM_GlRendererFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_GlRendererFrame)->Unit(benchmark::kMillisecond);
 
-const char* VertexSource = R"(#version 300 es
-uniform vec2 _TargetSize;
-layout(location = 0) in vec2 aPosition;
-layout(location = 1) in vec2 aUv;
-layout(location = 2) in vec4 aColor;
-out vec2 vUv;
-out vec4 vColor;
-void main() {
-    vUv = aUv;
-    vColor = aColor;
-    vec2 ndc = aPosition / _TargetSize * 2.0 - 1.0;
-    gl_Position = vec4(ndc.x, -ndc.y, 0.0, 1.0);
-}
-)";
-
-const char* ImageSource = R"(#version 300 es
-precision highp float;
-in vec2 vUv;
-in vec4 vColor;
-uniform sampler2D _MainTex;
-out vec4 fragColor;
-void main() { fragColor = texture(_MainTex, vUv) * vColor; }
-)";
-
-const char* TextSource = R"(#version 300 es
-precision highp float;
-in vec2 vUv;
-in vec4 vColor;
-uniform sampler2D _MainTex;
-uniform float _Smoothing;
-out vec4 fragColor;
-void main() {
-    float k = smoothstep(0.5 - _Smoothing, 0.5 + _Smoothing, texture(_MainTex, vUv).a);
-    fragColor = vec4(vColor.rgb, vColor.a * k);
-}
-)";
-
-std::string Versioned(const char* source) {
-    std::string s = source;
-    if (epoxy_is_desktop_gl())
-        s.replace(0, s.find('\n'), "#version 330 core");
-    return s;
-}
-
 GLuint Program(const char* fragment) {
     GLuint p = glCreateProgram();
-    for (auto [type, source] : {std::pair{GL_VERTEX_SHADER, VertexSource}, std::pair{GL_FRAGMENT_SHADER, fragment}}) {
+    // The renderer's own sources, so the baseline draws exactly what it draws.
+    for (auto [type, source] : {std::pair{GL_VERTEX_SHADER, GlShaderSource::Vertex}, std::pair{GL_FRAGMENT_SHADER, fragment}}) {
         GLuint s = glCreateShader(GLenum(type));
-        const std::string text = Versioned(source);
+        const std::string text = GlShaderSource::WithVersion(source, epoxy_is_desktop_gl());
         const char* ptr = text.c_str();
         glShaderSource(s, 1, &ptr, nullptr);
         glCompileShader(s);
@@ -188,7 +145,7 @@ void BM_BaselineDrawPerQuad(benchmark::State& state) {
         return;
     }
     Scene scene;
-    GLuint image = Program(ImageSource), text = Program(TextSource);
+    GLuint image = Program(GlShaderSource::Default), text = Program(GlShaderSource::Distance);
     GLuint imageTexture = Upload(*scene.image), atlasTexture = Upload(*scene.atlas);
     GLuint vao = 0, buffers[2] = {}, framebuffer = 0, color = 0;
     glGenVertexArrays(1, &vao);

@@ -30,3 +30,6 @@ add_library(brimora_opencv INTERFACE)
 target_include_directories(brimora_opencv SYSTEM INTERFACE ${OPENCV_INCLUDE_DIR})
 target_link_libraries(brimora_opencv INTERFACE ${OPENCV_IMGPROC_LIBRARY} ${OPENCV_CORE_LIBRARY})
 pkg_check_modules(RSVG REQUIRED IMPORTED_TARGET librsvg-2.0)
+
+# A finished picture's time-lapse is an animated WebP; the demuxer reads one back in tests.
+pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp libwebpmux libwebpdemux)

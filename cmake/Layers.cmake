@@ -21,4 +21,6 @@ function(brimora_layer target root folder)
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${stage})
   target_link_libraries(${target} PUBLIC ${LAYER_PUBLIC} PRIVATE brimora_warnings ${LAYER_PRIVATE})
+  # For the link check of the tests, which holds each layer to the same order.
+  set_property(GLOBAL APPEND PROPERTY BRIMORA_LAYERS ${target})
 endfunction()

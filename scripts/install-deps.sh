@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libsdl2-mixer-dev libepoxy-dev libgl1-mesa-dri libegl-mesa0
   libfreetype-dev libharfbuzz-dev fonts-inter fonts-dejavu-core fonts-wqy-microhei
   libcurl4-openssl-dev nettle-dev libzip-dev zlib1g-dev nlohmann-json3-dev
-  libturbojpeg0-dev libjpeg62-turbo-dev libpng-dev
+  libturbojpeg0-dev libjpeg62-turbo-dev libpng-dev libwebp-dev
   libopencv-imgproc-dev librsvg2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth nginx python3 zip unzip openssl

@@ -55,6 +55,38 @@ time.sleep(300)')
     command -v xvfb-run >/dev/null || { echo "SKIPPED: xvfb-run is not installed"; exit 77; }
     env "${window_env[@]}" xvfb-run -a -s "-screen 0 1280x1024x24" "$exe" --frames 30 --data-dir "$work/data" --log-level warning || exit 1
     ;;
+  signals)
+    # A headless run stops on SIGTERM as a closed window does: the picture's leaving save
+    # runs and the status is 0. While it runs, a second start on its data directory refuses.
+    "$exe" --headless --data-dir "$work/data" --level an01 2>"$work/log" &
+    app=$!
+    trap 'kill -9 "$app" 2>/dev/null; rm -rf "$work"' EXIT
+    for _ in $(seq 200); do grep -q "\[DrawCtrl\] opened an01" "$work/log" && break; sleep 0.1; done
+    grep -q "\[DrawCtrl\] opened an01" "$work/log" || { cat "$work/log"; echo "an01 did not open"; exit 1; }
+    "$exe" --headless --frames 5 --data-dir "$work/data" 2>"$work/second"
+    [ $? -eq 1 ] && grep -q "already running on" "$work/second" || { cat "$work/second"; echo "a second app on one data dir must refuse"; exit 1; }
+    kill -0 "$app" 2>/dev/null || { cat "$work/log"; echo "the first app stopped when the second started"; exit 1; }
+    kill -TERM "$app"
+    for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$app" 2>/dev/null && { echo "SIGTERM did not stop a headless run within 5 s"; exit 1; }
+    wait "$app"
+    status=$?
+    [ "$status" -eq 0 ] || { cat "$work/log"; echo "SIGTERM ended the run with status $status"; exit 1; }
+    grep -q "\[AppHost\] stopped after" "$work/log" || { cat "$work/log"; echo "the run did not end through its quit"; exit 1; }
+    # The lock went with the process: the folder opens again.
+    "$exe" --headless --frames 5 --data-dir "$work/data" 2>"$work/third" || { cat "$work/third"; echo "the data dir stayed locked"; exit 1; }
+    ;;
+  timelapse)
+    # A finished picture's time-lapse from the command line; an unfinished one gives none.
+    "$exe" --headless --data-dir "$work/data" --level an01 --autopaint --frames 20000 2>"$work/log" || { cat "$work/log"; exit 1; }
+    grep -q "picture an01 finished" "$work/log" || { cat "$work/log"; echo "autopaint did not finish an01"; exit 1; }
+    "$exe" --data-dir "$work/data" --level an01 --timelapse "$work/an01.webp" 2>"$work/log2" || { cat "$work/log2"; exit 1; }
+    [ "$(head -c 4 "$work/an01.webp")" = RIFF ] && [ "$(head -c 16 "$work/an01.webp" | tail -c 8)" = WEBPVP8X ] &&
+      grep -qa ANIM "$work/an01.webp" || { echo "the time-lapse is not an animated WebP"; exit 1; }
+    "$exe" --data-dir "$work/data" --level fl01 --timelapse "$work/fl01.webp" 2>"$work/log3"
+    [ $? -eq 1 ] && [ ! -e "$work/fl01.webp" ] && grep -q "fl01 is not finished" "$work/log3" ||
+      { cat "$work/log3"; echo "an unfinished picture must give no video and say why"; exit 1; }
+    ;;
   cli)
     "$exe" --help | grep -q -- "--data-dir" || { echo "--help does not list the options"; exit 1; }
     "$exe" --no-such-option >/dev/null 2>&1

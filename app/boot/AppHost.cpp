@@ -6,6 +6,7 @@
 #include "app/colouring/ColouringShaders.h"
 #include "app/core/DefineUtility.h"
 #include "app/core/Scenes.h"
+#include "app/images/Timelapse.h"
 #include "engine/assets/FileRequest.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/Log.h"
@@ -16,8 +17,10 @@
 #include "engine/gfx/Screen.h"
 #include "engine/net/HttpClient.h"
 #include "engine/platform/AtomicFile.h"
+#include "engine/platform/DirectoryLock.h"
 #include "engine/platform/FrameLoop.h"
 #include "engine/platform/Platform.h"
+#include "engine/platform/QuitSignals.h"
 #include "engine/platform/SdlWindow.h"
 #include "engine/platform/UrlOpener.h"
 #include "engine/platform/Vibrator.h"
@@ -32,6 +35,7 @@
 #include <malloc.h>
 #endif
 #include <filesystem>
+#include <optional>
 #include <unistd.h>
 
 namespace Brimora {
@@ -80,6 +84,18 @@ bool WriteScreenshot(const std::string& path) {
     return true;
 }
 
+// A finished picture's time-lapse, from the command line: no window, no scene.
+int WriteTimelapse(const std::string& level, const std::string& file) {
+    auto inputs = Utility::Timelapse::OfFinishedPicture(level);
+    if (!inputs)
+        return 1;
+    auto video = Utility::Timelapse::Encode(std::move(*inputs), {});
+    if (!video || !Engine::WriteFileAtomic(file, *video))
+        return 1;
+    Engine::Log::Info("AppHost", "time-lapse of " + level + " written to " + file);
+    return 0;
+}
+
 } // namespace
 
 std::string DefaultDataDir() {
@@ -114,6 +130,7 @@ Engine::ScreenMetrics ScreenFor(DeviceProfile device) {
 
 int RunApp(const CommandLineOptions& options, const std::string& executablePath) {
     Engine::Log::SetLevel(options.logLevel);
+    Engine::CatchQuitSignals();
 #if defined(__GLIBC__)
     // Picture buffers are 16 MB each. glibc raises its mmap threshold past the size of a
     // freed block, so after the first picture closes later ones came from the heap and kept
@@ -135,6 +152,24 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
 
     std::string dataDir = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
     bool dataDirUsable = PrepareDataDir(dataDir);
+    // Two apps on one data directory would each save over the other's progress.
+    std::optional<Engine::DirectoryLock> dataDirLock;
+    if (dataDirUsable) {
+        auto attempt = Engine::DirectoryLock::Acquire(dataDir);
+        if (attempt.inUse) {
+            const std::string message = "Brimora is already running on " + dataDir + ". Close it first, or start with another --data-dir.";
+            Engine::Log::Error("AppHost", message);
+            if (!options.headless)
+                SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, ProductName, message.c_str(), nullptr);
+            return 1;
+        }
+        if (!attempt.lock) {
+            Engine::Log::Error("AppHost", "cannot use the data directory " + dataDir + ": " + attempt.error +
+                                              "; nothing will be saved in this run");
+            dataDirUsable = false;
+        }
+        dataDirLock = std::move(attempt.lock);
+    }
 
     Engine::ScreenMetrics screen = ScreenFor(options.device);
     Engine::Platform::SetPaths({dataDir, assetsDir});
@@ -161,6 +196,11 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
     int status = 0;
     {
         Engine::Runtime runtime(*clock);
+        if (!options.timelapse.empty()) {
+            status = WriteTimelapse(options.level, options.timelapse);
+            runtime.Shutdown();
+            return status;
+        }
         if (!options.headless) {
             if (SDL_Init(SDL_INIT_VIDEO) != 0) {
                 Engine::Log::Error("AppHost", std::string("cannot start the video system: ") + SDL_GetError());

@@ -23,6 +23,7 @@ std::string Usage() {
            "  --ui-gallery         show every dialog and toast in turn instead of the app\n"
            "  --level ID           open picture ID after boot (leaving it goes to the library)\n"
            "  --autopaint          with --level: colour the picture by itself once it has loaded\n"
+           "  --timelapse FILE     with --level: write that finished picture's time-lapse (animated WebP) and exit\n"
            "  --panel NAME         home, gallery, daily or works: the library's first panel (default: home)\n"
            "  --category ID        with --panel gallery: the category the gallery opens on\n"
            "  --help               this text\n";
@@ -67,6 +68,11 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
             if (!v || !Module::IsSafeId(*v))
                 return fail("--category needs a category id (letters, digits, '_' and '-')");
             r.options.category = *v;
+        } else if (a == "--timelapse") {
+            const std::string* v = value();
+            if (!v || v->empty())
+                return fail("--timelapse needs a file name");
+            r.options.timelapse = *v;
         } else if (a == "--offline") {
             r.options.offline = true;
         } else if (a == "--data-dir" || a == "--assets-dir") {
@@ -116,6 +122,10 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (!r.options.category.empty() && r.options.panel != Module::AlbumType::Gallery)
         return fail("--category goes with --panel gallery");
+    if (r.options.autopaint && r.options.level.empty())
+        return fail("--autopaint goes with --level");
+    if (!r.options.timelapse.empty() && r.options.level.empty())
+        return fail("--timelapse goes with --level");
     return r;
 }
 

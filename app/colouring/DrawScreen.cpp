@@ -42,8 +42,8 @@ DrawSceneCtrl* BuildColouringScreen(Engine::Scene& scene, GamePlay::DrawCtrl& dr
     if (auto screen = ui ? ui->CreateObject("DrawScreen") : nullptr) {
         // Wired before it wakes, so its first frame already knows the session.
         drawUI = screen->GetComponent<GamePlay::DrawUICtrl>();
-        if (Engine::Node* list = screen->Find("PaletteBar/List"); list && drawUI)
-            drawUI->paletteListView = list->GetComponent<GamePlay::PaletteListView>();
+        if (drawUI)
+            drawUI->paletteListView = screen->GetComponentInChildren<GamePlay::PaletteListView>(true);
         if (drawUI)
             drawUI->drawCtrl = &drawCtrl;
         Engine::Node* placed = screenCanvas->GetNode().AddChild(std::move(screen));

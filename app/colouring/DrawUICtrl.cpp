@@ -70,18 +70,14 @@ void DrawUICtrl::Awake() {
     hintInfi = root.Find("PlayPanel/HintBtn/Infi");
     fillInfi = root.Find("PlayPanel/FillBtn/Infi");
     zoomObj = root.Find("PlayPanel/ZoomBtn");
-    autoBtn = BindWidget<Engine::Button>(root, "PlayPanel/TopBar/AutoBtn/Face");
     paletteBar = root.Find("PaletteBar");
     if (!paletteListView)
         paletteListView = BindWidget<PaletteListView>(root, "PaletteBar/List");
     btmBgRect = root.Find("BtmBg");
     endPanel = root.Find("EndPanel");
-    saveBtn = BindWidget<Engine::Button>(root, "EndPanel/Sheet/Actions/SaveBtn/Face");
-    shareBtn = BindWidget<Engine::Button>(root, "EndPanel/Sheet/Actions/ShareBtn/Face");
-    disBtn = BindWidget<Engine::Button>(root, "EndPanel/Sheet/DisBtn");
-    disImg = BindWidget<Engine::Image>(root, "EndPanel/Sheet/DisBtn/Icon");
-    disTxt = BindWidget<Engine::Text>(root, "EndPanel/Sheet/DisBtn/Text");
-    disMark = root.Find("EndPanel/Sheet/DisBtn/Mark");
+    disImg = Engine::BindNamed<Engine::Image>(root, "DisBtn/Icon");
+    disTxt = Engine::BindNamed<Engine::Text>(root, "DisBtn/Text");
+    disMark = Engine::FindNamed(root, "DisBtn/Mark");
     continueObj = root.Find("EndPanel/Sheet/ContinueBtn");
     loading = root.Find("Loading");
     quitPanel = root.Find("QuitPanel");
@@ -89,23 +85,25 @@ void DrawUICtrl::Awake() {
     gifCtrl = BindWidget<UI::GifCtrl>(root, "TapAnim");
 
     WireButton("PlayPanel/TopBar/BackBtn/Face", &DrawUICtrl::OpenQuitPanel);
-    WireButton("PlayPanel/TopBar/AutoBtn/Face", &DrawUICtrl::AutoPaint);
+    autoBtn = WireButton("AutoBtn/Face", &DrawUICtrl::AutoPaint);
     WireButton("PlayPanel/HintBtn/Face", &DrawUICtrl::OnHintBtn);
     WireButton("PlayPanel/FillBtn/Face", &DrawUICtrl::OnFillBtn);
     WireButton("PlayPanel/ZoomBtn/Face", &DrawUICtrl::OnZoomBtn);
-    WireButton("EndPanel/Sheet/Actions/SaveBtn/Face", &DrawUICtrl::OnSaveBtn);
-    WireButton("EndPanel/Sheet/Actions/ShareBtn/Face", &DrawUICtrl::OnShareBtn);
+    saveBtn = WireButton("SaveBtn/Face", &DrawUICtrl::OnSaveBtn);
+    shareBtn = WireButton("ShareBtn/Face", &DrawUICtrl::OnShareBtn);
     WireButton("EndPanel/Sheet/Actions/ReplayBtn/Face", &DrawUICtrl::OnPlayBtn);
-    WireButton("EndPanel/Sheet/DisBtn", &DrawUICtrl::OnDisBtn);
+    disBtn = WireButton("DisBtn", &DrawUICtrl::OnDisBtn);
     WireButton("EndPanel/Sheet/ContinueBtn", &DrawUICtrl::OnContinueBtn);
     WireButton("QuitPanel/Card/CancelBtn", &DrawUICtrl::OnQuitCancel);
     WireButton("QuitPanel/Card/ConfirmBtn", &DrawUICtrl::OnQuitConfirm);
     WireButton("PausePanel", &DrawUICtrl::OnPauseBtn);
 }
 
-void DrawUICtrl::WireButton(const char* path, void (DrawUICtrl::*handler)()) {
-    if (Engine::Button* button = BindWidget<Engine::Button>(GetNode(), path))
+Engine::Button* DrawUICtrl::WireButton(const char* path, void (DrawUICtrl::*handler)()) {
+    Engine::Button* button = Engine::BindNamed<Engine::Button>(GetNode(), path);
+    if (button)
         button->AddListener([this, handler] { (this->*handler)(); });
+    return button;
 }
 
 void DrawUICtrl::Start() {

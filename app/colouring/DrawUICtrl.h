@@ -90,7 +90,8 @@ public:
 
 private:
     void Leave();
-    void WireButton(const char* path, void (DrawUICtrl::*handler)());
+    // The button at a path that starts with a name unique in the screen, bound to handler.
+    Engine::Button* WireButton(const char* path, void (DrawUICtrl::*handler)());
     void ShowPercent(int percent);
     Engine::Task<> ShareSequence();
     Engine::Task<> SaveSequence();

@@ -49,6 +49,23 @@ constexpr std::array<Handler, 5> Handlers{{
     {Msg::SwitchLibraryPanel, &AlbumSceneCtrl::SwitchLibraryPanelHandler},
 }};
 
+// The library's panels: the template each is shown from, the message that closes it, and
+// its button in the bottom bar with that button's look. Switching panel tells every other
+// panel to go, in this order, before the new one is shown.
+struct PanelRow {
+    AlbumType type;
+    const char* window;
+    const char* closeMessage;
+    const char* button;
+    Engine::Ref<UI::ImageTrigger> AlbumSceneCtrl::*trigger;
+};
+constexpr PanelRow Panels[] = {
+    {AlbumType::Gallery, "GalleryPanel", Msg::CloseGalleryPanel, "GalleryBtn", &AlbumSceneCtrl::galleryTrigger},
+    {AlbumType::Works, "WorksPanel", Msg::CloseWorksPanel, "WorksBtn", &AlbumSceneCtrl::worksTrigger},
+    {AlbumType::Daily, "DailyPanel", Msg::CloseDailyPanel, "DailyBtn", &AlbumSceneCtrl::dailyTrigger},
+    {AlbumType::Home, "HomePanel", Msg::CloseHomePanel, "HomeBtn", &AlbumSceneCtrl::homeTrigger},
+};
+
 // The gallery opens on the category asked for on the command line, when the catalogue has it.
 void ApplyLaunchCategory(const std::string& category) {
     PlayerMgr* player = PlayerMgr::Instance();
@@ -104,26 +121,21 @@ void AlbumSceneCtrl::Start() {
 }
 
 void AlbumSceneCtrl::BindBottomBar(Engine::Node& bar) {
-    const std::pair<const char*, void (AlbumSceneCtrl::*)()> buttons[] = {
-        {"HomeBtn", &AlbumSceneCtrl::OnHomeBtn},
-        {"GalleryBtn", &AlbumSceneCtrl::OnGalleryBtn},
-        {"DailyBtn", &AlbumSceneCtrl::OnDailyBtn},
-        {"WorksBtn", &AlbumSceneCtrl::OnWorksBtn}};
-    Engine::Ref<UI::ImageTrigger>* triggers[] = {&homeTrigger, &galleryTrigger, &dailyTrigger, &worksTrigger};
-    for (size_t i = 0; i < std::size(buttons); ++i) {
-        Engine::Node* node = bar.Find(buttons[i].first);
+    for (const PanelRow& row : Panels) {
+        Engine::Node* node = bar.Find(row.button);
+        if (node && row.type == AlbumType::Daily)
+            dailyNotify = node->Find("Badge");
         auto* button = node ? node->GetComponent<Engine::Button>() : nullptr;
         if (!button) {
-            Engine::Log::Error("AlbumSceneCtrl", std::string("the bottom bar has no ") + buttons[i].first);
+            Engine::Log::Error("AlbumSceneCtrl", std::string("the bottom bar has no ") + row.button);
             continue;
         }
-        button->AddListener([self = Engine::Ref<AlbumSceneCtrl>(this), method = buttons[i].second] {
+        button->AddListener([self = Engine::Ref<AlbumSceneCtrl>(this), type = row.type] {
             if (AlbumSceneCtrl* ctrl = self.Get())
-                (ctrl->*method)();
+                ctrl->OnPanelBtn(type);
         });
-        *triggers[i] = node->GetComponent<UI::ImageTrigger>();
+        this->*row.trigger = node->GetComponent<UI::ImageTrigger>();
     }
-    dailyNotify = bar.Find("DailyBtn/Badge");
 }
 
 // The bar follows the screen's height on tablets and the panels its width: the panel layer's
@@ -216,31 +228,19 @@ void AlbumSceneCtrl::SwitchPanel() {
     game->curAlbumType = albumType;
     if (albumType == AlbumType::Daily)
         CheckDailyNotify(false);
-    const std::pair<AlbumType, const Engine::Ref<UI::ImageTrigger>*> triggers[] = {
-        {AlbumType::Home, &homeTrigger}, {AlbumType::Gallery, &galleryTrigger}, {AlbumType::Daily, &dailyTrigger}, {AlbumType::Works, &worksTrigger}};
-    for (const auto& [type, trigger] : triggers)
-        if (UI::ImageTrigger* t = trigger->Get())
-            type == albumType ? t->On() : t->Off();
+    for (const PanelRow& row : Panels)
+        if (UI::ImageTrigger* t = (this->*row.trigger).Get())
+            row.type == albumType ? t->On() : t->Off();
 
+    const PanelRow* shown = nullptr;
+    for (const PanelRow& row : Panels)
+        if (row.type == albumType)
+            shown = &row;
+        else
+            Post(row.closeMessage);
     Engine::Node* layer = panelLayer ? panelLayer.Get() : albumCanvas ? &albumCanvas->GetNode() : nullptr;
-    // The other three panels are told to go, in this order, before the new one is shown.
-    struct PanelEntry {
-        AlbumType type;
-        std::array<const char*, 3> closes;
-        Engine::Node* (ObjectMgr::*show)(Engine::Node*);
-    };
-    static constexpr PanelEntry Panels[] = {
-        {AlbumType::Home, {Msg::CloseGalleryPanel, Msg::CloseWorksPanel, Msg::CloseDailyPanel}, &ObjectMgr::ShowHomePanel},
-        {AlbumType::Gallery, {Msg::CloseWorksPanel, Msg::CloseDailyPanel, Msg::CloseHomePanel}, &ObjectMgr::ShowGalleryPanel},
-        {AlbumType::Daily, {Msg::CloseGalleryPanel, Msg::CloseWorksPanel, Msg::CloseHomePanel}, &ObjectMgr::ShowDailyPanel},
-        {AlbumType::Works, {Msg::CloseGalleryPanel, Msg::CloseDailyPanel, Msg::CloseHomePanel}, &ObjectMgr::ShowWorksPanel},
-    };
-    for (const PanelEntry& entry : Panels)
-        if (entry.type == albumType) {
-            for (const char* close : entry.closes)
-                Post(close);
-            (ui->*entry.show)(layer);
-        }
+    if (shown)
+        ui->Show(shown->window, layer);
 }
 
 void AlbumSceneCtrl::OnPanelBtn(AlbumType type) {

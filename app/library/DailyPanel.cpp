@@ -6,6 +6,7 @@
 #include "app/data/PlayerMgr.h"
 #include "app/library/HomePanel.h"
 #include "app/library/detail/PictureGrid.h"
+#include "app/ui/ObjectMgr.h"
 #include "engine/core/ComponentTypes.h"
 #include "engine/assets/Template.h"
 #include "engine/core/Log.h"
@@ -292,6 +293,7 @@ void RegisterDailyComponents() {
     types.Declare<DailyCellView3>("DailyCellView3");
     types.Declare<DailyListView>("DailyListView");
     types.Declare<DailyPanel>("DailyPanel");
+    Module::ObjectMgr::RegisterWindow<DailyPanel>("DailyPanel", Module::Placement::Bottom);
 }
 
 } // namespace Brimora::Album

@@ -482,6 +482,7 @@ void RegisterGalleryComponents() {
         .Field("pageEase", &GalleryPageView::pageEase,
                {{"linear", Engine::Ease::Linear}, {"outCubic", Engine::Ease::OutCubic}, {"inOutCubic", Engine::Ease::InOutCubic}});
     types.Declare<GalleryPanel>("GalleryPanel");
+    Module::ObjectMgr::RegisterWindow<GalleryPanel>("GalleryPanel", Module::Placement::Bottom);
 }
 
 } // namespace Brimora::Album

@@ -5,6 +5,7 @@
 #include "app/core/LocaleMgr.h"
 #include "app/data/PlayerMgr.h"
 #include "app/library/GalleryCell.h"
+#include "app/library/LevelListDialog.h"
 #include "app/ui/ObjectMgr.h"
 #include "engine/core/ComponentTypes.h"
 #include "engine/core/Log.h"
@@ -33,10 +34,8 @@ constexpr float TitleFontSize = 40;
 constexpr float ResetSeconds = 0.3f;
 
 void ShowCategoryDialog(const std::string& category) {
-    Module::ObjectMgr* objects = Module::ObjectMgr::Instance();
-    GameMgr* game = GameMgr::Instance();
-    if (objects && game)
-        objects->ShowLevelListDialog(game->galleryTrans.Get(), category, StringExtension::ToLocale(category), false);
+    if (GameMgr* game = GameMgr::Instance())
+        ShowLevelListDialog(game->galleryTrans.Get(), category, StringExtension::ToLocale(category), false);
 }
 
 // Links come with the catalogue from the configuration server: only web pages are opened.
@@ -555,6 +554,7 @@ void RegisterHomeComponents() {
     types.Declare<MoreCtrl>("MoreCtrl");
     types.Declare<HomeListView>("HomeListView");
     types.Declare<HomePanel>("HomePanel");
+    Module::ObjectMgr::RegisterWindow<HomePanel>("HomePanel", Module::Placement::Bottom);
 }
 
 } // namespace Brimora::Album

@@ -3,6 +3,7 @@
 #include "app/core/GameMgr.h"
 #include "app/core/LocaleMgr.h"
 #include "app/data/PlayerMgr.h"
+#include "app/ui/ObjectMgr.h"
 #include "engine/core/ComponentTypes.h"
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
@@ -149,6 +150,20 @@ void RegisterLevelListComponents() {
     types.Declare<LevelDialogListView>("LevelDialogListView");
     // After the window components, whose animation fields the dialog takes.
     types.Declare<LevelListDialog>("LevelListDialog").Base(types.Fields<UI::UIWindow>());
+    Module::ObjectMgr::RegisterWindow<LevelListDialog>("LevelListDialog");
+}
+
+Engine::Node* ShowLevelListDialog(Engine::Node* parent, const std::string& cate, const std::string& cateName, bool force) {
+    Module::ObjectMgr* ui = Module::ObjectMgr::Instance();
+    LevelListDialog* dialog = ui ? ui->Create<LevelListDialog>("LevelListDialog", parent) : nullptr;
+    if (!dialog)
+        return nullptr;
+    dialog->SetData(cate, cateName);
+    if (force)
+        dialog->ShowForce();
+    else
+        dialog->Show();
+    return &dialog->GetNode();
 }
 
 } // namespace Brimora::Album

@@ -63,5 +63,8 @@ private:
 };
 
 void RegisterLevelListComponents();
+// A fresh dialog of the category under parent, shown without its animation when force is set;
+// its root node, or nullptr when the template is missing.
+Engine::Node* ShowLevelListDialog(Engine::Node* parent, const std::string& cate, const std::string& cateName, bool force);
 
 } // namespace Brimora::Album

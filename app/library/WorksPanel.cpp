@@ -232,18 +232,20 @@ void WorksPanel::BindWidgets() {
     empty = root.Find("Empty");
     emptyTxt = Engine::BindWidget<Engine::Text>(root, "Empty/Text");
     worksListView = Engine::BindWidget<WorksListView>(root, "List");
-    inProgressBtn = Engine::BindWidget<UI::ImageTextTrigger>(root, "Tabs/InProgressBtn");
-    finishedBtn = Engine::BindWidget<UI::ImageTextTrigger>(root, "Tabs/FinishedBtn");
-    favoriteBtn = Engine::BindWidget<UI::ImageTextTrigger>(root, "Tabs/FavoriteBtn");
-    const std::pair<const char*, void (WorksPanel::*)()> buttons[] = {
-        {"Tabs/InProgressBtn", &WorksPanel::SwitchInProgress},
-        {"Tabs/FinishedBtn", &WorksPanel::SwitchFinished},
-        {"Tabs/FavoriteBtn", &WorksPanel::SwitchCollection},
-        {"Header/OptionBtn", &WorksPanel::OnOptionBtn},
+    // Each tab is a button with its own look; the options button has no look.
+    const std::tuple<const char*, Engine::Ref<UI::ImageTextTrigger> WorksPanel::*, void (WorksPanel::*)()> buttons[] = {
+        {"InProgressBtn", &WorksPanel::inProgressBtn, &WorksPanel::SwitchInProgress},
+        {"FinishedBtn", &WorksPanel::finishedBtn, &WorksPanel::SwitchFinished},
+        {"FavoriteBtn", &WorksPanel::favoriteBtn, &WorksPanel::SwitchCollection},
+        {"OptionBtn", nullptr, &WorksPanel::OnOptionBtn},
     };
-    for (const auto& entry : buttons)
-        if (Engine::Button* button = Engine::BindWidget<Engine::Button>(root, entry.first))
-            button->AddListener([this, op = entry.second] { (this->*op)(); });
+    for (const auto& [name, look, op] : buttons) {
+        Engine::Button* button = Engine::BindNamed<Engine::Button>(root, name);
+        if (button)
+            button->AddListener([this, handler = op] { (this->*handler)(); });
+        if (look)
+            this->*look = button ? button->GetNode().GetComponent<UI::ImageTextTrigger>() : nullptr;
+    }
 }
 
 void WorksPanel::Awake() { BindWidgets(); }
@@ -347,6 +349,7 @@ void RegisterWorksComponents() {
     types.Declare<WorksCellView3>("WorksCellView3");
     types.Declare<WorksListView>("WorksListView");
     types.Declare<WorksPanel>("WorksPanel");
+    Module::ObjectMgr::RegisterWindow<WorksPanel>("WorksPanel", Module::Placement::Bottom);
 }
 
 } // namespace Brimora::Album

@@ -1,6 +1,7 @@
 #include "app/ui/ObjectMgr.h"
 
 #include "app/core/DefineUtility.h"
+#include "app/ui/UIEnterDialogCtrl.h"
 #include "app/widgets/RectExtension.h"
 #include "engine/assets/AssetArchive.h"
 #include "engine/core/Log.h"
@@ -131,11 +132,36 @@ std::unique_ptr<Engine::Node> ObjectMgr::CreateObject(const std::string& name) {
     return t ? t->Instantiate(Context()) : nullptr;
 }
 
-Engine::Node* ObjectMgr::Place(std::unique_ptr<Engine::Node> instance, Engine::Node* parent, Layer layer) {
+std::map<std::string, ObjectMgr::WindowKind>& ObjectMgr::Kinds() {
+    static std::map<std::string, WindowKind> kinds;
+    return kinds;
+}
+
+void ObjectMgr::UnregisterWindow(const std::string& name) { Kinds().erase(name); }
+
+std::vector<std::string> ObjectMgr::WindowNames() {
+    std::vector<std::string> names;
+    for (const auto& [name, kind] : Kinds())
+        names.push_back(name);
+    return names;
+}
+
+Engine::Component* ObjectMgr::Place(const std::string& name, Engine::Node* parent, std::type_index type) {
+    auto it = Kinds().find(name);
+    if (it == Kinds().end()) {
+        Engine::Log::Error("ObjectMgr", "no window \"" + name + "\" is registered");
+        return nullptr;
+    }
+    const WindowKind& kind = it->second;
+    if (type != typeid(void) && type != kind.type) {
+        Engine::Log::Error("ObjectMgr", "window \"" + name + "\" is a " + kind.typeName + ", not the type asked for");
+        return nullptr;
+    }
+    std::unique_ptr<Engine::Node> instance = CreateObject(name);
     if (!instance || !parent)
         return nullptr;
     Engine::Node* node = parent->AddChild(std::move(instance));
-    if (layer == Layer::Top)
+    if (kind.placement == Placement::Top)
         node->SetAsLastSibling();
     else
         node->SetAsFirstSibling();
@@ -145,23 +171,30 @@ Engine::Node* ObjectMgr::Place(std::unique_ptr<Engine::Node> instance, Engine::N
     t.SetLocalPosition({0, 0, 0});
     if (auto* rect = Engine::RectTransform::Of(*node))
         UI::RectExtension::StretchFull(*rect, 0, 0, 0, 0);
-    return node;
-}
-
-template <class T>
-T* ObjectMgr::ShowWindow(const std::string& name, Engine::Node* parent) {
-    Engine::Node* node = Place(CreateObject(name), parent, Layer::Top);
-    T* window = node ? node->GetComponent<T>() : nullptr;
-    if (node && !window) {
-        Engine::Log::Error("ObjectMgr", "template \"" + name + "\" has no " + Engine::TypeName<T>());
+    Engine::Component* window = kind.find(*node);
+    if (!window) {
+        Engine::Log::Error("ObjectMgr", "template \"" + name + "\" has no " + kind.typeName);
         Engine::Object::Destroy(node);
     }
     return window;
 }
 
+Engine::Node* ObjectMgr::Show(const std::string& name, Engine::Node* parent) {
+    auto it = Kinds().find(name);
+    if (it != Kinds().end() && !it->second.show) {
+        Engine::Log::Error("ObjectMgr", "window \"" + name + "\" takes data; it is shown by its own call");
+        return nullptr;
+    }
+    Engine::Component* window = Place(name, parent, typeid(void));
+    if (!window)
+        return nullptr;
+    Kinds().at(name).show(*window);
+    return &window->GetNode();
+}
+
 UI::UIConfirmDialogCtrl* ObjectMgr::ShowConfirmDialog(Engine::Node* parent, const std::string& title, const std::string& desc,
                                                       UI::ConfirmDelegate process) {
-    auto* dialog = ShowWindow<UI::UIConfirmDialogCtrl>("ConfirmDialog", parent);
+    auto* dialog = Create<UI::UIConfirmDialogCtrl>("ConfirmDialog", parent);
     if (dialog) {
         dialog->SetData(title, desc, std::move(process));
         dialog->Show();
@@ -170,12 +203,21 @@ UI::UIConfirmDialogCtrl* ObjectMgr::ShowConfirmDialog(Engine::Node* parent, cons
 }
 
 UI::UIWarningDialogCtrl* ObjectMgr::ShowWarningDialog(Engine::Node* parent, const std::string& desc, bool reopen) {
-    auto* dialog = ShowWindow<UI::UIWarningDialogCtrl>("WarningDialog", parent);
+    auto* dialog = Create<UI::UIWarningDialogCtrl>("WarningDialog", parent);
     if (dialog) {
         dialog->SetData(desc, reopen);
         dialog->Show();
     }
     return dialog;
+}
+
+Engine::Node* ObjectMgr::ShowEnterDialog(Engine::Node* parent, const std::string& level, NotifyType notifyType) {
+    auto* dialog = Create<UI::UIEnterDialogCtrl>("EnterDialog", parent);
+    if (!dialog)
+        return nullptr;
+    dialog->SetData(level, notifyType);
+    dialog->Show();
+    return &dialog->GetNode();
 }
 
 UI::UIPopBannerCtrl* ObjectMgr::ShowBanner(const std::string& name, Engine::Node* parent, float interval, const std::string& txt) {

@@ -45,21 +45,23 @@ void UIEnterDialogCtrl::BindWidgets() {
     previewImage = Engine::BindWidget<Engine::Image>(root, "Container/Preview/Image");
     inProcessNotifyPanel = root.Find("Container/InProgressNotice");
     finishNotifyPanel = root.Find("Container/FinishNotice");
-    shareBtn = Engine::BindWidget<Engine::Button>(root, "Container/Actions/ShareBtn");
-    saveBtn = Engine::BindWidget<Engine::Button>(root, "Container/Actions/SaveBtn");
-    saveImage = Engine::BindWidget<Engine::Image>(root, "Container/Actions/SaveBtn/Disc/Icon");
-    saveText = Engine::BindWidget<Engine::Text>(root, "Container/Actions/SaveBtn/Label");
-    // The other buttons belong to the layout: they only ever call their operation.
-    const std::pair<const char*, void (UIEnterDialogCtrl::*)()> actions[] = {
-        {"Container/ContinueBtn", &UIEnterDialogCtrl::OnContinueBtn},
-        {"Container/Actions/RepaintBtn", &UIEnterDialogCtrl::OnRepaintBtn},
-        {"Container/Actions/DeleteBtn", &UIEnterDialogCtrl::OnDeleteBtn},
-        {"Container/Actions/ShareBtn", &UIEnterDialogCtrl::OnShareBtn},
-        {"Container/Actions/SaveBtn", &UIEnterDialogCtrl::OnSaveBtn},
+    saveImage = Engine::BindNamed<Engine::Image>(root, "SaveBtn/Disc/Icon");
+    saveText = Engine::BindNamed<Engine::Text>(root, "SaveBtn/Label");
+    // Share and save are kept, to be disabled while they run; the others only call their operation.
+    const std::tuple<const char*, Engine::Ref<Engine::Button> UIEnterDialogCtrl::*, void (UIEnterDialogCtrl::*)()> actions[] = {
+        {"ContinueBtn", nullptr, &UIEnterDialogCtrl::OnContinueBtn},
+        {"RepaintBtn", nullptr, &UIEnterDialogCtrl::OnRepaintBtn},
+        {"DeleteBtn", nullptr, &UIEnterDialogCtrl::OnDeleteBtn},
+        {"ShareBtn", &UIEnterDialogCtrl::shareBtn, &UIEnterDialogCtrl::OnShareBtn},
+        {"SaveBtn", &UIEnterDialogCtrl::saveBtn, &UIEnterDialogCtrl::OnSaveBtn},
     };
-    for (const auto& entry : actions)
-        if (Engine::Button* button = Engine::BindWidget<Engine::Button>(root, entry.first))
-            button->AddListener([this, op = entry.second] { (this->*op)(); });
+    for (const auto& [name, field, op] : actions) {
+        Engine::Button* button = Engine::BindNamed<Engine::Button>(root, name);
+        if (button)
+            button->AddListener([this, handler = op] { (this->*handler)(); });
+        if (field)
+            this->*field = button;
+    }
 }
 
 void UIEnterDialogCtrl::Awake() { BindWidgets(); }
@@ -227,6 +229,7 @@ void UIEnterDialogCtrl::OnDestroy() {
 void RegisterEnterDialogComponents() {
     auto& types = Engine::ComponentTypes::Instance();
     types.Declare<UIEnterDialogCtrl>("UIEnterDialogCtrl");
+    Module::ObjectMgr::RegisterWindow<UIEnterDialogCtrl>("EnterDialog");
 }
 
 } // namespace Brimora::UI

@@ -162,6 +162,7 @@ void RegisterOptionComponents() {
     auto& types = Engine::ComponentTypes::Instance();
     types.Declare<UIThemeSelectCtrl>("UIThemeSelectCtrl").Base(types.Fields<MultiSelector>());
     types.Declare<UIOptionPanelCtrl>("UIOptionPanelCtrl").Base(types.Fields<UIWindow>());
+    Module::ObjectMgr::RegisterWindow<UIOptionPanelCtrl>("OptionPanel");
 }
 
 } // namespace Brimora::UI

@@ -3,6 +3,7 @@
 #include "app/core/DefineUtility.h"
 #include "app/core/LocaleMgr.h"
 #include "app/data/PlayerMgr.h"
+#include "app/ui/ObjectMgr.h"
 #include "engine/assets/Template.h"
 #include "engine/core/ComponentTypes.h"
 #include "engine/core/Log.h"
@@ -129,6 +130,7 @@ void UIRateDialogCtrl::OnSubmitBtn() {
 void RegisterRateComponents() {
     auto& types = Engine::ComponentTypes::Instance();
     types.Declare<UIRateDialogCtrl>("UIRateDialogCtrl").Base(types.Fields<UIWindow>());
+    Module::ObjectMgr::RegisterWindow<UIRateDialogCtrl>("RateDialog");
 }
 
 } // namespace Brimora::UI

@@ -2,6 +2,7 @@
 
 #include "app/core/DefineUtility.h"
 #include "app/ui/MessageDialogs.h"
+#include "app/ui/ObjectMgr.h"
 #include "engine/core/ComponentTypes.h"
 #include "engine/core/Node.h"
 #include "engine/tween/TweenMgr.h"
@@ -147,6 +148,8 @@ void RegisterWindowComponents() {
         .Field("isFade", &UIPopBannerCtrl::isFade)
         .Field("minWidth", &UIPopBannerCtrl::minWidth)
         .Field("maxWidth", &UIPopBannerCtrl::maxWidth);
+    Module::ObjectMgr::RegisterWindow<UIConfirmDialogCtrl>("ConfirmDialog");
+    Module::ObjectMgr::RegisterWindow<UIWarningDialogCtrl>("WarningDialog");
 }
 
 } // namespace Brimora::UI

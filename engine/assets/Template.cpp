@@ -1,11 +1,14 @@
 #include "engine/assets/Template.h"
 
+#include "engine/core/ComponentTypes.h"
 #include "engine/gfx/Texture.h"
 #include "engine/ui/RectTransform.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <limits>
+#include <vector>
 
 namespace Engine {
 
@@ -89,11 +92,6 @@ std::shared_ptr<Texture> TemplateProps::TextureValue(const char* key) const {
     if (!texture)
         Log::Warning("Template", "no texture \"" + name + "\"");
     return texture;
-}
-
-ComponentRegistry& ComponentRegistry::Instance() {
-    static ComponentRegistry registry;
-    return registry;
 }
 
 namespace {
@@ -253,17 +251,6 @@ bool TemplateProps::Read(const char*, std::shared_ptr<Font>& out) const {
     return true;
 }
 
-std::unique_ptr<Component> ComponentRegistry::Create(const std::string& type, const TemplateProps& props) const {
-    if (auto c = ComponentTypes::Instance().Create(type, props))
-        return c;
-    auto it = factories.find(type);
-    if (it == factories.end()) {
-        Log::Error("Template", "unknown component type \"" + type + "\"");
-        return nullptr;
-    }
-    return it->second(props);
-}
-
 Result<Template> Template::Parse(std::string_view text, std::string templateName) {
     auto j = json::parse(text, nullptr, false);
     if (j.is_discarded() || !j.is_object())
@@ -279,11 +266,42 @@ namespace {
 // Deep enough for cards in dialogs in panels; a template that instances itself stops here.
 constexpr int MaxNesting = 8;
 
-std::unique_ptr<Node> Build(const json& j, const TemplateContext& ctx, int depth);
+constexpr std::string_view NodeKeys[] = {"name", "active", "rect", "components", "children", "template", "patch"};
+constexpr std::string_view RectKeys[] = {"anchorMin", "anchorMax", "pivot", "pos", "size", "offsetMin", "offsetMax", "scale", "rotation"};
+
+// What the template names and nothing reads is most likely a typo, which would otherwise
+// leave a default in place without a word.
+void WarnUnread(const std::string& templateName, const std::string& what, const std::string& key) {
+    Log::Warning("Template", templateName + ": no field of " + what + " reads \"" + key + "\"");
+}
+
+template <size_t N>
+void CheckKeys(const json& j, const std::string_view (&known)[N], const std::string& templateName, const std::string& what) {
+    for (const auto& [key, value] : j.items())
+        if (std::find(std::begin(known), std::end(known), key) == std::end(known))
+            WarnUnread(templateName, what, key);
+}
+
+std::unique_ptr<Component> MakeComponent(const json& c, const TemplateContext& ctx, const std::string& templateName) {
+    const std::string& type = c["type"].get_ref<const std::string&>();
+    const ComponentTypes& types = ComponentTypes::Instance();
+    auto component = types.Create(type, TemplateProps(c, ctx));
+    if (!component) {
+        Log::Error("Template", "unknown component type \"" + type + "\"");
+        return nullptr;
+    }
+    for (const auto& [key, value] : c.items())
+        if (key != "type" && !types.Reads(type, key))
+            WarnUnread(templateName, type, key);
+    return component;
+}
+
+std::unique_ptr<Node> Build(const json& j, const TemplateContext& ctx, int depth, const std::string& templateName);
 
 // Sets what the entry names on a node made from it or instanced from another template:
 // present keys only, so an instance keeps what its template gave unless told otherwise.
-void Apply(const json& j, Node& node, const TemplateContext& ctx, int depth) {
+void Apply(const json& j, Node& node, const TemplateContext& ctx, int depth, const std::string& templateName) {
+    CheckKeys(j, NodeKeys, templateName, "the node");
     if (auto it = j.find("name"); it != j.end() && it->is_string())
         node.SetName(it->get<std::string>());
     auto* rect = RectTransform::Of(node);
@@ -291,6 +309,7 @@ void Apply(const json& j, Node& node, const TemplateContext& ctx, int depth) {
         rect = &node.ReplaceTransform<RectTransform>();
     if (auto it = j.find("rect"); it != j.end() && it->is_object()) {
         TemplateProps rp(*it, ctx);
+        CheckKeys(*it, RectKeys, templateName, "the rect");
         rect->anchorMin = rp.Vector2("anchorMin", rect->anchorMin);
         rect->anchorMax = rp.Vector2("anchorMax", rect->anchorMax);
         rect->pivot = rp.Vector2("pivot", rect->pivot);
@@ -310,13 +329,13 @@ void Apply(const json& j, Node& node, const TemplateContext& ctx, int depth) {
         for (const auto& c : *it) {
             if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
                 continue;
-            if (auto component = ComponentRegistry::Instance().Create(c["type"].get<std::string>(), TemplateProps(c, ctx)))
+            if (auto component = MakeComponent(c, ctx, templateName))
                 node.AddComponent(std::move(component));
         }
     if (auto it = j.find("children"); it != j.end() && it->is_array())
         for (const auto& child : *it)
             if (child.is_object())
-                node.AddChild(Build(child, ctx, depth));
+                node.AddChild(Build(child, ctx, depth, templateName));
     // "patch": {"path/below": {entry}} changes a node the instanced template made.
     if (auto it = j.find("patch"); it != j.end() && it->is_object())
         for (const auto& [path, entry] : it->items()) {
@@ -325,11 +344,11 @@ void Apply(const json& j, Node& node, const TemplateContext& ctx, int depth) {
                 Log::Error("Template", "no node \"" + path + "\" to patch below " + node.Name());
                 continue;
             }
-            Apply(entry, *target, ctx, depth);
+            Apply(entry, *target, ctx, depth, templateName);
         }
 }
 
-std::unique_ptr<Node> Build(const json& j, const TemplateContext& ctx, int depth) {
+std::unique_ptr<Node> Build(const json& j, const TemplateContext& ctx, int depth, const std::string& templateName) {
     std::unique_ptr<Node> node;
     if (auto it = j.find("template"); it != j.end() && it->is_string()) {
         const std::string& name = it->get_ref<const std::string&>();
@@ -346,12 +365,40 @@ std::unique_ptr<Node> Build(const json& j, const TemplateContext& ctx, int depth
         node = Node::Create("Node");
         node->ReplaceTransform<RectTransform>();
     }
-    Apply(j, *node, ctx, depth);
+    Apply(j, *node, ctx, depth, templateName);
     return node;
 }
 
 } // namespace
 
-std::unique_ptr<Node> Template::Instantiate(const TemplateContext& context, int depth) const { return Build(*root, context, depth); }
+Node* FindNamed(Node& root, std::string_view path) {
+    const size_t slash = path.find('/');
+    const std::string_view name = path.substr(0, slash);
+    Node* found = nullptr;
+    int count = 0;
+    std::vector<Node*> open{&root};
+    while (!open.empty()) {
+        Node* n = open.back();
+        open.pop_back();
+        for (const auto& child : n->Children()) {
+            if (child->Name() == name && count++ == 0)
+                found = child.get();
+            open.push_back(child.get());
+        }
+    }
+    if (count != 1) {
+        Log::Error("Template", (count == 0 ? std::string("no node") : std::to_string(count) + " nodes") + " named \"" +
+                                   std::string(name) + "\" below " + root.Name());
+        return nullptr;
+    }
+    if (slash == std::string_view::npos)
+        return found;
+    Node* below = found->Find(path.substr(slash + 1));
+    if (!below)
+        Log::Error("Template", "missing widget \"" + std::string(path) + "\" below " + root.Name());
+    return below;
+}
+
+std::unique_ptr<Node> Template::Instantiate(const TemplateContext& context, int depth) const { return Build(*root, context, depth, name); }
 
 } // namespace Engine

@@ -4,15 +4,16 @@
 // is {"name", "active", "rect": {...}, "components": [{"type": ..., props...}], "children": [...]}.
 // "rect" holds "anchorMin", "anchorMax", "pivot", "pos" (anchored position), "size" (size
 // delta), optionally "offsetMin"/"offsetMax" (applied after the anchors), "scale" and
-// "rotation". Components are created by type name through the registry, which sets their
-// declared fields; they bind their child widgets by path when they wake.
+// "rotation". Components are created by type name (ComponentTypes), which sets their
+// declared fields; a key that neither a node, its rect nor a component's fields read is
+// logged as a warning naming the template. Components bind their child widgets by path
+// when they wake.
 //
 // A node may instance another template: {"template": "Card", ...} builds Card's tree in its
 // place, then applies the node's own keys over it (a "name", "active" or "rect" key it names,
 // "components" and "children" appended) and "patch": {"path/below": {...}} the same way to
 // nodes Card made.
 
-#include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/TemplateProps.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
@@ -49,6 +50,21 @@ T* BindWidget(Node& root, std::string_view path) {
     Node* n = path.empty() ? &root : root.Find(path);
     T* found = n ? n->GetComponent<T>() : nullptr;
     if (!found)
+        Log::Error("Template", "missing widget \"" + std::string(path) + "\" below " + root.Name());
+    return found;
+}
+
+// A node by a name no other node below root carries, at any depth, and then an optional
+// path below it ("SaveBtn/Face"), so the layout around it may change; nullptr, logged as an
+// error, when no node or more than one carries the name.
+Node* FindNamed(Node& root, std::string_view path);
+
+// A child widget by such a name, logged as an error when it is missing.
+template <class T>
+T* BindNamed(Node& root, std::string_view path) {
+    Node* n = FindNamed(root, path);
+    T* found = n ? n->GetComponent<T>() : nullptr;
+    if (n && !found)
         Log::Error("Template", "missing widget \"" + std::string(path) + "\" below " + root.Name());
     return found;
 }

@@ -45,6 +45,20 @@ std::unique_ptr<Component> ComponentTypes::Create(const std::string& name, const
     return c;
 }
 
+bool ComponentTypes::Reads(const std::string& name, std::string_view key) const {
+    auto it = byName.find(name);
+    if (it == byName.end())
+        return false;
+    std::string_view listed = key;
+    if (const size_t dot = key.rfind('.'); dot != std::string_view::npos && dot + 1 < key.size() &&
+                                           key.find_first_not_of("0123456789", dot + 1) == std::string_view::npos)
+        listed = key.substr(0, dot);
+    for (const FieldEntry& e : it->second.table->Entries())
+        if (e.read && !e.key.empty() && (e.key == key || e.key == listed))
+            return true;
+    return false;
+}
+
 std::unique_ptr<Component> ComponentTypes::Clone(const Component& component) const {
     auto it = byType.find(typeid(component));
     if (it != byType.end()) {

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -51,6 +52,9 @@ public:
     // A new component of the named type with its fields read from the source; nullptr for
     // a name never declared.
     std::unique_ptr<Component> Create(const std::string& name, const FieldSource& source) const;
+    // Whether a field of the named type reads the key: its own, or "key.N" of a list of
+    // textures written one index at a time.
+    bool Reads(const std::string& name, std::string_view key) const;
     // The copy by the declared fields, else the component's own Clone; nullptr, with an
     // error naming the type, when neither gives one.
     std::unique_ptr<Component> Clone(const Component& component) const;

@@ -46,7 +46,63 @@
 
 namespace Engine {
 
+namespace GlShaderSource {
+
+const char* const Vertex = R"(#version 300 es
+uniform vec2 _TargetSize;
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    vec2 ndc = aPosition / _TargetSize * 2.0 - 1.0;
+    gl_Position = vec4(ndc.x, -ndc.y, 0.0, 1.0);
+}
+)";
+
+const char* const Default = R"(#version 300 es
+precision highp float;
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D _MainTex;
+out vec4 fragColor;
+void main() {
+    fragColor = texture(_MainTex, vUv) * vColor;
+}
+)";
+
+const char* const Distance = R"(#version 300 es
+precision highp float;
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D _MainTex;
+uniform float _Smoothing;
+out vec4 fragColor;
+void main() {
+    float k = smoothstep(0.5 - _Smoothing, 0.5 + _Smoothing, texture(_MainTex, vUv).a);
+    fragColor = vec4(vColor.rgb, vColor.a * k);
+}
+)";
+
+// The same source serves both dialects: GLSL 3.30 accepts ES precision qualifiers, so only
+// the version line differs. Replacing it line for line keeps the compiler's line numbers.
+std::string WithVersion(std::string_view source, bool desktop) {
+    const size_t start = source.find_first_not_of(" \t\r\n");
+    if (start != std::string_view::npos && source.substr(start, 8) == "#version") {
+        const size_t eol = source.find('\n', start);
+        source = eol == std::string_view::npos ? std::string_view{} : source.substr(eol + 1);
+    }
+    return std::string(desktop ? "#version 330 core\n" : "#version 300 es\n") + std::string(source);
+}
+
+} // namespace GlShaderSource
+
 namespace {
+
+using GlShaderSource::WithVersion;
 
 constexpr const char* LogName = "GlRenderer";
 
@@ -114,45 +170,6 @@ GlObject NewVertexArray() {
     return {GlKind::VertexArray, n};
 }
 
-constexpr const char* VertexSource = R"(#version 300 es
-uniform vec2 _TargetSize;
-layout(location = 0) in vec2 aPosition;
-layout(location = 1) in vec2 aUv;
-layout(location = 2) in vec4 aColor;
-out vec2 vUv;
-out vec4 vColor;
-void main() {
-    vUv = aUv;
-    vColor = aColor;
-    vec2 ndc = aPosition / _TargetSize * 2.0 - 1.0;
-    gl_Position = vec4(ndc.x, -ndc.y, 0.0, 1.0);
-}
-)";
-
-constexpr const char* DefaultFragmentSource = R"(#version 300 es
-precision highp float;
-in vec2 vUv;
-in vec4 vColor;
-uniform sampler2D _MainTex;
-out vec4 fragColor;
-void main() {
-    fragColor = texture(_MainTex, vUv) * vColor;
-}
-)";
-
-constexpr const char* DistanceFragmentSource = R"(#version 300 es
-precision highp float;
-in vec2 vUv;
-in vec4 vColor;
-uniform sampler2D _MainTex;
-uniform float _Smoothing;
-out vec4 fragColor;
-void main() {
-    float k = smoothstep(0.5 - _Smoothing, 0.5 + _Smoothing, texture(_MainTex, vUv).a);
-    fragColor = vec4(vColor.rgb, vColor.a * k);
-}
-)";
-
 // A triangle covering the viewport, from the vertex index alone.
 constexpr const char* BlitVertexSource = R"(#version 300 es
 void main() {
@@ -173,17 +190,6 @@ void main() {
     fragColor = _ToArgb > 0.5 ? c.argb : c;
 }
 )";
-
-// The same source serves both dialects: GLSL 3.30 accepts ES precision qualifiers, so only
-// the version line differs. Replacing it line for line keeps the compiler's line numbers.
-std::string WithVersion(std::string_view source, bool desktop) {
-    const size_t start = source.find_first_not_of(" \t\r\n");
-    if (start != std::string_view::npos && source.substr(start, 8) == "#version") {
-        const size_t eol = source.find('\n', start);
-        source = eol == std::string_view::npos ? std::string_view{} : source.substr(eol + 1);
-    }
-    return std::string(desktop ? "#version 330 core\n" : "#version 300 es\n") + std::string(source);
-}
 
 std::string ShaderLog(GLuint shader) {
     GLint length = 0;
@@ -652,15 +658,15 @@ Result<std::unique_ptr<GlRenderer>> GlRenderer::Create(GlSurface surface, Option
     s->ForgetBindings();
 
     auto add = [&](const char* name, const char* source, std::vector<ShaderFallback> fallbacks) -> std::optional<Error> {
-        auto p = s->Build(VertexSource, source, fallbacks);
+        auto p = s->Build(GlShaderSource::Vertex, source, fallbacks);
         if (!p)
             return Error{std::string(name) + ": " + p.ErrorMessage()};
         s->programs[name] = std::move(p.Value());
         return std::nullopt;
     };
-    if (auto e = add("UI/Default", DefaultFragmentSource, {}))
+    if (auto e = add("UI/Default", GlShaderSource::Default, {}))
         return *e;
-    if (auto e = add("UI/Distance", DistanceFragmentSource, {{"_Smoothing", {0.08f, 0, 0, 0}}}))
+    if (auto e = add("UI/Distance", GlShaderSource::Distance, {{"_Smoothing", {0.08f, 0, 0, 0}}}))
         return *e;
     s->defaultProgram = s->programs["UI/Default"].get();
     auto blit = s->Build(BlitVertexSource, BlitFragmentSource, {});
@@ -708,7 +714,7 @@ Result<std::unique_ptr<GlRenderer>> GlRenderer::Create(GlSurface surface, Option
 Result<bool> GlRenderer::RegisterShader(const std::string& name, std::string_view fragmentSource,
                                         std::vector<ShaderFallback> fallbacks) {
     State& s = *state;
-    auto p = s.Build(VertexSource, fragmentSource, fallbacks);
+    auto p = s.Build(GlShaderSource::Vertex, fragmentSource, fallbacks);
     s.currentProgram = Unknown;
     if (!p)
         return Error{name + ": " + p.ErrorMessage()};

@@ -20,6 +20,15 @@ struct GlSurface {
     std::weak_ptr<const void> context;
 };
 
+// The sources of the built-in programs, for code that draws the renderer's batches by other
+// means (the benchmark's per-quad baseline), and the version-line rewrite they go through.
+namespace GlShaderSource {
+extern const char* const Vertex;
+extern const char* const Default;  // "UI/Default"
+extern const char* const Distance; // "UI/Distance", its "_Smoothing" 0.08 unless set
+std::string WithVersion(std::string_view source, bool desktop);
+} // namespace GlShaderSource
+
 // The GPU back end: draws the same frames as NullRenderer with OpenGL ES 3.0 (or desktop GL
 // 3.3 core, running the same shader sources). Frames are drawn into an RGBA8 framebuffer of
 // its own and copied to the window when presented, so LastFrame can be read at any time

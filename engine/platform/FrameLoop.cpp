@@ -1,5 +1,7 @@
 #include "engine/platform/FrameLoop.h"
 
+#include "engine/platform/QuitSignals.h"
+
 #include <chrono>
 #include <thread>
 
@@ -9,7 +11,11 @@ int RunFrameLoop(Runtime& runtime, const FrameLoopOptions& options) {
     using clock = std::chrono::steady_clock;
     auto next = clock::now();
     int frames = 0;
-    while (!runtime.QuitRequested() && (options.maxFrames <= 0 || frames < options.maxFrames)) {
+    for (;;) {
+        if (QuitSignalled())
+            runtime.Quit();
+        if (runtime.QuitRequested() || (options.maxFrames > 0 && frames >= options.maxFrames))
+            break;
         if (options.manualClock)
             options.manualClock->Advance(1.0 / options.framesPerSecond);
         runtime.Step();

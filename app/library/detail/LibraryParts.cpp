@@ -1,6 +1,7 @@
 #include "app/library/detail/LibraryParts.h"
 
 #include "app/core/GameMgr.h"
+#include "app/library/LevelListDialog.h"
 #include "app/ui/ObjectMgr.h"
 #include "engine/core/Log.h"
 #include "engine/ui/RecycledScroller.h"
@@ -56,9 +57,8 @@ Bound BindScroller(Engine::Component& owner, Engine::Ref<Engine::RecycledScrolle
 
 void ReopenLevelList() {
     Module::GameMgr* game = Module::GameMgr::Instance();
-    Module::ObjectMgr* objects = Module::ObjectMgr::Instance();
-    if (game && objects && !game->curPop.empty())
-        objects->ShowLevelListDialog(game->galleryTrans.Get(), game->curPop, game->curPopName, true);
+    if (game && !game->curPop.empty())
+        ShowLevelListDialog(game->galleryTrans.Get(), game->curPop, game->curPopName, true);
 }
 
 const std::string* CategoryArg(const Module::EventArgs& e) {

@@ -10,6 +10,7 @@
 #include "app/widgets/LinkHelper.h"
 #include "app/widgets/MultiSelector.h"
 #include "app/widgets/TriggerWidgets.h"
+#include "engine/assets/AssetArchive.h"
 #include "engine/assets/Template.h"
 #include "engine/core/ComponentTypes.h"
 #include "engine/gfx/Texture.h"
@@ -195,4 +196,27 @@ TEST_F(AppComponentsTest, TheShippedConfirmAndWarningDialogsShareOneCard) {
     EXPECT_NE(warning->okBtn, nullptr);
     EXPECT_NE(Engine::RectTransform::Of(*confirm->container)->sizeDelta, Engine::RectTransform::Of(*warning->container)->sizeDelta)
         << "each dialog sizes the card for itself";
+}
+
+// A key no field reads is a typo whose default shows instead; the shipped templates have
+// none, and every window registered for the factory ships its template.
+TEST_F(AppComponentsTest, TheShippedTemplatesAreReadWholeAndHoldEveryRegisteredWindow) {
+    std::filesystem::copy_file(FindAssetsDir("") + "/pure.assetbundle", AssetsDir() + "/pure.assetbundle");
+    Module::ObjectMgr& ui = *Module::ObjectMgr::Instance();
+    ui.Init();
+    auto archive = Engine::AssetArchive::Open(AssetsDir() + "/pure.assetbundle");
+    ASSERT_TRUE(archive);
+    int templates = 0;
+    for (const std::string& entry : (*archive)->EntryNames()) {
+        if (!entry.ends_with(".json"))
+            continue;
+        ++templates;
+        Engine::LogCapture log;
+        EXPECT_NE(ui.CreateObject(entry.substr(0, entry.size() - 5)), nullptr) << entry;
+        for (const auto& line : log.Lines())
+            EXPECT_EQ(line.text.find("no field of"), std::string::npos) << line.text;
+    }
+    EXPECT_GT(templates, 20);
+    for (const std::string& name : Module::ObjectMgr::WindowNames())
+        EXPECT_NE(ui.FindTemplate(name), nullptr) << name;
 }

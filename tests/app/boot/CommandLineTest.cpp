@@ -37,7 +37,8 @@ TEST(CommandLineTest, DirectoriesAreMadeAbsolute) {
 TEST(CommandLineTest, RejectsUnknownOptionsAndBadValues) {
     for (const auto& args : std::vector<std::vector<std::string>>{
              {"--bogus"}, {"--frames"}, {"--frames", "0"}, {"--frames", "ten"}, {"--device", "watch"},
-             {"--log-level", "loud"}, {"--data-dir"}}) {
+             {"--log-level", "loud"}, {"--data-dir"}, {"--autopaint"}, {"--timelapse", "x.webp"},
+             {"--timelapse"}}) {
         auto r = ParseCommandLine(args);
         EXPECT_EQ(r.action, CommandLineResult::Action::Error) << args[0];
         EXPECT_FALSE(r.error.empty());

@@ -114,6 +114,44 @@ TEST_F(AlbumSceneCtrlTest, EachButtonShowsItsPanelAndOnlyOneAtATime) {
     }
 }
 
+// The panels destroy themselves on these messages; each switch posts the other three in this
+// order, and before the new panel exists.
+TEST_F(AlbumSceneCtrlTest, ASwitchTellsTheOtherPanelsToGoInAFixedOrderBeforeShowingTheNewOne) {
+    AlbumSceneCtrl& ctrl = Enter(0);
+    struct Record {
+        std::vector<std::string> posted;
+        std::string target;
+        bool targetExisted = false;
+    };
+    auto record = std::make_shared<Record>();
+    for (const char* message : {"CloseHomePanel", "CloseGalleryPanel", "CloseDailyPanel", "CloseWorksPanel"})
+        Module::EventMgr::Instance()->AddMessageHandler(
+            message, Module::EventHandler::Bind(record.get(), 0, [record, message, &ctrl](const Engine::Object*, const Module::EventArgs&) {
+                record->posted.push_back(message);
+                for (const auto& child : Panels(ctrl).Children())
+                    record->targetExisted |= child->Name() == record->target;
+            }));
+    struct Case {
+        const char* button;
+        const char* panel;
+        std::vector<std::string> closes;
+    };
+    const Case cases[] = {
+        {"GalleryBtn", "GalleryPanel", {"CloseWorksPanel", "CloseDailyPanel", "CloseHomePanel"}},
+        {"DailyBtn", "DailyPanel", {"CloseGalleryPanel", "CloseWorksPanel", "CloseHomePanel"}},
+        {"WorksBtn", "WorksPanel", {"CloseGalleryPanel", "CloseDailyPanel", "CloseHomePanel"}},
+        {"HomeBtn", "HomePanel", {"CloseGalleryPanel", "CloseWorksPanel", "CloseDailyPanel"}},
+    };
+    for (const Case& c : cases) {
+        *record = {{}, c.panel, false};
+        Tap(ctrl, c.button);
+        EXPECT_EQ(record->posted, c.closes) << c.button;
+        EXPECT_FALSE(record->targetExisted) << c.button;
+        ASSERT_EQ(Panels(ctrl).Children().size(), 1u) << c.button;
+        EXPECT_EQ(Panels(ctrl).Children().front()->Name(), c.panel);
+    }
+}
+
 TEST_F(AlbumSceneCtrlTest, TheShownPanelsButtonScrollsItToTheTopWithoutMakingItAgain) {
     AlbumSceneCtrl& ctrl = Enter(0);
     Tap(ctrl, "WorksBtn");

@@ -47,7 +47,7 @@ protected:
 
     DailyPanel& Open() {
         player->dailyLevels.clear(); // grouped for the device in use
-        Engine::Node* node = Module::ObjectMgr::Instance()->ShowDailyPanel(albumLayer);
+        Engine::Node* node = Module::ObjectMgr::Instance()->Show("DailyPanel", albumLayer);
         EXPECT_TRUE(node);
         panel = node->GetComponent<DailyPanel>();
         Frames(2);

@@ -23,7 +23,7 @@ namespace {
 class GalleryPanelTest : public TestSupport::LibraryFixture {
 protected:
     GalleryPanel& Open() {
-        Engine::Node* node = Module::ObjectMgr::Instance()->ShowGalleryPanel(albumLayer);
+        Engine::Node* node = Module::ObjectMgr::Instance()->Show("GalleryPanel", albumLayer);
         EXPECT_TRUE(node);
         Frames(2);
         panel = node->GetComponent<GalleryPanel>();
@@ -179,7 +179,7 @@ TEST_F(GalleryPanelTest, ANewPanelOpensOnTheSavedCategoryAtTheSavedRowAFrameLate
     Catalogue(8, 60);
     GameMgr::Instance()->curCategory = 6;
     GameMgr::Instance()->cateOffset[6] = 0.5f;
-    Engine::Node* node = Module::ObjectMgr::Instance()->ShowGalleryPanel(albumLayer);
+    Engine::Node* node = Module::ObjectMgr::Instance()->Show("GalleryPanel", albumLayer);
     panel = node->GetComponent<GalleryPanel>();
     Frames(1);
     Frames(1);

@@ -32,7 +32,7 @@ protected:
         Engine::Platform::SetUrls(std::move(urls));
     }
     HomePanel& Open() {
-        Engine::Node* node = Module::ObjectMgr::Instance()->ShowHomePanel(albumLayer);
+        Engine::Node* node = Module::ObjectMgr::Instance()->Show("HomePanel", albumLayer);
         EXPECT_TRUE(node);
         Frames(2);
         panel = node->GetComponent<HomePanel>();

@@ -25,7 +25,7 @@ protected:
         Catalogue(3, 60);
     }
     LevelListDialog& Open(const std::string& cate, bool force) {
-        Engine::Node* node = Module::ObjectMgr::Instance()->ShowLevelListDialog(levelLayer, cate, cate, force);
+        Engine::Node* node = ShowLevelListDialog(levelLayer, cate, cate, force);
         EXPECT_TRUE(node);
         dialog = node->GetComponent<LevelListDialog>();
         return *dialog;

@@ -40,7 +40,7 @@ protected:
     }
 
     WorksPanel& Open() {
-        Engine::Node* node = Module::ObjectMgr::Instance()->ShowWorksPanel(albumLayer);
+        Engine::Node* node = Module::ObjectMgr::Instance()->Show("WorksPanel", albumLayer);
         EXPECT_TRUE(node);
         panel = node->GetComponent<WorksPanel>();
         Frames(2);

@@ -1,6 +1,7 @@
 #include "support/RuntimeFixture.h"
 
 #include "engine/assets/Template.h"
+#include "engine/core/ComponentTypes.h"
 #include "engine/core/Log.h"
 #include "engine/gfx/Texture.h"
 #include "engine/ui/Button.h"
@@ -13,17 +14,12 @@ using namespace Engine;
 
 namespace {
 
-// A component that reads its properties and binds a child widget when it wakes.
+// A component with declared properties that binds a child widget when it wakes.
 struct Panel : Component {
     std::string title;
     float interval = 0;
     int count = 0;
     Image* icon = nullptr;
-    void Configure(const TemplateProps& p) {
-        title = p.String("title");
-        count = p.Int("count", -7);
-        interval = p.Float("interval", 0.2f);
-    }
     void Awake() override { icon = BindWidget<Image>(GetNode(), "Container/Icon"); }
 };
 
@@ -42,7 +38,8 @@ const char* PanelJson = R"({
 class TemplateTest : public TestSupport::RuntimeFixture {
 protected:
     TemplateTest() {
-        ComponentRegistry::Instance().Register<Panel>("Panel");
+        ComponentTypes::Instance().Declare<Panel>("Panel").Field("title", &Panel::title).Field("interval", &Panel::interval, 0.2f)
+            .Field("count", &Panel::count, -7);
         star = Texture::Create(4, 4);
         ctx.texture = [this](const std::string& name) { return name == "star" ? star : nullptr; };
     }
@@ -105,6 +102,36 @@ TEST_F(TemplateTest, NumbersOutOfRangeAreRefusedOrClampedNeverCastBlindly) {
     }
 }
 
+// A misspelt key would leave a default in place; it is named with its template instead.
+TEST_F(TemplateTest, KeysNothingReadsAreReportedWithTheTemplateThatNamesThem) {
+    struct Case {
+        const char* json;
+        const char* warning; // nullptr: no warning at all
+    };
+    const Case cases[] = {
+        {R"({"components": [{"type": "Text", "fontSize": 30, "bold": true, "text": "a"}]})", nullptr},
+        {R"({"components": [{"type": "Text", "fontsize": 30}]})", "[Template] T: no field of Text reads \"fontsize\""},
+        {R"({"rect": {"anchorMin": [0, 0], "ancorMax": [1, 1]}})", "[Template] T: no field of the rect reads \"ancorMax\""},
+        {R"({"name": "A", "children": [{"name": "B", "activ": false}]})", "[Template] T: no field of the node reads \"activ\""},
+        {R"({"template": "Card", "patch": {"Label": {"components": [{"type": "Image", "colour": "#fff"}]}}})",
+         "[Template] T: no field of Image reads \"colour\""},
+        {R"({"template": "Card"})", "[Template] Card: no field of Text reads \"sizes\""},
+    };
+    auto card = Template::Parse(R"({"children": [{"name": "Label", "components": [{"type": "Text", "sizes": 1}]}]})", "Card");
+    ASSERT_TRUE(card);
+    ctx.templateNamed = [&](const std::string& name) -> const Template* { return name == "Card" ? &*card : nullptr; };
+    for (const Case& c : cases) {
+        auto t = Template::Parse(c.json, "T");
+        ASSERT_TRUE(t) << c.json;
+        LogCapture log;
+        EXPECT_NE(t->Instantiate(ctx), nullptr);
+        if (c.warning)
+            EXPECT_TRUE(log.Contains(LogLevel::Warning, c.warning)) << c.json;
+        else
+            EXPECT_FALSE(log.Contains(LogLevel::Warning, "no field of")) << c.json;
+    }
+}
+
 TEST_F(TemplateTest, ATemplateInstancesAnotherAndChangesWhatItNames) {
     auto card = Template::Parse(R"({"name": "Card", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
         "components": [{"type": "Image", "color": "#00000080"}],
@@ -141,4 +168,33 @@ TEST_F(TemplateTest, ATemplateInstancesAnotherAndChangesWhatItNames) {
     auto lone = Template::Parse(R"({"template": "Nowhere", "name": "Lone"})", "Lone");
     EXPECT_EQ(lone->Instantiate(ctx)->Name(), "Lone");
     EXPECT_TRUE(log.Contains(LogLevel::Error, "\"Nowhere\""));
+}
+
+TEST_F(TemplateTest, ANameUniqueBelowTheRootFindsItsWidgetWhereverTheLayoutPutsIt) {
+    auto t = Template::Parse(R"({"name": "Screen", "children": [
+        {"name": "Panel", "children": [{"name": "Sheet", "children": [
+            {"name": "SaveBtn", "children": [{"name": "Face", "components": [{"type": "Button"}]}]}]}]},
+        {"name": "Face"}, {"name": "Other", "children": [{"name": "Face"}]}]})",
+                             "Screen");
+    ASSERT_TRUE(t);
+    auto node = t->Instantiate(ctx);
+    LogCapture log;
+    EXPECT_EQ(BindNamed<Button>(*node, "SaveBtn/Face"), node->Find("Panel/Sheet/SaveBtn/Face")->GetComponent<Button>());
+    EXPECT_EQ(FindNamed(*node, "Sheet"), node->Find("Panel/Sheet"));
+    EXPECT_FALSE(log.Contains(LogLevel::Error, ""));
+
+    struct Case {
+        const char* path;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"Face", "3 nodes named \"Face\" below Screen"},
+        {"LoadBtn", "no node named \"LoadBtn\" below Screen"},
+        {"SaveBtn/Back", "missing widget \"SaveBtn/Back\" below Screen"},
+    };
+    for (const Case& c : cases) {
+        log.Clear();
+        EXPECT_EQ(FindNamed(*node, c.path), nullptr) << c.path;
+        EXPECT_TRUE(log.Contains(LogLevel::Error, c.error)) << c.path;
+    }
 }
