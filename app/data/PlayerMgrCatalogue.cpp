@@ -265,8 +265,8 @@ Engine::Task<> PlayerMgr::ColorCoroutine(std::string level, std::function<void(c
         }
     }
     auto colour = std::make_shared<std::optional<std::string>>();
-    auto read = Engine::FileRequest::RunJob([colour, read = packageColour, outer, downloaded = body, level]() mutable {
-        *colour = read(outer, std::move(downloaded), level);
+    auto read = Engine::FileRequest::RunJob([colour, reader = packageColour, outer, downloaded = body, level]() mutable {
+        *colour = reader(outer, std::move(downloaded), level);
         return colour->has_value();
     });
     co_await read;
