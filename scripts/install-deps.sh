@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Brimora builds and runs with. Idempotent: packages
 # already present are skipped, and apt-get update runs only when something is missing.
+# With --quality it also installs the drawings and photos bench/convert_quality.py
+# converts (openclipart's SVG drawings, MATE's background photos); nothing else needs them.
 set -euo pipefail
 
 packages=(
@@ -11,8 +13,12 @@ packages=(
   libturbojpeg0-dev libjpeg62-turbo-dev libpng-dev libwebp-dev
   libopencv-imgproc-dev librsvg2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth nginx python3 zip unzip openssl
+  xvfb xauth nginx wrk python3 zip unzip openssl
+  slurm-wlm munge
 )
+if [ "${1:-}" = "--quality" ]; then
+  packages+=(openclipart-svg mate-backgrounds)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

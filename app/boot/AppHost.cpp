@@ -61,13 +61,17 @@ bool PrepareDataDir(const std::string& dir) {
     return true;
 }
 
-Engine::WindowConfig WindowFor(const Engine::ScreenMetrics& screen) {
-    int height = 820;
-    SDL_DisplayMode mode;
-    if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.h > 0)
-        height = std::min(height, mode.h * 85 / 100);
-    int width = height * screen.width / std::max(1, screen.height);
-    return {ProductName, width, height, true};
+Engine::WindowConfig WindowFor(const Engine::ScreenMetrics& screen, const CommandLineOptions& options) {
+    Engine::WindowConfig config{ProductName, options.windowWidth, options.windowHeight, true};
+    config.aspect = float(screen.width) / float(std::max(1, screen.height));
+    if (config.width <= 0 || config.height <= 0) {
+        config.height = 820;
+        SDL_DisplayMode mode;
+        if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.h > 0)
+            config.height = std::min(config.height, mode.h * 85 / 100);
+        config.width = config.height * screen.width / std::max(1, screen.height);
+    }
+    return config;
 }
 
 bool WriteScreenshot(const std::string& path) {
@@ -173,8 +177,11 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
 
     Engine::ScreenMetrics screen = ScreenFor(options.device);
     Engine::Platform::SetPaths({dataDir, assetsDir});
+    std::vector<std::string> servers{settings->PDFUrl, settings->CfgUrl};
+    servers.insert(servers.end(), settings->PDFFallbackUrls.begin(), settings->PDFFallbackUrls.end());
+    servers.insert(servers.end(), settings->CfgFallbackUrls.begin(), settings->CfgFallbackUrls.end());
     Engine::Platform::SetDevice(std::make_unique<Engine::DesktopDeviceInfo>(Engine::DesktopDeviceConfig{
-        screen, options.offline, {settings->PDFUrl, settings->CfgUrl}, AppVersion, ProductName, settings->PackageId}));
+        screen, options.offline, std::move(servers), AppVersion, ProductName, settings->PackageId}));
     if (dataDirUsable)
         Engine::Platform::SetPrefs(std::make_unique<Engine::FilePreferenceStore>(dataDir + "/preferences.json"));
     else
@@ -206,7 +213,7 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
                 Engine::Log::Error("AppHost", std::string("cannot start the video system: ") + SDL_GetError());
                 return 1;
             }
-            auto window = Engine::SdlWindow::Create(WindowFor(screen));
+            auto window = Engine::SdlWindow::Create(WindowFor(screen, options));
             if (!window) {
                 Engine::Log::Error("AppHost", window.ErrorMessage());
                 SDL_Quit();
@@ -219,7 +226,14 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
                 Engine::Log::Error("AppHost", "cannot draw with OpenGL: " + gl.ErrorMessage());
         }
         GamePlay::RegisterColouringShaders(Engine::Renderer::Current()); // the GL one, or headless the CPU one
-        Engine::HttpClient::Instance().SetTimeoutSeconds(settings->RequestTimeoutSeconds);
+        Engine::HttpClient& http = Engine::HttpClient::Instance();
+        http.SetTimeoutSeconds(settings->RequestTimeoutSeconds);
+        for (auto [primary, fallbacks] : {std::pair{&settings->PDFUrl, &settings->PDFFallbackUrls},
+                                          std::pair{&settings->CfgUrl, &settings->CfgFallbackUrls}}) {
+            std::vector<std::string> bases{*primary};
+            bases.insert(bases.end(), fallbacks->begin(), fallbacks->end());
+            http.AddMirrors(std::move(bases));
+        }
         if (options.headless) {
             Engine::Screen::Set(screen.width, screen.height, screen.dpi);
             Engine::FileRequest::SetWaitOnPoll(true);

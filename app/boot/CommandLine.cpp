@@ -6,9 +6,34 @@
 #include <charconv>
 #include <filesystem>
 #include <iterator>
+#include <optional>
+#include <string_view>
+#include <tuple>
 #include <utility>
 
 namespace Brimora {
+
+namespace {
+
+// "1280x720" as its two numbers, each within what a desktop window can be.
+std::optional<std::pair<int, int>> ParseWindowSize(std::string_view text) {
+    const size_t x = text.find('x');
+    if (x == std::string_view::npos)
+        return std::nullopt;
+    auto number = [](std::string_view part) -> std::optional<int> {
+        int n = 0;
+        auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), n);
+        if (ec != std::errc() || end != part.data() + part.size() || n < 200 || n > 16384)
+            return std::nullopt;
+        return n;
+    };
+    auto w = number(text.substr(0, x)), h = number(text.substr(x + 1));
+    if (!w || !h)
+        return std::nullopt;
+    return std::pair{*w, *h};
+}
+
+} // namespace
 
 std::string Usage() {
     return "usage: brimora [options]\n"
@@ -17,6 +42,7 @@ std::string Usage() {
            "  --headless           no window; the clock advances 1/60 s per frame\n"
            "  --frames N           stop after N frames\n"
            "  --device KIND        phone, tablet or desktop: the simulated screen (default: phone)\n"
+           "  --window WxH         the window's first size, e.g. 1280x720 (the picture keeps the device's shape)\n"
            "  --offline            the network reads as unreachable\n"
            "  --log-level LEVEL    info, warning, error or none (default: info)\n"
            "  --screenshot FILE    write the last frame drawn as a PNG when the app exits\n"
@@ -100,6 +126,12 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
             if (!v || std::from_chars(v->data(), v->data() + v->size(), n).ec != std::errc() || n <= 0)
                 return fail("--frames needs a positive number");
             r.options.frames = n;
+        } else if (a == "--window") {
+            const std::string* v = value();
+            auto size = v ? ParseWindowSize(*v) : std::nullopt;
+            if (!size)
+                return fail("--window needs WIDTHxHEIGHT, each from 200 to 16384");
+            std::tie(r.options.windowWidth, r.options.windowHeight) = *size;
         } else if (a == "--device") {
             const std::string* v = value();
             if (v && *v == "phone")

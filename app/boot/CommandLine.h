@@ -17,6 +17,8 @@ struct CommandLineOptions {
     bool headless = false;
     int frames = 0;        // 0: until the window closes
     DeviceProfile device = DeviceProfile::Phone;
+    int windowWidth = 0; // the window's first size in points; 0: a portrait window fitting the desktop
+    int windowHeight = 0;
     bool offline = false;
     Engine::LogLevel logLevel = Engine::LogLevel::Info;
     std::string screenshot; // PNG of the last frame drawn, written before the app exits

@@ -818,7 +818,18 @@ void GlRenderer::EndFrame() {
             s.SetScissor(std::nullopt); // the copy is clipped by the scissor too
             glBindFramebuffer(GL_READ_FRAMEBUFFER, s.frame.framebuffer.Get());
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-            glBlitFramebuffer(0, 0, s.width, s.height, 0, s.height, s.width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            SurfacePlacement at;
+            if (s.surface.placement) {
+                at = s.surface.placement();
+                if (at.x > 0 || at.y > 0 || at.drawableWidth > s.width || at.drawableHeight > s.height) {
+                    glViewport(0, 0, at.drawableWidth, at.drawableHeight);
+                    glClearColor(0, 0, 0, 1);
+                    glClear(GL_COLOR_BUFFER_BIT); // the bars
+                    glViewport(0, 0, s.width, s.height);
+                }
+            }
+            glBlitFramebuffer(0, 0, s.width, s.height, at.x, at.y + s.height, at.x + s.width, at.y, GL_COLOR_BUFFER_BIT,
+                              GL_NEAREST);
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
         }
         s.surface.present();

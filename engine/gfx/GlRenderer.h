@@ -15,9 +15,17 @@ namespace Engine {
 // What a GlRenderer draws for: the call that shows a finished frame (the window's buffer
 // swap; empty when frames are only read back), and a token that expires with the GL context,
 // after which the renderer has nothing left to delete.
+// Where a frame lands in the window's drawable: a box of the frame's size, x and y from the
+// bottom-left corner; what lies around it is cleared to black.
+struct SurfacePlacement {
+    int drawableWidth = 0, drawableHeight = 0;
+    int x = 0, y = 0;
+};
+
 struct GlSurface {
     std::function<void()> present;
     std::weak_ptr<const void> context;
+    std::function<SurfacePlacement()> placement; // none: the frame fills the drawable from its corner
 };
 
 // The sources of the built-in programs, for code that draws the renderer's batches by other

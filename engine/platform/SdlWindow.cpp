@@ -5,9 +5,25 @@
 #include "engine/input/Input.h"
 
 #include <SDL.h>
+#include <algorithm>
+#include <cmath>
 #include <epoxy/gl.h>
 
 namespace Engine {
+
+ContentBox FitContent(int drawableWidth, int drawableHeight, float aspect) {
+    ContentBox box{0, 0, std::max(0, drawableWidth), std::max(0, drawableHeight)};
+    if (aspect <= 0 || box.width == 0 || box.height == 0)
+        return box;
+    if (float(box.width) > float(box.height) * aspect) {
+        box.width = std::max(1, int(std::lround(float(box.height) * aspect)));
+        box.x = (drawableWidth - box.width) / 2;
+    } else {
+        box.height = std::max(1, int(std::lround(float(box.width) / aspect)));
+        box.y = (drawableHeight - box.height) / 2;
+    }
+    return box;
+}
 
 Result<std::unique_ptr<SdlWindow>> SdlWindow::Create(const WindowConfig& config) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
@@ -43,6 +59,10 @@ Result<std::unique_ptr<SdlWindow>> SdlWindow::Create(const WindowConfig& config)
     if (!error.empty())
         return Error{error};
     SDL_GL_SetSwapInterval(1);
+    self->aspect = config.aspect;
+    if (config.aspect > 0) // the smallest window whose text still reads
+        SDL_SetWindowMinimumSize(self->window, int(std::lround(480 * std::min(1.0f, config.aspect))),
+                                 int(std::lround(480 / std::max(1.0f, config.aspect))));
     self->contextToken = std::make_shared<int>(0);
     self->dpi = config.dpi;
     if (self->dpi <= 0) {
@@ -81,7 +101,11 @@ int SdlWindow::DrawableHeight() const {
 
 GlSurface SdlWindow::Surface() const {
     SDL_Window* w = window;
-    return {[w] { SDL_GL_SwapWindow(w); }, contextToken};
+    const SdlWindow* self = this; // the surface's context dies with the window
+    return {[w] { SDL_GL_SwapWindow(w); }, contextToken, [self] {
+                const ContentBox box = self->Content();
+                return SurfacePlacement{self->DrawableWidth(), self->DrawableHeight(), box.x, box.y};
+            }};
 }
 
 bool SdlWindow::DrawnByRenderer() const {
@@ -89,13 +113,17 @@ bool SdlWindow::DrawnByRenderer() const {
     return gl && gl->DrawsFor(contextToken);
 }
 
-void SdlWindow::UpdateScreen() const { Screen::Set(DrawableWidth(), DrawableHeight(), dpi); }
+void SdlWindow::UpdateScreen() const {
+    const ContentBox box = Content();
+    Screen::Set(box.width, box.height, dpi);
+}
 
 Vec2 SdlWindow::ToScreen(float windowX, float windowY) const {
     int w = 0, h = 0;
     SDL_GetWindowSize(window, &w, &h);
     const float sx = w > 0 ? float(DrawableWidth()) / float(w) : 1, sy = h > 0 ? float(DrawableHeight()) / float(h) : 1;
-    return {windowX * sx, float(DrawableHeight()) - windowY * sy};
+    const ContentBox box = Content();
+    return {windowX * sx - float(box.x), float(DrawableHeight() - box.y) - windowY * sy};
 }
 
 void SdlWindow::EarlyUpdate() {
@@ -136,7 +164,9 @@ void SdlWindow::EarlyUpdate() {
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
-            const Vec2 p{e.tfinger.x * float(DrawableWidth()), (1 - e.tfinger.y) * float(DrawableHeight())};
+            const ContentBox box = Content();
+            const Vec2 p{e.tfinger.x * float(DrawableWidth()) - float(box.x),
+                         (1 - e.tfinger.y) * float(DrawableHeight()) - float(box.y)};
             const int finger = int(e.tfinger.fingerId % 1000) + 1;
             if (e.type == SDL_FINGERDOWN)
                 Input::Instance().PointerDown(finger, p);

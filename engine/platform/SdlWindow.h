@@ -23,11 +23,22 @@ struct WindowConfig {
     bool resizable = true;
     GlProfile profile = GlProfile::Es;
     float dpi = 0; // of the drawable, for Screen; 0: the display's as SDL reports it (160 when unknown)
+    // The width / height the content keeps whatever the window's shape, with black bars
+    // beside or above it (a phone app's layouts do not stretch to a landscape window); 0: the
+    // content fills the window.
+    float aspect = 0;
 };
 
+// The largest box of that aspect inside the drawable, centred: x and y of its bottom-left
+// corner, its width and height. The whole drawable for an aspect of 0.
+struct ContentBox {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+ContentBox FitContent(int drawableWidth, int drawableHeight, float aspect);
+
 // The desktop window: an SDL2 window with an OpenGL context. It turns window events into
-// runtime events (close quits, minimise pauses, focus) and tells Screen the drawable's size
-// every frame. A GlRenderer made for its Surface() draws and presents the frames; without
+// runtime events (close quits, minimise pauses, focus) and tells Screen the content box's
+// size every frame. A GlRenderer made for its Surface() draws and presents the frames; without
 // one the window shows its clear colour. The renderer dies with the window's context: the
 // window uninstalls it first.
 class SdlWindow final : public Subsystem {
@@ -51,8 +62,10 @@ public:
     std::function<void()> onBack;
 
 private:
-    // Window coordinates (top-left origin, points) to screen pixels (bottom-left origin).
+    // Window coordinates (top-left origin, points) to screen pixels (bottom-left origin of
+    // the content box).
     Vec2 ToScreen(float windowX, float windowY) const;
+    ContentBox Content() const { return FitContent(DrawableWidth(), DrawableHeight(), aspect); }
 
     SdlWindow() = default;
     bool DrawnByRenderer() const;
@@ -61,6 +74,7 @@ private:
     void* glContext = nullptr;
     std::shared_ptr<const void> contextToken;
     float dpi = 0;
+    float aspect = 0;
     Color clearColor{0.97f, 0.95f, 0.92f, 1};
     bool minimised = false;
 };

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <set>
 #include <unistd.h>
@@ -61,10 +63,11 @@ TEST(Convert, SyntheticInputsGiveTheZonesTheyShow) {
         size_t colours;
     };
     const Case cases[] = {
-        {"flat shapes", PngOf(FlatShapes(false)), 240, 5, 4},
-        {"flat shapes with a one-pixel line and a dot", PngOf(FlatShapes(true)), 240, 5, 4},
-        {"flat shapes enlarged", PngOf(FlatShapes(true)), 480, 5, 4},
-        {"a disc on transparent paper", PngOf(disc, &alpha), 200, 2, 2},
+        // The white paper around the shapes is no zone; the hole in the square is.
+        {"flat shapes", PngOf(FlatShapes(false)), 240, 4, 4},
+        {"flat shapes with a one-pixel line and a dot", PngOf(FlatShapes(true)), 240, 4, 4},
+        {"flat shapes enlarged", PngOf(FlatShapes(true)), 480, 4, 4},
+        {"a disc on transparent paper", PngOf(disc, &alpha), 200, 1, 1},
     };
     for (const Case& c : cases) {
         ConvertRequest request;
@@ -154,22 +157,168 @@ TEST(Convert, RefusesWhatItCannotReadWithoutFetchingAnything) {
     EXPECT_EQ(ExternalReference("<svg><rect fill=\"url(#g)\"/><use href=\"#a\"/><image href=\"data:image/png;base64,AA\"/></svg>"), "");
 }
 
+namespace {
+
+const char* const SvgHead = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"512\" height=\"512\" viewBox=\"0 0 512 512\">";
+
+// A bug on white paper: a green body, a thin black antenna and a black ring beside it.
+std::string BugSvg() {
+    return std::string(SvgHead) +
+           "<rect width=\"512\" height=\"512\" fill=\"#fff\"/>"
+           "<ellipse cx=\"256\" cy=\"320\" rx=\"130\" ry=\"90\" fill=\"#7cc36b\" stroke=\"#111\" stroke-width=\"5\"/>"
+           "<path d=\"M220 232 L160 80\" stroke=\"#000\" stroke-width=\"2.5\" fill=\"none\"/>"
+           "<circle cx=\"420\" cy=\"110\" r=\"50\" fill=\"none\" stroke=\"#000\" stroke-width=\"4\"/></svg>";
+}
+
+// A face with small eyes (white, outlined, a dark pupil) and a red mouth.
+std::string FaceSvg() {
+    return std::string(SvgHead) +
+           "<circle cx=\"256\" cy=\"256\" r=\"200\" fill=\"#f5c9a0\" stroke=\"#222\" stroke-width=\"4\"/>"
+           "<ellipse cx=\"190\" cy=\"210\" rx=\"12\" ry=\"7\" fill=\"#fff\" stroke=\"#222\" stroke-width=\"1.5\"/>"
+           "<circle cx=\"190\" cy=\"210\" r=\"3.5\" fill=\"#222\"/>"
+           "<ellipse cx=\"322\" cy=\"210\" rx=\"12\" ry=\"7\" fill=\"#fff\" stroke=\"#222\" stroke-width=\"1.5\"/>"
+           "<circle cx=\"322\" cy=\"210\" r=\"3.5\" fill=\"#222\"/>"
+           "<ellipse cx=\"256\" cy=\"345\" rx=\"55\" ry=\"16\" fill=\"#c0302a\" stroke=\"#222\" stroke-width=\"3\"/></svg>";
+}
+
+Rgb ZoneRgb(const Conversion& c, int x, int y) {
+    const int uid = c.picture.zones.At(x, y);
+    for (const auto& p : c.picture.mark.sketches)
+        for (int z : p.zones)
+            if (z == uid)
+                return {uint8_t(p.r), uint8_t(p.g), uint8_t(p.b)};
+    return {};
+}
+
+} // namespace
+
+TEST(Convert, ADrawingsThinStrokesStayInkAtTheirPlace) {
+    const Conversion c = Convert(BugSvg(), ConvertRequest{1024, 0, Detail::Medium, 1});
+    ExpectPaintable(c, "bug");
+    const double scale = 1024 / 512.0;
+    auto inked = [&](double x, double y) {
+        const int px = int(std::lround(x * scale)), py = int(std::lround(y * scale));
+        return c.picture.zones.At(px, py) == 0 && c.picture.lineArt.At(px, py) < 100 && c.picture.colour.At(px, py).g < 100;
+    };
+    int antenna = 0, ring = 0;
+    for (int i = 1; i < 20; ++i)
+        antenna += inked(220 - 60 * i / 20.0, 232 - 152 * i / 20.0);
+    for (int i = 0; i < 36; ++i)
+        ring += inked(420 + 50 * std::cos(i * M_PI / 18), 110 + 50 * std::sin(i * M_PI / 18));
+    EXPECT_GE(antenna, 18) << "of 19 points along the antenna";
+    EXPECT_GE(ring, 34) << "of 36 points around the ring";
+    EXPECT_GE(c.stats.inkKept, 0.95);
+    EXPECT_GT(c.stats.inkShare, 0.0);
+}
+
+TEST(Convert, AFacesEyesAndMouthSurviveAtEverySize) {
+    for (int size : {1024, 2048}) {
+        const Conversion c = Convert(FaceSvg(), ConvertRequest{size, 0, Detail::Medium, 1});
+        const std::string what = "face at " + std::to_string(size);
+        ExpectPaintable(c, what);
+        const double scale = size / 512.0;
+        auto at = [&](double x, double y) { return std::pair{int(std::lround(x * scale)), int(std::lround(y * scale))}; };
+        const auto [skinX, skinY] = at(256, 120);
+        const int skin = c.picture.zones.At(skinX, skinY);
+        for (double eyeX : {190.0, 322.0})
+            for (double side : {-7.5, 7.5}) {
+                const auto [x, y] = at(eyeX + side, 210);
+                const Rgb white = ZoneRgb(c, x, y);
+                EXPECT_NE(c.picture.zones.At(x, y), 0) << what << ": the white of the eye at " << eyeX + side;
+                EXPECT_NE(c.picture.zones.At(x, y), skin) << what;
+                EXPECT_GT(std::min({white.r, white.g, white.b}), 225) << what;
+                const auto [pupilX, pupilY] = at(eyeX, 210);
+                const bool inked = c.picture.lineArt.At(pupilX, pupilY) < 100;
+                const Rgb pupil = ZoneRgb(c, pupilX, pupilY);
+                EXPECT_TRUE(inked || (c.picture.zones.At(pupilX, pupilY) && pupil.r < 80)) << what << ": the pupil";
+            }
+        const auto [mouthX, mouthY] = at(256, 345);
+        const Rgb mouth = ZoneRgb(c, mouthX, mouthY);
+        EXPECT_TRUE(mouth.r > 150 && mouth.g < 90) << what << ": the mouth is " << int(mouth.r) << "," << int(mouth.g);
+    }
+}
+
+TEST(Convert, GradientsBecomeAFewColoursAPlayerCanTellApart) {
+    Raster<Rgb> ramp(256, 256);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            ramp.At(x, y) = {uint8_t(32 + x * 0.8), uint8_t(80 + x * 0.5), uint8_t(200 - x * 0.5)};
+    const std::string svg = std::string(SvgHead) +
+                            "<defs><linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"#2050c0\"/>"
+                            "<stop offset=\"1\" stop-color=\"#f0c040\"/></linearGradient></defs>"
+                            "<rect width=\"512\" height=\"512\" fill=\"url(#g)\"/></svg>";
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    for (const Case& c : {Case{"a photo's ramp", PngOf(ramp)}, Case{"a drawing's gradient", svg}}) {
+        const Conversion conversion = Convert(c.bytes, ConvertRequest{256, 0, Detail::Medium, 1});
+        EXPECT_LE(conversion.picture.mark.sketches.size(), 8u) << c.what;
+        EXPECT_GE(conversion.picture.mark.sketches.size(), 2u) << c.what;
+        EXPECT_GE(conversion.stats.closestPaletteDeltaE, 8.0) << c.what;
+        ExpectPaintable(conversion, c.what);
+    }
+}
+
+TEST(Convert, ASmallVividSubjectGetsAColourOfItsOwn) {
+    Brimora::Studio::Random random(4);
+    Raster<Rgb> meadow(300, 300);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 300; ++x) {
+            const double n = (random.Unit() - 0.5) * 24 + 12 * std::sin(x * 0.05 + y * 0.03);
+            const bool bug = (x - 200) * (x - 200) + (y - 120) * (y - 120) < 14 * 14;
+            auto c = [&](double v) { return uint8_t(std::clamp(v + n, 0.0, 255.0)); };
+            meadow.At(x, y) = bug ? Rgb{c(205), c(30), c(35)} : Rgb{c(70), c(140), c(60)};
+        }
+    const Conversion c = Convert(TestSupport::JpegOf(meadow), ConvertRequest{300, 0, Detail::Medium, 1});
+    const Rgb bug = ZoneRgb(c, 200, 120);
+    EXPECT_TRUE(bug.r > 150 && bug.g < 90 && bug.b < 90) << "the ladybird is " << int(bug.r) << "," << int(bug.g) << "," << int(bug.b);
+    ExpectPaintable(c, "meadow");
+}
+
+TEST(Convert, TheBackgroundPaperIsNoZone) {
+    std::vector<uint8_t> alpha(240 * 240, 255);
+    Raster<Rgb> shapes = FlatShapes(false);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 240; ++x)
+            if (shapes.At(x, y) == Rgb{255, 255, 255} && !(x >= 40 && x < 60 && y >= 40 && y < 60)) {
+                alpha[size_t(y * 240 + x)] = 0;
+                shapes.At(x, y) = {0, 0, 0}; // transparent black
+            }
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    for (const Case& c : {Case{"transparent", PngOf(shapes, &alpha)}, Case{"white", PngOf(FlatShapes(false))},
+                          Case{"a white SVG ground", BugSvg()}}) {
+        const Conversion conversion = Convert(c.bytes, ConvertRequest{240, 0, Detail::Medium, 1});
+        for (auto [x, y] : {std::pair{3, 3}, std::pair{236, 120}, std::pair{120, 236}}) {
+            EXPECT_EQ(conversion.picture.zones.At(x, y), 0) << c.what << " at " << x << "," << y;
+            EXPECT_EQ(conversion.picture.lineArt.At(x, y), 255) << c.what;
+            EXPECT_EQ(conversion.picture.colour.At(x, y), (Rgb{255, 255, 255})) << c.what;
+        }
+        EXPECT_GT(conversion.stats.paperShare, 0.3) << c.what;
+    }
+}
+
 TEST(Convert, TheSameInputGivesTheSameBytes) {
     const fs::path dir = fs::path(testing::TempDir()) / ("convert-same-" + std::to_string(getpid()));
     fs::remove_all(dir);
     Brimora::Utility::DeploymentSettings settings;
     settings.OutterPw = "H5tY8uJ2kM6nB3vC";
     settings.InnerPw = "Q7wE4rT1yU9iO2pA5sD8";
-    const std::string photo = TestSupport::JpegOf(TestSupport::PhotoLike(200, 5));
-    std::string bytes[2];
-    for (int run = 0; run < 2; ++run) {
-        const Conversion c = Convert(photo, ConvertRequest{200, 0, Detail::Medium, 9});
-        const fs::path out = dir / std::to_string(run);
-        ASSERT_TRUE(WritePackageAndThumbnail(out.string(), "same", c.picture, settings));
-        bytes[run] = *Engine::ReadWholeFile((out / "same.pdf").string());
-        EXPECT_TRUE(LintPackage((out / "same.pdf").string(), settings, PaintabilityCheck::Warn).empty());
-        EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 2) << "only the package and thumbnail";
+    for (const std::string& input : {TestSupport::JpegOf(TestSupport::PhotoLike(200, 5)), BugSvg()}) {
+        std::string bytes[2];
+        for (int run = 0; run < 2; ++run) {
+            const Conversion c = Convert(input, ConvertRequest{200, 0, Detail::Medium, 9});
+            const fs::path out = dir / std::to_string(run);
+            ASSERT_TRUE(WritePackageAndThumbnail(out.string(), "same", c.picture, settings));
+            bytes[run] = *Engine::ReadWholeFile((out / "same.pdf").string());
+            for (const Violation& v : LintPackage((out / "same.pdf").string(), settings, PaintabilityCheck::Warn))
+                ADD_FAILURE() << Describe(v);
+            EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 2) << "only the package and thumbnail";
+        }
+        EXPECT_EQ(bytes[0], bytes[1]);
     }
-    EXPECT_EQ(bytes[0], bytes[1]);
     fs::remove_all(dir);
 }

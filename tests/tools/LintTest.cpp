@@ -194,3 +194,36 @@ TEST(Lint, WarnsAboutZonesTooSmallToTapAndNumbersOutsideTheirZone) {
     EXPECT_EQ(found[0].rule, "label-outside");
     EXPECT_EQ(found[0].zone, 1);
 }
+
+TEST(Lint, WarnsAboutNearTwinColoursAndWhitePaperOfferedAsAZone) {
+    // 60 × 40: zone 1 a white block reaching the image edge, zones 2 and 3 beside it.
+    struct Case {
+        const char* what;
+        std::vector<int> rgb; // colours of palettes 1, 2, 3
+        std::vector<std::string> rules;
+    };
+    const Case cases[] = {
+        {"distinct colours on a red ground", {200, 40, 40, 40, 90, 200, 60, 170, 70}, {}},
+        {"two blues a player cannot tell apart", {200, 40, 40, 40, 90, 200, 46, 96, 204}, {"near-twin-colours"}},
+        {"a white ground", {255, 255, 255, 40, 90, 200, 60, 170, 70}, {"white-background"}},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        f.zoneMap = Raster<Rgb>(60, 40);
+        f.lineArt = Raster<Rgb>(60, 40, Rgb{255, 255, 255});
+        f.colour = Raster<Rgb>(60, 40, Rgb{200, 100, 50});
+        f.Paint(0, 0, 28, 39, 1);
+        f.Paint(31, 1, 58, 18, 2);
+        f.Paint(31, 21, 58, 38, 3);
+        f.mark.zones = {{14, 19, 26, 1, 1}, {44, 9, 16, 2, 2}, {44, 29, 16, 3, 3}};
+        f.mark.sketches.clear();
+        for (int p = 0; p < 3; ++p)
+            f.mark.sketches.push_back({c.rgb[size_t(3 * p)], c.rgb[size_t(3 * p + 1)], c.rgb[size_t(3 * p + 2)], p + 1, {p + 1}});
+        std::vector<std::string> rules;
+        for (const Violation& v : LintFiles(f.Files(), PaintabilityCheck::Warn)) {
+            EXPECT_TRUE(v.warning) << c.what << ": " << Describe(v);
+            rules.push_back(v.rule);
+        }
+        EXPECT_EQ(rules, c.rules) << c.what;
+    }
+}

@@ -72,7 +72,9 @@ std::string ConvertUsage() {
                        "  --detail LEVEL    low, medium (default) or high: how small a region may be\n"
                        "  --seed S          seed of the palette's k-means, 0 to 18446744073709551615 (default: 1)\n"
                        "  --preview FILE    write a PNG: input, line art with numbers, coloured, regions by size\n"
-                       "  --report FILE     write a JSON report: zones, palette, colour difference, timings\n") +
+                       "                    with the drawing's ink and the paper apart\n"
+                       "  --report FILE     write a JSON report: zones, palette, colour difference, the drawing's\n"
+                       "                    ink kept, the smallest zone, the closest palette colours, timings\n") +
            SettingsHelp;
 }
 
@@ -329,6 +331,15 @@ std::string ReportJson(const Conversion& c, const std::string& id, double decode
         {"lineWidthPixels", std::lround(s.lineWidth * 100) / 100.0},
         {"smallestZone", {{"uid", s.smallestZone}, {"diameter", s.smallestDiameter}, {"area", s.smallestArea}}},
         {"deltaE", {{"mean", std::lround(s.meanDeltaE * 100) / 100.0}, {"p95", std::lround(s.p95DeltaE * 100) / 100.0}}},
+        {"lineDrawing", s.lineDrawing},
+        {"ink",
+         {{"keptShare", std::lround(s.inkKept * 1000) / 1000.0},
+          {"sourceShare", std::lround(s.sourceInkShare * 10000) / 10000.0},
+          {"pixelShare", std::lround(s.inkShare * 10000) / 10000.0}}},
+        {"paperShare", std::lround(s.paperShare * 1000) / 1000.0},
+        {"smallestZoneMm", std::lround(s.smallestZoneMm * 10) / 10.0},
+        {"closestPaletteDeltaE", s.closestPaletteDeltaE < 0 ? Json(nullptr) : Json(std::lround(s.closestPaletteDeltaE * 10) / 10.0)},
+        {"thumbnailDarkShare", std::lround(ThumbnailDarkShare(ToRgb(c.picture.lineArt)) * 10000) / 10000.0},
         {"threads", s.threads},
         {"stepsMs", steps},
         {"totalMs", std::lround(total * 10) / 10.0},

@@ -1,8 +1,10 @@
 #include "tools/studio/Convert.h"
 
 #include "tools/studio/DistanceTransform.h"
+#include "tools/studio/Ink.h"
 #include "tools/studio/Oklab.h"
 #include "tools/studio/Paintability.h"
+#include "tools/studio/Palette.h"
 #include "tools/studio/Quantise.h"
 #include "tools/studio/Random.h"
 #include "tools/studio/RegionMerge.h"
@@ -23,22 +25,37 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Palette colours closer than this look alike on a palette cell; flat colours of clip art
-// are kept down to a smaller step, since the artist chose them.
-constexpr double PhotoMinDistance = 0.05;
-constexpr double FlatMinDistance = 0.02;
-// A photo's palette grows until the colours it leaves out are this far off on average.
-constexpr double PhotoPaletteError = 0.04;
+// Palette colours closer than this (OKLab) are hard to tell apart on the palette bar.
+constexpr double MinPaletteDistance = 0.08;
+// A photo's palette grows until all but the rarest of its colours are this close to one
+// of the palette's: a small vivid subject gets a colour of its own.
+constexpr double PhotoPaletteError = 0.09;
+constexpr double PhotoErrorShare = 0.985;
 // Clip art is an image nearly all of whose pixels carry one of its flat colours.
 constexpr double FlatCoverage = 0.8;
+// Clip art whose pixels lie this far from its flat colours gets steps for its gradients.
+constexpr double GradientShare = 0.03;
 
-double DetailShare(Detail detail) {
+// The smallest region is the touch target times this; smaller ones that hardly stand out
+// from their neighbour merge up to the second size (a share of the long side).
+double DetailFactor(Detail detail) { return detail == Detail::Low ? 2.0 : 1.0; }
+
+double SoftShare(Detail detail) {
     switch (detail) {
     case Detail::Low: return 0.022;
     case Detail::Medium: return 0.014;
     case Detail::High: return 0.008;
     }
     return 0.014;
+}
+
+double SoftContrast(Detail detail) {
+    switch (detail) {
+    case Detail::Low: return 0.2;
+    case Detail::Medium: return 0.12;
+    case Detail::High: return 0.07;
+    }
+    return 0.12;
 }
 
 cv::Mat AsMat(Raster<Rgb>& image) { return cv::Mat(image.height, image.width, CV_8UC3, image.pixels.data()); }
@@ -72,11 +89,11 @@ PaletteChoice ChoosePalette(const FlatColours& flat, const Raster<Rgb>& smoothed
         choice.flat = true;
         std::vector<WeightedColour> kept;
         for (const WeightedColour& c : flat.colours)
-            if (std::all_of(kept.begin(), kept.end(), [&](const WeightedColour& k) { return Distance(k.lab, c.lab) >= FlatMinDistance; }))
+            if (std::all_of(kept.begin(), kept.end(), [&](const WeightedColour& k) { return Distance(k.lab, c.lab) >= MinPaletteDistance; }))
                 kept.push_back(c);
         const int limit = requested ? requested : MaxPaletteSize;
         if (int(kept.size()) > limit) {
-            const std::vector<Lab> centres = ClusterColours(kept, limit, FlatMinDistance, random);
+            const std::vector<Lab> centres = ClusterColours(kept, limit, MinPaletteDistance, random);
             std::vector<WeightedColour> members;
             for (const Lab& centre : centres) {
                 const WeightedColour* heaviest = nullptr;
@@ -97,6 +114,29 @@ PaletteChoice ChoosePalette(const FlatColours& flat, const Raster<Rgb>& smoothed
             choice.lab.push_back(c.lab);
             choice.rgb.push_back(c.rgb);
         }
+        // Gradients between the flat colours (a sky, a shaded body) get a few steps of their
+        // own, chosen like a photo's, when enough of the picture lies far from every flat one.
+        std::vector<WeightedColour> residual;
+        double residualWeight = 0, total = 0;
+        for (const WeightedColour& c : ColourHistogram(smoothed)) {
+            total += c.weight;
+            double d2 = 1e9;
+            for (const Lab& k : choice.lab)
+                d2 = std::min(d2, SquaredDistance(c.lab, k));
+            if (d2 > MinPaletteDistance * MinPaletteDistance / 4) {
+                residual.push_back(c);
+                residualWeight += c.weight;
+            }
+        }
+        const int room = limit - int(choice.lab.size());
+        if (room > 0 && residualWeight > GradientShare * total) {
+            Random steps = random;
+            for (const Lab& centre : ClusterColours(residual, std::min(room, 8), MinPaletteDistance, steps))
+                if (std::all_of(choice.lab.begin(), choice.lab.end(), [&](const Lab& k) { return Distance(k, centre) >= MinPaletteDistance; })) {
+                    choice.rgb.push_back(ToRgb(centre));
+                    choice.lab.push_back(FromRgb(choice.rgb.back()));
+                }
+        }
         // Every flat colour maps to its nearest kept one exactly, whatever the table's bins.
         for (const WeightedColour& c : flat.colours) {
             int nearest = 0;
@@ -109,12 +149,12 @@ PaletteChoice ChoosePalette(const FlatColours& flat, const Raster<Rgb>& smoothed
     }
     const std::vector<WeightedColour> histogram = ColourHistogram(smoothed);
     if (requested) {
-        choice.lab = ClusterColours(histogram, requested, PhotoMinDistance, random);
+        choice.lab = ClusterColours(histogram, requested, MinPaletteDistance, random);
     } else {
         for (int k : {8, 10, 12, 14, 16, 18, 20, 24, 28, 32, 36, 40}) {
             Random attempt = random;
-            choice.lab = ClusterColours(histogram, k, PhotoMinDistance, attempt);
-            if (MeanError(histogram, choice.lab) <= PhotoPaletteError || int(choice.lab.size()) < k)
+            choice.lab = ClusterColours(histogram, k, MinPaletteDistance, attempt);
+            if (ErrorPercentile(histogram, choice.lab, PhotoErrorShare) <= PhotoPaletteError || int(choice.lab.size()) < k)
                 break;
         }
     }
@@ -176,9 +216,10 @@ ZoneCheck CheckZones(const ZoneLayout& layout, int regionCount, const std::vecto
 
 // A piece cut off from its region by lines (a bulge past a neck thinner than a line) goes
 // to the neighbouring region it borders most, with the line pixels around it, so that it is
-// coloured with that region instead of becoming a blot of ink. Returns whether any moved.
+// coloured with that region instead of becoming a blot of ink. A piece the drawing's ink
+// cuts off stays where it is: no region reaches it. Returns whether any moved.
 bool GiveBulgesAway(RegionMap& regions, const ZoneLayout& layout, const std::vector<InscribedCircle>& circles,
-                    const std::vector<uint8_t>& isMain, double need, int reach) {
+                    const std::vector<uint8_t>& isMain, double need, int reach, const Raster<uint8_t>& ink) {
     const int w = regions.ids.width, h = regions.ids.height;
     const size_t zoneCount = layout.regionOf.size();
     std::vector<uint8_t> bulge(zoneCount + 1, 0);
@@ -208,7 +249,7 @@ bool GiveBulgesAway(RegionMap& regions, const ZoneLayout& layout, const std::vec
             const int nx[4] = {x - 1, x + 1, x, x}, ny[4] = {y, y, y - 1, y + 1};
             for (int k = 0; k < 4; ++k)
                 if (owner.Contains(nx[k], ny[k]) && !owner.At(nx[k], ny[k]) && layout.zones.At(nx[k], ny[k]) == 0 &&
-                    regions.ids.At(nx[k], ny[k]) == region) {
+                    !ink.At(nx[k], ny[k]) && regions.ids.At(nx[k], ny[k]) == region) {
                     owner.At(nx[k], ny[k]) = uid;
                     next.push_back({nx[k], ny[k]});
                 }
@@ -222,7 +263,7 @@ bool GiveBulgesAway(RegionMap& regions, const ZoneLayout& layout, const std::vec
         const uint32_t region = layout.regionOf[uid - 1];
         const int nx[4] = {x - 1, x + 1, x, x}, ny[4] = {y, y, y - 1, y + 1};
         for (int k = 0; k < 4; ++k)
-            if (regions.ids.Contains(nx[k], ny[k]) && regions.ids.At(nx[k], ny[k]) != region)
+            if (regions.ids.Contains(nx[k], ny[k]) && !ink.At(nx[k], ny[k]) && regions.ids.At(nx[k], ny[k]) != region)
                 ++border[uid][regions.ids.At(nx[k], ny[k])];
     }
     std::vector<uint32_t> target(zoneCount + 1, 0);
@@ -318,6 +359,120 @@ DeltaE Difference(const Raster<Rgb>& input, const ZoneRaster& zones, const std::
     return out;
 }
 
+Raster<uint8_t> ScaledGrey(const Raster<uint8_t>& image, int width, int height) {
+    if (image.Count() == 0 || (image.width == width && image.height == height))
+        return image;
+    Raster<uint8_t> out(width, height);
+    cv::Mat dst(height, width, CV_8U, out.pixels.data());
+    cv::resize(cv::Mat(image.height, image.width, CV_8U, const_cast<uint8_t*>(image.pixels.data())), dst, dst.size(), 0, 0,
+               width < image.width ? cv::INTER_AREA : cv::INTER_LINEAR);
+    return out;
+}
+
+// A colouring-book page's colours: a few families of hue, each light (for large spaces) and
+// mid; neighbouring spaces differ.
+std::vector<int> LineDrawingColours(const ZoneRaster& zones, const std::vector<int>& areaOf, std::vector<Lab>& lab,
+                                    std::vector<Rgb>& rgb, Random& random) {
+    using A = PaletteScheme::Anchor;
+    const PaletteScheme scheme{0, 360,
+                               {A{0, 0.8, 0.93, 0.05, 0.11, 1.5}, A{120, 0.8, 0.93, 0.05, 0.11, 1.5}, A{240, 0.8, 0.93, 0.05, 0.11, 1.5},
+                                A{30, 0.6, 0.76, 0.09, 0.15}, A{150, 0.6, 0.76, 0.09, 0.15}, A{270, 0.6, 0.76, 0.09, 0.15}},
+                               0.09};
+    const int zoneCount = int(areaOf.size());
+    const int colours = std::min(zoneCount, std::clamp(zoneCount / 3, 8, 16));
+    std::vector<PaletteColour> palette;
+    for (const PaletteColour& c : MakePalette(scheme, colours, random))
+        if (std::all_of(palette.begin(), palette.end(), [&](const PaletteColour& k) {
+                return Distance(FromRgb(k.rgb), FromRgb(c.rgb)) >= MinPaletteDistance;
+            }))
+            palette.push_back(c);
+    std::vector<int> sorted = areaOf;
+    std::sort(sorted.begin(), sorted.end());
+    const int large = sorted.empty() ? 0 : sorted[sorted.size() / 2];
+    ColourGroups groups;
+    groups.neighbours.resize(size_t(zoneCount));
+    const auto touching = ZoneNeighbours(zones, zoneCount);
+    for (int uid = 1; uid <= zoneCount; ++uid) {
+        groups.area.push_back(areaOf[size_t(uid - 1)]);
+        groups.tone.push_back(areaOf[size_t(uid - 1)] >= large ? uid % 3 : -1);
+        for (int other : touching[size_t(uid)])
+            groups.neighbours[size_t(uid - 1)].insert(other - 1);
+    }
+    lab.clear();
+    rgb.clear();
+    for (const PaletteColour& c : palette) {
+        rgb.push_back(c.rgb);
+        lab.push_back(FromRgb(c.rgb));
+    }
+    return AssignColours(groups, palette, random);
+}
+
+// What each pixel of a converted picture is.
+enum PixelKind : uint8_t { ZonePixel, LinePixel, InkPixel, PaperPixel, DetailPixel };
+
+// The colour picture and the line art. Ink keeps its own weight and its anti-aliased edge
+// (how far the source darkens a zone's colour beside it); drawn lines get the usual soft
+// edge; paper is white; a piece too small to tap keeps its colour under a line art of its
+// own lightness.
+void PaintConversion(const ZoneLayout& layout, const Raster<uint8_t>& kind, const Raster<Rgb>& input, const std::vector<Rgb>& colourOfZone,
+                     const Raster<Rgb>& detailColour, Picture& picture) {
+    const int w = layout.zones.width, h = layout.zones.height;
+    picture.colour = Raster<Rgb>(w, h);
+    picture.lineArt = Raster<uint8_t>(w, h);
+    Raster<uint8_t> nearInk(w, h);
+    for (size_t i = 0; i < kind.Count(); ++i)
+        nearInk.pixels[i] = kind.pixels[i] == InkPixel;
+    cv::Mat near(h, w, CV_8U, nearInk.pixels.data());
+    cv::dilate(near, near, cv::getStructuringElement(cv::MORPH_RECT, {5, 5}));
+    for (size_t i = 0; i < kind.Count(); ++i) {
+        const Rgb src = input.pixels[i];
+        Rgb base{255, 255, 255};
+        switch (kind.pixels[i]) {
+        case InkPixel: {
+            const uint8_t g = uint8_t(std::lround(0.35 * (0.299 * src.r + 0.587 * src.g + 0.114 * src.b)));
+            picture.colour.pixels[i] = {g, g, g};
+            picture.lineArt.pixels[i] = g;
+            continue;
+        }
+        case LinePixel: continue; // black
+        case DetailPixel: {
+            const Rgb c = detailColour.pixels[i];
+            picture.colour.pixels[i] = c;
+            picture.lineArt.pixels[i] = uint8_t(std::lround(255 * std::pow(FromRgb(c).l, 1.5)));
+            continue;
+        }
+        case ZonePixel: base = colourOfZone[size_t(layout.zones.pixels[i] - 1)]; break;
+        case PaperPixel: break;
+        }
+        double ink = std::clamp(layout.half + 1 - std::sqrt(double(layout.toLine.pixels[i])), 0.0, 1.0);
+        if (nearInk.pixels[i]) {
+            const double y = Luminance(base);
+            if (y > 0)
+                ink = std::max(ink, std::clamp(1 - Luminance(src) / y, 0.0, 1.0));
+        }
+        const double keepShare = 1 - ink;
+        picture.colour.pixels[i] = {uint8_t(std::lround(base.r * keepShare)), uint8_t(std::lround(base.g * keepShare)),
+                                    uint8_t(std::lround(base.b * keepShare))};
+        picture.lineArt.pixels[i] = uint8_t(std::lround(255 * keepShare));
+    }
+}
+
+// -1 for a palette of one colour.
+double ClosestPair(const std::vector<GamePlay::PaletteMarkData>& palette) {
+    double closest = -1;
+    bool any = false;
+    for (size_t i = 0; i < palette.size(); ++i)
+        for (size_t j = i + 1; j < palette.size(); ++j) {
+            const Lab a = FromRgb({uint8_t(palette[i].r), uint8_t(palette[i].g), uint8_t(palette[i].b)});
+            const Lab b = FromRgb({uint8_t(palette[j].r), uint8_t(palette[j].g), uint8_t(palette[j].b)});
+            const double d = Distance(a, b) * 100;
+            if (!any || d < closest)
+                closest = d;
+            any = true;
+        }
+    return closest;
+}
+
 } // namespace
 
 std::optional<Detail> ParseDetail(std::string_view name) {
@@ -356,21 +511,50 @@ Engine::Result<Conversion> ConvertImage(const SourceImage& source, const Convert
     };
 
     out.input = Scaled(source.pixels, w, h);
+    const Raster<uint8_t> alpha = ScaledGrey(source.alpha, w, h);
     finish("scale");
 
+    const int longSide = std::max(w, h);
+    stats.minTouchPixels = MinTouchPixels();
     Random random(request.seed);
     const FlatColours flat = FindFlatColours(source.pixels);
     const bool flatCandidate = flat.coverage >= FlatCoverage;
+    stats.lineDrawing = IsLineDrawing(out.input);
+    // A drawing's ink is kept, and its white background is paper; an SVG is a drawing even
+    // where its gradients make it look like a photo.
+    const bool drawing = flatCandidate || stats.lineDrawing || source.format == SourceFormat::Svg;
+    // Ink: the dark strokes of a drawing, up to a width that a fill would not have (on a
+    // colouring-book page, all but solid black areas). The source's thin strokes (0.4 % of the side)
+    // are what the kept share is measured on.
+    const Raster<uint8_t> dark = DarkPixels(out.input);
+    Raster<uint8_t> marks = dark;
+    if (drawing && !stats.lineDrawing) {
+        const Raster<uint8_t> darker = DarkerThanAround(out.input, int(0.01 * longSide), 45, int(0.06 * longSide));
+        for (size_t i = 0; i < marks.Count(); ++i)
+            marks.pixels[i] |= darker.pixels[i];
+    }
+    const double inkWidth = std::max(2 * stats.minTouchPixels, (stats.lineDrawing ? 0.03 : 0.015) * longSide);
+    const Raster<uint8_t> sourceInk = ThinParts(dark, {std::max(2.0, 0.004 * longSide)})[0];
+    const Raster<uint8_t> ink = drawing ? ThinParts(marks, {inkWidth})[0] : Raster<uint8_t>(w, h);
+    const Raster<uint8_t> paper = FindPaper(out.input, alpha, ink, drawing);
+    finish("ink");
+
     Raster<Rgb> smoothed;
-    if (!flatCandidate) {
+    if (!flatCandidate && !stats.lineDrawing) {
         // Edge-preserving smoothing: texture and noise go, the edges between things stay.
         smoothed = Raster<Rgb>(w, h);
         cv::Mat dst = AsMat(smoothed);
         const double sigmaSpace = std::max(1.5, std::max(w, h) / 600.0);
         cv::bilateralFilter(AsMat(out.input), dst, 2 * int(std::ceil(sigmaSpace)) + 1, 40, sigmaSpace);
     }
-    const Raster<Rgb>& work = flatCandidate ? out.input : smoothed;
-    const PaletteChoice palette = ChoosePalette(flat, work, request.colours, random);
+    const Raster<Rgb>& work = smoothed.Count() ? smoothed : out.input;
+    PaletteChoice palette;
+    if (stats.lineDrawing && !request.colours) {
+        palette.lab = {FromRgb({255, 255, 255})};
+        palette.rgb = {{255, 255, 255}};
+    } else {
+        palette = ChoosePalette(flat, work, request.colours, random);
+    }
     stats.flatColours = palette.flat;
     if (palette.lab.empty())
         return Engine::Error{"no colours found in the image"};
@@ -379,51 +563,101 @@ Engine::Result<Conversion> ConvertImage(const SourceImage& source, const Convert
     Raster<uint8_t> labels = MajorityFilter(AssignPalette(work, palette.lab, palette.exact));
     if (!palette.flat)
         labels = MajorityFilter(labels);
+    // The paper is an entry of its own, which never merges into the drawing.
+    const int paperEntry = int(palette.lab.size());
+    std::vector<Lab> mergeLab = palette.lab;
+    mergeLab.push_back(FromRgb({255, 255, 255}));
+    for (size_t i = 0; i < labels.Count(); ++i)
+        if (paper.pixels[i])
+            labels.pixels[i] = uint8_t(paperEntry);
+    FillUnder(labels, ink);
     RegionMap regions = ConnectedRegions(labels);
     finish("regions");
 
-    const int longSide = std::max(w, h);
-    stats.lineWidth = std::clamp(longSide / 800.0, 1.0, 6.0);
-    stats.minTouchPixels = MinTouchPixels();
-    stats.minDiameter = std::max(DetailShare(request.detail) * longSide, stats.minTouchPixels);
+    stats.lineWidth = std::clamp(longSide / 640.0, 1.0, 6.0);
+    stats.minDiameter = DetailFactor(request.detail) * stats.minTouchPixels;
     const double half = std::max(0.0, (stats.lineWidth - 1) / 2);
     RegionRule rule;
     rule.carve = std::floor(half + 1e-6);
     rule.minDiameter = std::ceil(stats.minDiameter) + 1;
     rule.minArea = std::numbers::pi / 4 * rule.minDiameter * rule.minDiameter;
     rule.minCoreShare = 0.4;
-    rule.shareOutStrokes = palette.flat;
-    MergeRegions(regions, palette.lab, rule, {});
+    rule.keepColour = paperEntry;
+    rule.walls = &ink;
+    const double softDiameter = std::max(rule.minDiameter, SoftShare(request.detail) * longSide);
+    rule.softArea = std::numbers::pi / 4 * softDiameter * softDiameter;
+    rule.softContrast = SoftContrast(request.detail);
+    MergeRegions(regions, mergeLab, rule, {});
     finish("merge");
 
     ZoneLayout layout;
     std::vector<InscribedCircle> circles;
-    for (int attempt = 0;; ++attempt) {
-        layout = LayOutZones(regions.ids, stats.lineWidth, 2);
+    std::vector<uint8_t> paperZone;
+    auto measure = [&] {
         circles = InscribedCircles(layout.zones, int(layout.regionOf.size()));
+        paperZone.assign(layout.regionOf.size(), 0);
+        for (size_t z = 0; z < layout.regionOf.size(); ++z)
+            if (regions.colour[layout.regionOf[z] - 1] == paperEntry) {
+                paperZone[z] = 1;
+                circles[z].diameter = INT32_MAX; // not a zone: never too small
+            }
+    };
+    std::vector<uint8_t> drop;
+    for (int attempt = 0;; ++attempt) {
+        layout = LayOutZones(regions.ids, stats.lineWidth, 2, &ink);
+        measure();
         ZoneCheck check = CheckZones(layout, regions.Count(), circles, stats.minTouchPixels);
-        if (attempt < 4) {
+        if (attempt < 1) {
             const bool moved = GiveBulgesAway(regions, layout, circles, check.isMain, stats.minTouchPixels,
-                                              int(std::ceil(half)) + 1);
+                                              int(std::ceil(half)) + 1, ink);
             if (check.regionsFail)
-                MergeRegions(regions, palette.lab, rule, check.forcedRegions);
+                MergeRegions(regions, mergeLab, rule, check.forcedRegions);
             if (moved || check.regionsFail)
                 continue;
         }
-        if (std::find(check.dropZone.begin(), check.dropZone.end(), 1) != check.dropZone.end()) {
-            DropZones(layout, check.dropZone);
-            circles = InscribedCircles(layout.zones, int(layout.regionOf.size()));
-        }
+        drop = check.dropZone;
         break;
+    }
+    // What each pixel is, before the paper and the pieces too small to tap leave the zones.
+    Raster<uint8_t> kind(w, h);
+    Raster<Rgb> detailColour(w, h);
+    std::vector<Rgb> regionRgb;
+    for (int colour : regions.colour)
+        regionRgb.push_back(colour == paperEntry ? Rgb{255, 255, 255} : palette.rgb[size_t(colour)]);
+    for (size_t i = 0; i < kind.Count(); ++i) {
+        const uint16_t uid = layout.zones.pixels[i];
+        if (ink.pixels[i])
+            kind.pixels[i] = InkPixel;
+        else if (uid == 0)
+            kind.pixels[i] = LinePixel;
+        else if (paperZone[uid - 1])
+            kind.pixels[i] = PaperPixel;
+        else if (drop[uid - 1]) {
+            kind.pixels[i] = DetailPixel;
+            detailColour.pixels[i] = regionRgb[layout.regionOf[uid - 1] - 1];
+        }
+    }
+    for (size_t z = 0; z < drop.size(); ++z)
+        drop[z] |= paperZone[z];
+    if (std::find(drop.begin(), drop.end(), 1) != drop.end()) {
+        DropZones(layout, drop);
+        measure();
     }
     const int zoneCount = int(layout.regionOf.size());
     if (zoneCount == 0)
         return Engine::Error{"nothing in the image is large enough to colour"};
 
+    // Each zone's palette entry: its region's, or on a colouring-book page one chosen for it.
+    std::vector<int> entryOfZone;
+    if (stats.lineDrawing && !request.colours) {
+        entryOfZone = LineDrawingColours(layout.zones, layout.areaOf, palette.lab, palette.rgb, random);
+    } else {
+        for (uint32_t region : layout.regionOf)
+            entryOfZone.push_back(regions.colour[region - 1]);
+    }
+
     // Palette entries that kept a zone, in bar order; ids count from 1.
-    std::vector<int> used;
-    for (uint32_t region : layout.regionOf)
-        used.push_back(regions.colour[region - 1]);
+    std::vector<int> used = entryOfZone;
     std::sort(used.begin(), used.end());
     used.erase(std::unique(used.begin(), used.end()), used.end());
     const std::vector<int> order = BarOrder(palette.lab, used);
@@ -435,12 +669,11 @@ Engine::Result<Conversion> ConvertImage(const SourceImage& source, const Convert
     picture.zones = layout.zones;
     std::vector<Rgb> colourOfZone;
     std::vector<Lab> zoneLab;
-    for (uint32_t region : layout.regionOf) {
-        const size_t entry = size_t(regions.colour[region - 1]);
-        zoneLab.push_back(palette.lab[entry]);
-        colourOfZone.push_back(palette.rgb[entry]);
+    for (int entry : entryOfZone) {
+        zoneLab.push_back(palette.lab[size_t(entry)]);
+        colourOfZone.push_back(palette.rgb[size_t(entry)]);
     }
-    PaintZones(layout, colourOfZone, picture);
+    PaintConversion(layout, kind, out.input, colourOfZone, detailColour, picture);
     out.flat = picture.colour;
     for (size_t i = 0; i < picture.zones.Count(); ++i)
         if (const uint16_t uid = picture.zones.pixels[i])
@@ -458,7 +691,7 @@ Engine::Result<Conversion> ConvertImage(const SourceImage& source, const Convert
     }
     stats.smallestDiameter = INT32_MAX;
     for (int uid = 1; uid <= zoneCount; ++uid) {
-        const int sketch = idOf[regions.colour[layout.regionOf[size_t(uid - 1)] - 1]];
+        const int sketch = idOf[entryOfZone[size_t(uid - 1)]];
         const InscribedCircle& c = circles[size_t(uid - 1)];
         picture.mark.zones.push_back({c.x, c.y, c.diameter, sketch, uid});
         picture.mark.sketches[size_t(sketch - 1)].zones.push_back(uid);
@@ -468,6 +701,22 @@ Engine::Result<Conversion> ConvertImage(const SourceImage& source, const Convert
             stats.smallestArea = layout.areaOf[size_t(uid - 1)];
         }
     }
+    stats.smallestZoneMm = stats.smallestDiameter / stats.minTouchPixels * TouchTargetMm;
+    stats.closestPaletteDeltaE = ClosestPair(picture.mark.sketches);
+    size_t inkPixels = 0, paperPixels = 0, sourceInkPixels = 0, keptInk = 0;
+    for (size_t i = 0; i < kind.Count(); ++i) {
+        inkPixels += kind.pixels[i] == InkPixel;
+        paperPixels += kind.pixels[i] == PaperPixel;
+        if (sourceInk.pixels[i]) {
+            ++sourceInkPixels;
+            keptInk += picture.lineArt.pixels[i] < 128;
+        }
+    }
+    stats.inkShare = double(inkPixels) / double(kind.Count());
+    stats.paperShare = double(paperPixels) / double(kind.Count());
+    stats.sourceInkShare = double(sourceInkPixels) / double(kind.Count());
+    stats.inkKept = sourceInkPixels ? double(keptInk) / double(sourceInkPixels) : 1.0;
+    out.kind = std::move(kind);
     const DeltaE difference = Difference(out.input, picture.zones, zoneLab);
     stats.meanDeltaE = difference.mean;
     stats.p95DeltaE = difference.p95;

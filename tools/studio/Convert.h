@@ -14,8 +14,8 @@
 
 namespace Brimora::Studio {
 
-// How small a region may be: its widest circle, as a share of the picture's long side
-// (never below the touch target the app needs).
+// How small a region may be: the touch target the app needs (twice that at low detail),
+// and how little a small region may stand out from its neighbour before it merges.
 enum class Detail { Low, Medium, High };
 std::optional<Detail> ParseDetail(std::string_view name);
 
@@ -37,6 +37,13 @@ struct ConvertStats {
     int smallestArea = 0;
     double meanDeltaE = 0;     // OKLab distance × 100 between input and coloured result, per zone pixel
     double p95DeltaE = 0;
+    bool lineDrawing = false;  // a colouring-book page: its spaces get a generated palette
+    double inkKept = 1;        // share of the source's thin dark strokes that are dark in the line art
+    double sourceInkShare = 0; // share of pixels that are such strokes in the source
+    double inkShare = 0;       // share of pixels that are the drawing's ink in the picture
+    double paperShare = 0;     // share of pixels left as paper (no zone, white)
+    double closestPaletteDeltaE = 0; // OKLab × 100; -1 for a single colour
+    double smallestZoneMm = 0; // the smallest zone's touch target at the closest zoom on a phone
     int threads = 1;
     std::vector<std::pair<std::string, double>> stepMs;
 };
@@ -45,13 +52,14 @@ struct Conversion {
     Picture picture;
     Raster<Rgb> input;   // the source at the picture's size, on white
     Raster<Rgb> flat;    // every zone in its palette colour, outlines as the line art has them
+    Raster<uint8_t> kind; // per pixel: 0 zone, 1 drawn line, 2 the drawing's ink, 3 paper, 4 a piece too small to tap
     ConvertStats stats;
 };
 
 // Turns a decoded source into a colouring page: scale, palette, regions, merging, outlines
 // and zones, labels. Same source and request, same picture. `step` is called as each of
 // the ConvertSteps steps finishes.
-inline constexpr int ConvertSteps = 6;
+inline constexpr int ConvertSteps = 7;
 Engine::Result<Conversion> ConvertImage(const SourceImage& source, const ConvertRequest& request,
                                         const std::function<void()>& step = {});
 

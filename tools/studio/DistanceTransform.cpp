@@ -1,5 +1,7 @@
 #include "tools/studio/DistanceTransform.h"
 
+#include <opencv2/core/utility.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -47,30 +49,39 @@ Raster<float> SquaredDistanceToFeatures(const Raster<uint8_t>& features, ImageEd
     // A feature row or column on each side stands for the outside of the image.
     const int pad = edge == ImageEdge::Feature ? 1 : 0;
     const int longest = std::max(w, h) + 2 * pad;
-    std::vector<double> f(longest), d(longest), z(longest + 1);
-    std::vector<int> v(longest + 1);
     std::vector<double> columns(size_t(w) * size_t(h));
-
-    for (int x = 0; x < w; ++x) {
-        const int n = h + 2 * pad;
-        if (pad)
-            f[0] = f[n - 1] = 0;
-        for (int y = 0; y < h; ++y)
-            f[y + pad] = features.At(x, y) ? 0 : Far;
-        Transform1D(f.data(), n, d.data(), v.data(), z.data());
-        for (int y = 0; y < h; ++y)
-            columns[size_t(y) * w + x] = d[y + pad];
-    }
-    for (int y = 0; y < h; ++y) {
-        const int n = w + 2 * pad;
-        if (pad)
-            f[0] = f[n - 1] = 0;
-        for (int x = 0; x < w; ++x)
-            f[x + pad] = columns[size_t(y) * w + x];
-        Transform1D(f.data(), n, d.data(), v.data(), z.data());
-        for (int x = 0; x < w; ++x)
-            out.At(x, y) = float(std::min(d[x + pad], Far));
-    }
+    // Columns, then rows, each on its own: split across threads, the same numbers.
+    struct Scratch {
+        std::vector<double> f, d, z;
+        std::vector<int> v;
+        explicit Scratch(int n) : f(size_t(n)), d(size_t(n)), z(size_t(n) + 1), v(size_t(n) + 1) {}
+    };
+    cv::parallel_for_(cv::Range(0, w), [&](const cv::Range& range) {
+        Scratch s(longest);
+        for (int x = range.start; x < range.end; ++x) {
+            const int n = h + 2 * pad;
+            if (pad)
+                s.f[0] = s.f[size_t(n - 1)] = 0;
+            for (int y = 0; y < h; ++y)
+                s.f[size_t(y + pad)] = features.At(x, y) ? 0 : Far;
+            Transform1D(s.f.data(), n, s.d.data(), s.v.data(), s.z.data());
+            for (int y = 0; y < h; ++y)
+                columns[size_t(y) * size_t(w) + size_t(x)] = s.d[size_t(y + pad)];
+        }
+    });
+    cv::parallel_for_(cv::Range(0, h), [&](const cv::Range& range) {
+        Scratch s(longest);
+        for (int y = range.start; y < range.end; ++y) {
+            const int n = w + 2 * pad;
+            if (pad)
+                s.f[0] = s.f[size_t(n - 1)] = 0;
+            for (int x = 0; x < w; ++x)
+                s.f[size_t(x + pad)] = columns[size_t(y) * size_t(w) + size_t(x)];
+            Transform1D(s.f.data(), n, s.d.data(), s.v.data(), s.z.data());
+            for (int x = 0; x < w; ++x)
+                out.At(x, y) = float(std::min(s.d[size_t(x + pad)], Far));
+        }
+    });
     return out;
 }
 

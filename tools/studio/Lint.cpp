@@ -2,10 +2,12 @@
 
 #include "app/picture/DrawMarkData.h"
 #include "engine/gfx/ImageCodec.h"
+#include "tools/studio/Oklab.h"
 #include "tools/studio/Paintability.h"
 #include "tools/studio/Raster.h"
 #include "tools/studio/ZoneMap.h"
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -223,6 +225,52 @@ public:
     }
 };
 
+Lab LabOf(const GamePlay::PaletteMarkData& p) { return FromRgb({uint8_t(p.r), uint8_t(p.g), uint8_t(p.b)}); }
+
+// Colours a player cannot tell apart on the palette bar, and white paper offered as a zone:
+// the package works, but plays badly.
+std::vector<Violation> PaletteWarnings(const ZoneRaster& ids, const GamePlay::DrawMarkData& mark,
+                                       const std::map<int, Linter::ZoneFacts>& zones) {
+    std::vector<Violation> found;
+    for (size_t i = 0; i < mark.sketches.size(); ++i)
+        for (size_t j = i + 1; j < mark.sketches.size(); ++j) {
+            const auto &a = mark.sketches[i], &b = mark.sketches[j];
+            const double d = Distance(LabOf(a), LabOf(b)) * 100;
+            if (d >= NearTwinDeltaE || a.zones.empty() || b.zones.empty())
+                continue;
+            char text[160];
+            std::snprintf(text, sizeof text, "palette colours %d and %d are %.1f apart (OKLab x 100, under %g); a player can hardly tell them apart",
+                          a.id, b.id, d, NearTwinDeltaE);
+            found.push_back({"near-twin-colours", std::nullopt, std::nullopt, text, true});
+        }
+    // Zones that touch the image edge (within the outline drawn along it).
+    constexpr int Edge = 8;
+    std::map<int, int> atEdge;
+    for (int y = 0; y < ids.height; ++y)
+        for (int x = 0; x < ids.width; ++x)
+            if (x < Edge || y < Edge || x >= ids.width - Edge || y >= ids.height - Edge)
+                if (const int id = ids.At(x, y))
+                    ++atEdge[id];
+    std::map<int, const GamePlay::PaletteMarkData*> paletteOf;
+    for (const auto& p : mark.sketches)
+        for (int uid : p.zones)
+            paletteOf[uid] = &p;
+    for (const auto& [id, count] : atEdge) {
+        const auto zone = zones.find(id);
+        const auto palette = paletteOf.find(id);
+        if (zone == zones.end() || palette == paletteOf.end())
+            continue;
+        const Lab c = LabOf(*palette->second);
+        if (c.l < 0.96 || std::hypot(c.a, c.b) > 0.02 || double(zone->second.area) < 0.02 * double(ids.Count()))
+            continue;
+        found.push_back({"white-background", id, Violation::Pixel{zone->second.x, zone->second.y},
+                         "a white zone covering " + std::to_string(zone->second.area * 100 / int(ids.Count())) +
+                             " % of the picture reaches its edge: the paper is offered for colouring, white on white",
+                         true});
+    }
+    return found;
+}
+
 } // namespace
 
 std::string Describe(const Violation& v) {
@@ -283,6 +331,8 @@ std::vector<Violation> LintFiles(const OpenedPackage& files, PaintabilityCheck p
             }
             lint.found.push_back(std::move(v));
         }
+        for (Violation& v : PaletteWarnings(ids, *mark, zones))
+            lint.found.push_back(std::move(v));
     }
     return lint.found;
 }

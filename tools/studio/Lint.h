@@ -33,6 +33,9 @@ std::string Describe(const Violation& v);
 // With Paintability::Warn, a sound zone map also gets a warning for every zone that breaks
 // the paintability rule (Paintability.h): too small to tap at the closest zoom on a phone,
 // or a number that does not fit inside it.
+// Warn also flags palette colours closer than NearTwinDeltaE (OKLab × 100) and a white zone
+// that reaches the image edge (paper offered for colouring).
+inline constexpr double NearTwinDeltaE = 5;
 enum class PaintabilityCheck { Skip, Warn };
 std::vector<Violation> LintPackage(const std::string& path, const Utility::DeploymentSettings& settings,
                                    PaintabilityCheck paintability = PaintabilityCheck::Skip);

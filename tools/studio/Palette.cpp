@@ -44,7 +44,7 @@ std::vector<PaletteColour> MakePalette(const PaletteScheme& scheme, int count, R
     std::vector<Candidate> chosen;
     // Colours closer than this in OKLab are hard to tell apart on a small palette cell;
     // crowded schemes relax it step by step rather than fail.
-    double minDistance = 0.075;
+    double minDistance = scheme.minDistance;
     int misses = 0;
     std::vector<double> lightPhase(size_t(anchors), 0.0);
     for (double& p : lightPhase)

@@ -21,6 +21,7 @@ struct PaletteScheme {
     double baseHueMin = 0; // degrees
     double baseHueMax = 360;
     std::vector<Anchor> anchors{Anchor{}};
+    double minDistance = 0.075; // OKLab; a crowded scheme relaxes it step by step
 };
 
 struct PaletteColour {

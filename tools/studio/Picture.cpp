@@ -102,16 +102,6 @@ std::vector<std::set<int>> ZoneNeighbours(const ZoneRaster& zones, int zoneCount
     return out;
 }
 
-namespace {
-
-struct ColourGroups {
-    std::vector<long> area;
-    std::vector<int> tone; // -1: any
-    std::vector<std::set<int>> neighbours;
-};
-
-// A palette index per colour group: neighbours differ where the palette allows, tones are
-// kept where they can be, and every colour is used.
 std::vector<int> AssignColours(const ColourGroups& groups, const std::vector<PaletteColour>& palette, Random& random) {
     const int groupCount = int(groups.area.size());
     const int paletteSize = int(palette.size());
@@ -182,9 +172,8 @@ std::vector<int> AssignColours(const ColourGroups& groups, const std::vector<Pal
     return colourOf;
 }
 
-} // namespace
 
-ZoneLayout LayOutZones(const Raster<uint32_t>& regions, double lineWidth, int minArea) {
+ZoneLayout LayOutZones(const Raster<uint32_t>& regions, double lineWidth, int minArea, const Raster<uint8_t>* ink) {
     const int w = regions.width, h = regions.height;
     ZoneLayout layout;
     layout.half = std::max(0.0, (lineWidth - 1) / 2);
@@ -192,7 +181,7 @@ ZoneLayout LayOutZones(const Raster<uint32_t>& regions, double lineWidth, int mi
     layout.outline = Raster<uint8_t>(w, h);
     const double half2 = layout.half * layout.half + 1e-6;
     for (size_t i = 0; i < layout.outline.Count(); ++i)
-        layout.outline.pixels[i] = layout.toLine.pixels[i] <= half2;
+        layout.outline.pixels[i] = layout.toLine.pixels[i] <= half2 || (ink && ink->pixels[i]);
 
     Raster<int> pieceOf;
     const std::vector<Piece> pieces = FindPieces(regions, layout.outline, pieceOf);

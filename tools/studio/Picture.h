@@ -40,7 +40,7 @@ struct PictureRequest {
 // Outlines lineWidth pixels wide where regions meet (and along the image edge), and the
 // zones they leave: one per 4-connected piece of a region with at least minArea pixels,
 // at most MaxZoneId (the largest kept), uids in reading order of their first pixel.
-// Smaller pieces become outline.
+// Smaller pieces become outline, and so does every pixel of `ink` (a drawing's own strokes).
 struct ZoneLayout {
     ZoneRaster zones;
     Raster<uint8_t> outline; // 1 on every pixel of no zone
@@ -49,7 +49,7 @@ struct ZoneLayout {
     std::vector<uint32_t> regionOf; // by uid - 1
     std::vector<int> areaOf;        // by uid - 1
 };
-ZoneLayout LayOutZones(const Raster<uint32_t>& regions, double lineWidth, int minArea);
+ZoneLayout LayOutZones(const Raster<uint32_t>& regions, double lineWidth, int minArea, const Raster<uint8_t>* ink = nullptr);
 
 // The colour picture (each zone in its colour, by uid - 1) and the line art, with the same
 // one-pixel soft edge along the lines in both.
@@ -59,6 +59,17 @@ void PaintZones(const ZoneLayout& layout, const std::vector<Rgb>& colourOfZone, 
 // outline pixel goes to the nearest zone (breadth first), and zones whose shares touch
 // are neighbours. Indexed by uid.
 std::vector<std::set<int>> ZoneNeighbours(const ZoneRaster& zones, int zoneCount);
+
+// Groups of zones that take one colour each, and how they touch.
+struct ColourGroups {
+    std::vector<long> area;
+    std::vector<int> tone; // the palette anchor asked for; -1: any
+    std::vector<std::set<int>> neighbours;
+};
+// A palette index per colour group: neighbours differ where the palette allows, tones are
+// kept where they can be, and every colour is used (the palette has no more colours than
+// there are groups).
+std::vector<int> AssignColours(const ColourGroups& groups, const std::vector<PaletteColour>& palette, Random& random);
 
 // Why a picture of this size and palette cannot be made (paletteSize 0: chosen later), or
 // nothing.

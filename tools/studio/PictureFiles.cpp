@@ -84,7 +84,9 @@ PictureFiles EncodePicture(const Picture& picture) {
     return files;
 }
 
-std::string EncodeThumbnail(const Raster<Rgb>& lineArt) {
+namespace {
+
+std::vector<uint8_t> ThumbnailRgba(const Raster<Rgb>& lineArt) {
     const int side = ThumbnailSide;
     const double scale = std::min(double(side) / lineArt.width, double(side) / lineArt.height);
     const int w = std::clamp(int(std::lround(lineArt.width * scale)), 1, side);
@@ -94,8 +96,10 @@ std::string EncodeThumbnail(const Raster<Rgb>& lineArt) {
 
     std::vector<uint8_t> rgba(size_t(side) * side * 4, 255);
     std::vector<double> row(size_t(lineArt.width) * 3);
+    std::vector<uint8_t> darkest(size_t(lineArt.width) * 3);
     for (int y = 0; y < h; ++y) {
         std::fill(row.begin(), row.end(), 0.0);
+        std::fill(darkest.begin(), darkest.end(), uint8_t(255));
         const Span& sy = ys[size_t(y)];
         for (size_t k = 0; k < sy.weights.size(); ++k)
             for (int x = 0; x < lineArt.width; ++x) {
@@ -103,19 +107,44 @@ std::string EncodeThumbnail(const Raster<Rgb>& lineArt) {
                 row[size_t(x) * 3] += c.r * sy.weights[k];
                 row[size_t(x) * 3 + 1] += c.g * sy.weights[k];
                 row[size_t(x) * 3 + 2] += c.b * sy.weights[k];
+                uint8_t* d = &darkest[size_t(x) * 3];
+                d[0] = std::min(d[0], c.r);
+                d[1] = std::min(d[1], c.g);
+                d[2] = std::min(d[2], c.b);
             }
         for (int x = 0; x < w; ++x) {
             const Span& sx = xs[size_t(x)];
             double sum[3] = {0, 0, 0};
+            int low[3] = {255, 255, 255};
             for (size_t k = 0; k < sx.weights.size(); ++k)
-                for (int ch = 0; ch < 3; ++ch)
-                    sum[ch] += row[size_t(sx.first + int(k)) * 3 + size_t(ch)] * sx.weights[k];
+                for (int ch = 0; ch < 3; ++ch) {
+                    const size_t at = size_t(sx.first + int(k)) * 3 + size_t(ch);
+                    sum[ch] += row[at] * sx.weights[k];
+                    low[ch] = std::min(low[ch], int(darkest[at]));
+                }
+            // Halfway between the mean and the darkest pixel behind it: a line thinner than
+            // a thumbnail pixel still reads as a line instead of fading to grey.
             uint8_t* px = &rgba[(size_t(top + y) * side + size_t(left + x)) * 4];
             for (int ch = 0; ch < 3; ++ch)
-                px[ch] = uint8_t(std::clamp(std::lround(sum[ch]), 0L, 255L));
+                px[ch] = uint8_t(std::clamp(std::lround((sum[ch] + low[ch]) / 2), 0L, 255L));
         }
     }
-    return Engine::EncodeJpeg(rgba.data(), side, side, Engine::PixelLayout::RGBA, Engine::RowOrder::TopDown, 88);
+    return rgba;
+}
+
+} // namespace
+
+std::string EncodeThumbnail(const Raster<Rgb>& lineArt) {
+    const auto rgba = ThumbnailRgba(lineArt);
+    return Engine::EncodeJpeg(rgba.data(), ThumbnailSide, ThumbnailSide, Engine::PixelLayout::RGBA, Engine::RowOrder::TopDown, 88);
+}
+
+double ThumbnailDarkShare(const Raster<Rgb>& lineArt) {
+    const auto rgba = ThumbnailRgba(lineArt);
+    size_t dark = 0;
+    for (size_t i = 0; i < rgba.size(); i += 4)
+        dark += rgba[i] * 299 + rgba[i + 1] * 587 + rgba[i + 2] * 114 < 128 * 1000;
+    return double(dark) / double(rgba.size() / 4);
 }
 
 } // namespace Brimora::Studio

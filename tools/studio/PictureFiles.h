@@ -22,6 +22,8 @@ PictureFiles EncodePicture(const Picture& picture);
 // started), fitted into a white ThumbnailSide square, as JPEG.
 inline constexpr int ThumbnailSide = 400;
 std::string EncodeThumbnail(const Raster<Rgb>& lineArt);
+// The share of the thumbnail's pixels darker than mid-grey: whether its lines read.
+double ThumbnailDarkShare(const Raster<Rgb>& lineArt);
 Raster<Rgb> ToRgb(const Raster<uint8_t>& grey);
 
 } // namespace Brimora::Studio

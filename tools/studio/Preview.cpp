@@ -82,7 +82,10 @@ void DrawNumbers(Raster<Rgb>& panel, const Picture& picture, double scale) {
     }
 }
 
-Raster<Rgb> SizeShading(const Picture& picture) {
+// Zones shaded by size (red: too small to tap), the drawing's ink in deep blue, drawn lines
+// dark grey, the paper pale and pieces too small to tap in their own colour.
+Raster<Rgb> SizeShading(const Conversion& conversion) {
+    const Picture& picture = conversion.picture;
     const ZoneRaster& zones = picture.zones;
     const double need = MinTouchPixels();
     std::vector<Rgb> shade(picture.mark.zones.size() + 1, Rgb{});
@@ -97,10 +100,16 @@ Raster<Rgb> SizeShading(const Picture& picture) {
         shade[size_t(z.uid)] = Mix({247, 170, 70}, {120, 170, 230}, t);
     }
     Raster<Rgb> out(zones.width, zones.height);
+    const bool kinds = conversion.kind.Count() == zones.Count();
     for (size_t i = 0; i < zones.Count(); ++i) {
         const uint16_t uid = zones.pixels[i];
         const double paper = picture.lineArt.pixels[i] / 255.0;
-        out.pixels[i] = Mix({40, 40, 40}, uid < shade.size() ? shade[uid] : Rgb{}, paper);
+        switch (kinds ? conversion.kind.pixels[i] : 0) {
+        case 2: out.pixels[i] = {30, 40, 160}; break;
+        case 3: out.pixels[i] = Mix({40, 40, 40}, {250, 250, 245}, paper); break;
+        case 4: out.pixels[i] = picture.colour.pixels[i]; break;
+        default: out.pixels[i] = Mix({40, 40, 40}, uid < shade.size() ? shade[uid] : Rgb{}, paper);
+        }
     }
     return out;
 }
@@ -119,7 +128,7 @@ std::string EncodePreview(const Conversion& conversion) {
     Raster<Rgb> numbered = Shrunk(lineArt, pw, ph);
     DrawNumbers(numbered, picture, double(pw) / w);
     const Raster<Rgb> panels[4] = {Shrunk(conversion.input, pw, ph), std::move(numbered), Shrunk(conversion.flat, pw, ph),
-                                   Shrunk(SizeShading(picture), pw, ph)};
+                                   Shrunk(SizeShading(conversion), pw, ph)};
 
     const int sheetW = 2 * pw + 3 * Gap, sheetH = 2 * ph + 3 * Gap;
     std::vector<uint8_t> rgba(size_t(sheetW) * size_t(sheetH) * 4);

@@ -1,6 +1,7 @@
 #include "tools/studio/Quantise.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <numeric>
 #include <unordered_map>
@@ -202,6 +203,23 @@ double MeanError(const std::vector<WeightedColour>& colours, const std::vector<L
         weight += c.weight;
     }
     return weight > 0 ? total / weight : 0;
+}
+
+double ErrorPercentile(const std::vector<WeightedColour>& colours, const std::vector<Lab>& centres, double share) {
+    std::vector<std::pair<double, double>> errors; // distance, weight
+    double total = 0;
+    for (const WeightedColour& c : colours) {
+        double d2 = 0;
+        Nearest(c.lab, centres, &d2);
+        errors.push_back({std::sqrt(d2), c.weight});
+        total += c.weight;
+    }
+    std::sort(errors.begin(), errors.end());
+    double seen = 0;
+    for (const auto& [distance, weight] : errors)
+        if ((seen += weight) >= share * total)
+            return distance;
+    return errors.empty() ? 0 : errors.back().first;
 }
 
 Raster<uint8_t> AssignPalette(const Raster<Rgb>& image, const std::vector<Lab>& palette, const std::vector<ExactColour>& exact) {

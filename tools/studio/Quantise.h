@@ -34,6 +34,8 @@ std::vector<Lab> ClusterColours(const std::vector<WeightedColour>& colours, int 
 
 // The weighted mean OKLab distance from each colour to its nearest centre.
 double MeanError(const std::vector<WeightedColour>& colours, const std::vector<Lab>& centres);
+// The distance to the nearest centre that `share` (0..1) of the weight stays within.
+double ErrorPercentile(const std::vector<WeightedColour>& colours, const std::vector<Lab>& centres, double share);
 
 // Each pixel's nearest palette entry in OKLab (through a lazily filled table of 7 bits a
 // channel). `exact` colours map to the given entries whatever their neighbours in the table.

@@ -44,46 +44,7 @@ void Compact(RegionMap& map, const std::vector<uint32_t>& rootOf) {
     map.colour = std::move(colour);
 }
 
-// Every pixel of a dissolving region (flags by id - 1) goes to the nearest region that
-// stays, breadth first from their shared edges: a stroke between two areas is shared out
-// between them, and the line between them ends up along its middle.
-void Dissolve(Raster<uint32_t>& ids, const std::vector<uint8_t>& dissolving) {
-    const int w = ids.width, h = ids.height;
-    std::vector<uint8_t> open(ids.Count());
-    for (size_t i = 0; i < ids.Count(); ++i)
-        open[i] = dissolving[ids.pixels[i] - 1];
-    std::vector<size_t> queue;
-    auto neighbours = [&](size_t i, auto&& visit) {
-        const int x = int(i % size_t(w)), y = int(i / size_t(w));
-        if (x > 0)
-            visit(i - 1);
-        if (x + 1 < w)
-            visit(i + 1);
-        if (y > 0)
-            visit(i - size_t(w));
-        if (y + 1 < h)
-            visit(i + size_t(w));
-    };
-    for (size_t i = 0; i < ids.Count(); ++i)
-        if (!open[i]) {
-            bool edge = false;
-            neighbours(i, [&](size_t j) { edge |= open[j] != 0; });
-            if (edge)
-                queue.push_back(i);
-        }
-    for (size_t head = 0; head < queue.size(); ++head) {
-        const size_t i = queue[head];
-        neighbours(i, [&](size_t j) {
-            if (open[j]) {
-                open[j] = 0;
-                ids.pixels[j] = ids.pixels[i];
-                queue.push_back(j);
-            }
-        });
-    }
-}
-
-void Merge(RegionMap& map, const std::vector<Lab>& palette, const RegionRule& rule, const std::vector<uint8_t>& forced, int depth);
+void Merge(RegionMap& map, const std::vector<Lab>& palette, const RegionRule& rule, const std::vector<uint8_t>& forced);
 
 } // namespace
 
@@ -123,7 +84,7 @@ RegionMap ConnectedRegions(const Raster<uint8_t>& labels) {
     return map;
 }
 
-std::vector<RegionShape> RegionShapes(const RegionMap& map, double carve, double diameter) {
+std::vector<RegionShape> RegionShapes(const RegionMap& map, double carve, double diameter, const Raster<uint8_t>* walls) {
     const int w = map.ids.width, h = map.ids.height;
     cv::Mat inside(h, w, CV_8U);
     for (int y = 0; y < h; ++y) {
@@ -131,7 +92,8 @@ std::vector<RegionShape> RegionShapes(const RegionMap& map, double carve, double
         for (int x = 0; x < w; ++x) {
             const uint32_t id = map.ids.At(x, y);
             const bool edge = x == 0 || y == 0 || x == w - 1 || y == h - 1 || map.ids.At(x - 1, y) != id ||
-                              map.ids.At(x + 1, y) != id || map.ids.At(x, y - 1) != id || map.ids.At(x, y + 1) != id;
+                              map.ids.At(x + 1, y) != id || map.ids.At(x, y - 1) != id || map.ids.At(x, y + 1) != id ||
+                              (walls && walls->At(x, y));
             row[x] = edge ? 0 : 255;
         }
     }
@@ -170,12 +132,12 @@ std::vector<RegionShape> RegionShapes(const RegionMap& map, double carve, double
 }
 
 void MergeRegions(RegionMap& map, const std::vector<Lab>& palette, const RegionRule& rule, const std::vector<uint8_t>& forced) {
-    Merge(map, palette, rule, forced, 0);
+    Merge(map, palette, rule, forced);
 }
 
 namespace {
 
-void Merge(RegionMap& map, const std::vector<Lab>& palette, const RegionRule& rule, const std::vector<uint8_t>& forced, int depth) {
+void Merge(RegionMap& map, const std::vector<Lab>& palette, const RegionRule& rule, const std::vector<uint8_t>& forced) {
     const int w = map.ids.width, h = map.ids.height;
     const size_t n = map.colour.size();
     if (n < 2)
@@ -207,8 +169,9 @@ void Merge(RegionMap& map, const std::vector<Lab>& palette, const RegionRule& ru
     UnionFind sets(n);
     std::vector<uint8_t> failing(n, 0);
     for (size_t i = 0; i < n; ++i)
-        failing[i] = area[i] < rule.minArea || (i < forced.size() && forced[i]);
+        failing[i] = map.colour[i] != rule.keepColour && (area[i] < rule.minArea || (i < forced.size() && forced[i]));
     size_t alive = n;
+    auto soft = [&](uint32_t i) { return map.colour[i] != rule.keepColour && area[i] < rule.softArea; };
 
     // Smallest first; an entry whose area is out of date is skipped (the region was pushed
     // again when it changed).
@@ -216,13 +179,13 @@ void Merge(RegionMap& map, const std::vector<Lab>& palette, const RegionRule& ru
         using Entry = std::pair<double, uint32_t>;
         std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
         for (uint32_t i = 0; i < n; ++i)
-            if (failing[i] && sets.Find(i) == i)
+            if ((failing[i] || soft(i)) && sets.Find(i) == i)
                 queue.push({area[i], i});
         std::vector<uint32_t> scratch;
         while (!queue.empty() && alive > 1) {
             auto [a, r] = queue.top();
             queue.pop();
-            if (sets.Find(r) != r || a != area[r] || !failing[r])
+            if (sets.Find(r) != r || a != area[r] || !(failing[r] || soft(r)))
                 continue;
             scratch.clear();
             for (uint32_t m : adjacent[r])
@@ -250,6 +213,8 @@ void Merge(RegionMap& map, const std::vector<Lab>& palette, const RegionRule& ru
                 failing[r] = 0; // nothing to merge into
                 continue;
             }
+            if (!failing[r] && bestCost >= rule.softContrast)
+                continue; // small, but it stands out
             scratch.erase(std::unique(scratch.begin(), scratch.end()), scratch.end());
             sets.Into(r, best);
             --alive;
@@ -257,8 +222,10 @@ void Merge(RegionMap& map, const std::vector<Lab>& palette, const RegionRule& ru
             auto& into = adjacent[best];
             into.insert(into.end(), scratch.begin(), scratch.end());
             std::vector<uint32_t>().swap(adjacent[r]);
-            if (failing[best] || area[best] < rule.minArea) {
+            if (map.colour[best] != rule.keepColour && (failing[best] || area[best] < rule.minArea)) {
                 failing[best] = area[best] < rule.minArea || failing[best];
+                queue.push({area[best], best});
+            } else if (soft(best)) {
                 queue.push({area[best], best});
             }
         }
@@ -270,7 +237,6 @@ void Merge(RegionMap& map, const std::vector<Lab>& palette, const RegionRule& ru
             rootOf[i] = sets.Find(i);
     };
     mergeFailing();
-    bool dissolved = false;
     // Thin regions: measured on the merged map, merged, measured again. A merge only
     // removes edges, so a region that passed keeps passing and this ends.
     for (int round = 0; round < 16 && alive > 1; ++round) {
@@ -278,26 +244,13 @@ void Merge(RegionMap& map, const std::vector<Lab>& palette, const RegionRule& ru
         RegionMap merged{map.ids, map.colour};
         for (uint32_t& id : merged.ids.pixels)
             id = rootOf[id - 1] + 1;
-        const std::vector<RegionShape> shapes = RegionShapes(merged, rule.carve, rule.minDiameter);
+        const std::vector<RegionShape> shapes = RegionShapes(merged, rule.carve, rule.minDiameter, rule.walls);
         bool any = false;
-        std::vector<uint8_t> strokes(n, 0);
-        bool anyStroke = false;
-        // Strokes: mostly thin and long (an outline, perhaps with a wide corner). Merged whole
-        // into one neighbour they would hang around it, so they are shared out instead.
-        const double longArea = 4 * rule.minArea;
         for (uint32_t i = 0; i < n; ++i) {
-            const bool root = rootOf[i] == i;
+            const bool root = rootOf[i] == i && map.colour[i] != rule.keepColour;
             const bool thin = shapes[i].coreShare < rule.minCoreShare;
-            strokes[i] = root && rule.shareOutStrokes && thin && area[i] > longArea;
-            failing[i] = root && !strokes[i] && (shapes[i].diameter < rule.minDiameter || thin);
+            failing[i] = root && (shapes[i].diameter < rule.minDiameter || thin);
             any |= failing[i] != 0;
-            anyStroke |= strokes[i] != 0;
-        }
-        if (anyStroke && depth < 4 && alive > 1) {
-            Dissolve(merged.ids, strokes);
-            map.ids = std::move(merged.ids);
-            dissolved = true;
-            break;
         }
         if (!any)
             break;
@@ -311,9 +264,6 @@ void Merge(RegionMap& map, const std::vector<Lab>& palette, const RegionRule& ru
     for (size_t i = 0; i < labels.Count(); ++i)
         labels.pixels[i] = uint8_t(map.colour[map.ids.pixels[i] - 1]);
     map = ConnectedRegions(labels);
-    // Dissolving changed which pixels the regions hold: measure them afresh.
-    if (dissolved)
-        Merge(map, palette, rule, {}, depth + 1);
 }
 
 } // namespace

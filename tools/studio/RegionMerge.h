@@ -27,9 +27,16 @@ struct RegionRule {
     double minDiameter = 0;
     double carve = 0;
     double minCoreShare = 0;
-    // Long thin regions are shared out between the regions beside them (a drawing's
-    // strokes); otherwise they merge whole like any other (a photo's thin details).
-    bool shareOutStrokes = false;
+    // Regions of this palette entry never merge into another (the paper); others may
+    // still merge into them.
+    int keepColour = -1;
+    // Regions smaller than softArea merge too when the neighbour they would join is within
+    // softContrast of their colour: low-contrast specks go, small parts that stand out stay.
+    double softArea = 0;
+    double softContrast = 0;
+    // Pixels that will be lines whatever merges (a drawing's ink): shapes are measured
+    // without them.
+    const Raster<uint8_t>* walls = nullptr;
 };
 
 // Merges every region that breaks the rule (and every region marked in `forced`, by id - 1)
@@ -44,6 +51,6 @@ struct RegionShape {
     double diameter = 0;
     double coreShare = 0;
 };
-std::vector<RegionShape> RegionShapes(const RegionMap& map, double carve, double diameter);
+std::vector<RegionShape> RegionShapes(const RegionMap& map, double carve, double diameter, const Raster<uint8_t>* walls = nullptr);
 
 } // namespace Brimora::Studio

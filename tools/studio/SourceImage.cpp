@@ -28,19 +28,24 @@ bool LooksLikeSvg(std::string_view bytes) {
     return head.find('\0') == std::string::npos && head.find("<svg") != std::string::npos;
 }
 
-// Straight alpha over white, top row first.
-Raster<Rgb> OnWhite(const Engine::DecodedImage& image) {
-    Raster<Rgb> out(image.width, image.height);
+// Straight alpha over white, top row first; the alpha is kept when any pixel has some.
+void OnWhite(const Engine::DecodedImage& image, SourceImage& out) {
+    out.pixels = Raster<Rgb>(image.width, image.height);
+    Raster<uint8_t> alpha(image.width, image.height);
+    bool translucent = false;
     for (int y = 0; y < image.height; ++y) {
         const uint8_t* row = image.argb.data() + size_t(image.height - 1 - y) * size_t(image.width) * 4;
         for (int x = 0; x < image.width; ++x) {
             const uint8_t* p = row + 4 * x;
             const int a = p[0];
             auto over = [a](int c) { return uint8_t((c * a + 255 * (255 - a) + 127) / 255); };
-            out.At(x, y) = {over(p[1]), over(p[2]), over(p[3])};
+            out.pixels.At(x, y) = {over(p[1]), over(p[2]), over(p[3])};
+            alpha.At(x, y) = uint8_t(a);
+            translucent |= a < 255;
         }
     }
-    return out;
+    if (translucent)
+        out.alpha = std::move(alpha);
 }
 
 struct GObjectUnref {
@@ -84,13 +89,12 @@ Engine::Result<SourceImage> RenderSvg(std::string_view bytes, int longSide) {
     const double scale = longSide / std::max(w, h);
     const int pw = std::max(1, int(std::lround(w * scale))), ph = std::max(1, int(std::lround(h * scale)));
 
-    std::unique_ptr<cairo_surface_t, SurfaceDestroy> surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, pw, ph));
+    std::unique_ptr<cairo_surface_t, SurfaceDestroy> surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
         return Engine::Error{"cannot make a " + std::to_string(pw) + " x " + std::to_string(ph) + " drawing surface"};
     {
+        // Drawn on a transparent surface: what the drawing leaves transparent is its paper.
         std::unique_ptr<cairo_t, ContextDestroy> cr(cairo_create(surface.get()));
-        cairo_set_source_rgb(cr.get(), 1, 1, 1);
-        cairo_paint(cr.get());
         const RsvgRectangle viewport{0, 0, double(pw), double(ph)};
         if (!rsvg_handle_render_document(handle.get(), cr.get(), &viewport, &error)) {
             std::string why = error ? error->message : "unknown error";
@@ -103,12 +107,19 @@ Engine::Result<SourceImage> RenderSvg(std::string_view bytes, int longSide) {
     SourceImage out;
     out.format = SourceFormat::Svg;
     out.pixels = Raster<Rgb>(pw, ph);
+    out.alpha = Raster<uint8_t>(pw, ph);
     const unsigned char* data = cairo_image_surface_get_data(surface.get());
     const int stride = cairo_image_surface_get_stride(surface.get());
     for (int y = 0; y < ph; ++y) {
         const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
-        for (int x = 0; x < pw; ++x)
-            out.pixels.At(x, y) = {uint8_t(row[x] >> 16), uint8_t(row[x] >> 8), uint8_t(row[x])};
+        for (int x = 0; x < pw; ++x) {
+            // Premultiplied: over white is the colour plus what the alpha leaves of the white.
+            const uint32_t p = row[x];
+            const int paper = 255 - int(p >> 24);
+            out.pixels.At(x, y) = {uint8_t(std::min(255, int((p >> 16) & 0xFF) + paper)),
+                                   uint8_t(std::min(255, int((p >> 8) & 0xFF) + paper)), uint8_t(std::min(255, int(p & 0xFF) + paper))};
+            out.alpha.At(x, y) = uint8_t(p >> 24);
+        }
     }
     return out;
 }
@@ -180,7 +191,7 @@ Engine::Result<SourceImage> DecodeSource(std::string_view bytes, int svgLongSide
         return Engine::Error{decoded.ErrorMessage()};
     SourceImage out;
     out.format = format == Engine::ImageFormat::Png ? SourceFormat::Png : SourceFormat::Jpeg;
-    out.pixels = OnWhite(*decoded);
+    OnWhite(*decoded, out);
     return out;
 }
 

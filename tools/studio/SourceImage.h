@@ -14,10 +14,12 @@ enum class SourceFormat { Png, Jpeg, Svg };
 inline constexpr long long MaxSourceBytes = 256ll << 20;
 inline constexpr long long MaxSvgBytes = 32ll << 20;
 
-// A picture to convert, opaque: transparent areas are laid on white paper.
+// A picture to convert: its pixels laid on white paper, and how opaque each one was
+// (empty when the image is opaque everywhere), so that a transparent background can stay paper.
 struct SourceImage {
     SourceFormat format = SourceFormat::Png;
     Raster<Rgb> pixels;
+    Raster<uint8_t> alpha;
 };
 
 // The largest source image converted; the picture made from it is scaled to at most

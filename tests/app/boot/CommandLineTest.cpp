@@ -8,7 +8,7 @@ using namespace Brimora;
 
 TEST(CommandLineTest, ParsesEveryOption) {
     auto r = ParseCommandLine({"--data-dir", "/d", "--assets-dir", "/a", "--headless", "--frames", "30", "--device",
-                               "tablet", "--offline", "--log-level", "error"});
+                               "tablet", "--offline", "--log-level", "error", "--window", "1280x720"});
     ASSERT_EQ(r.action, CommandLineResult::Action::Run);
     EXPECT_EQ(r.options.dataDir, "/d");
     EXPECT_EQ(r.options.assetsDir, "/a");
@@ -16,6 +16,8 @@ TEST(CommandLineTest, ParsesEveryOption) {
     EXPECT_EQ(r.options.frames, 30);
     EXPECT_EQ(r.options.device, DeviceProfile::Tablet);
     EXPECT_TRUE(r.options.offline);
+    EXPECT_EQ(r.options.windowWidth, 1280);
+    EXPECT_EQ(r.options.windowHeight, 720);
     EXPECT_EQ(r.options.logLevel, Engine::LogLevel::Error);
     EXPECT_EQ(ParseCommandLine({"--help"}).action, CommandLineResult::Action::Help);
 }
@@ -38,7 +40,7 @@ TEST(CommandLineTest, RejectsUnknownOptionsAndBadValues) {
     for (const auto& args : std::vector<std::vector<std::string>>{
              {"--bogus"}, {"--frames"}, {"--frames", "0"}, {"--frames", "ten"}, {"--device", "watch"},
              {"--log-level", "loud"}, {"--data-dir"}, {"--autopaint"}, {"--timelapse", "x.webp"},
-             {"--timelapse"}}) {
+             {"--timelapse"}, {"--window", "1280"}, {"--window", "100x720"}, {"--window", "1280x720px"}, {"--window", "x720"}}) {
         auto r = ParseCommandLine(args);
         EXPECT_EQ(r.action, CommandLineResult::Action::Error) << args[0];
         EXPECT_FALSE(r.error.empty());
