@@ -93,7 +93,9 @@ void PlayerMgr::LoadAllArchive(bool deferRebuild) {
     }
     if (statLost && !pendingRebuild)
         RebuildStat(*statArchive);
-    if (statFresh)
+    // A lost record waiting for the works is saved once rebuilt: a kill meanwhile leaves it
+    // damaged, to be rebuilt again, rather than saved with no finishes.
+    if (statFresh && !(statLost && pendingRebuild))
         SaveStat();
     const std::string favPath = IOUtility::Join(archiveDir, FavArchiveFile);
     const std::string favBytes = Engine::ReadFile(favPath, IOUtility::MaxRecordBytes).bytes;

@@ -114,8 +114,8 @@ LevelPackage::Opened::~Opened() = default;
 
 std::optional<std::string> LevelPackage::Opened::Read(File file) const {
     auto bytes = inner->Read(at[size_t(file)], password);
-    // Bytes after the end marker (a PNG's end chunk) are never decoded, only carried: a way to make a package
-    // cost memory its picture does not need.
+    // Bytes after the end marker (a PNG's end chunk) are never decoded, only carried: a way
+    // to make a package cost memory its picture does not need.
     if (bytes && file != File::Mark && !EndsAtItsEndMarker(*bytes)) {
         Refuse(id, inner->Name(at[size_t(file)]) + " holds data after its end marker");
         return std::nullopt;
