@@ -1,7 +1,7 @@
 #include "app/boot/AppHost.h"
 
 #include "app/boot/AppComponents.h"
-#include "app/boot/AppFont.h"
+#include "app/core/AppFont.h"
 #include "app/boot/SceneBuilders.h"
 #include "app/colouring/ColouringShaders.h"
 #include "app/core/DefineUtility.h"
