@@ -249,7 +249,15 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
         Launch() = {options.level, options.autopaint, options.panel, options.category};
         runtime.LoadScene(options.uiGallery ? SceneIndex::UiGallery : SceneIndex::Boot);
         // The boot scene is loaded at the end of the first frame.
-        int frames = Engine::RunFrameLoop(runtime, {options.frames, manualClock.get(), 60});
+        Engine::FrameStats stats;
+        int frames = Engine::RunFrameLoop(runtime, {options.frames, manualClock.get(), 60, options.frameStats ? &stats : nullptr});
+        for (const std::string& line : stats.Report())
+            Engine::Log::Info("FrameStats", line);
+        if (options.frameStats) {
+            const auto& ui = Engine::UiRenderSystem::Instance();
+            Engine::Log::Info("FrameStats", "drawn " + std::to_string(ui.FrameCount() - ui.SkippedCount()) + " of " +
+                                                std::to_string(ui.FrameCount()) + " frames; the others equalled the last");
+        }
         Engine::Log::Info("AppHost", "stopped after " + std::to_string(frames) + " frames");
         if (!options.screenshot.empty() && !WriteScreenshot(options.screenshot))
             status = 1;
