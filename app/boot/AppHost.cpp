@@ -7,6 +7,7 @@
 #include "app/core/DefineUtility.h"
 #include "app/core/Scenes.h"
 #include "app/images/Timelapse.h"
+#include "app/import/UIImportDialogCtrl.h"
 #include "engine/assets/FileRequest.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/Log.h"
@@ -220,6 +221,7 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
                 return 1;
             }
             Engine::SdlWindow& added = runtime.AddSystem(std::move(window.Value()));
+            added.onDropFile = [](const std::string& file) { UI::StartImport(file); };
             if (auto gl = Engine::GlRenderer::Create(added.Surface()))
                 Engine::Renderer::Install(std::move(gl.Value()));
             else
@@ -246,7 +248,7 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
             Engine::Text::SetDefaultFont(font.Font());
         RegisterComponents();
         RegisterScenes(runtime);
-        Launch() = {options.level, options.autopaint, options.panel, options.category};
+        Launch() = {options.level, options.autopaint, options.panel, options.category, options.importFile};
         runtime.LoadScene(options.uiGallery ? SceneIndex::UiGallery : SceneIndex::Boot);
         // The boot scene is loaded at the end of the first frame.
         int frames = Engine::RunFrameLoop(runtime, {options.frames, manualClock.get(), 60});

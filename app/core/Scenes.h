@@ -23,6 +23,7 @@ struct LaunchRequest {
     bool autopaint = false;
     std::optional<Module::AlbumType> panel; // the library's first panel instead of Home
     std::string category;                   // the gallery's category id
+    std::string importFile;                 // an image to make into a picture once the library is up
 };
 LaunchRequest& Launch();
 

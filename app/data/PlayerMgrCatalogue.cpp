@@ -250,12 +250,12 @@ Engine::Task<> PlayerMgr::ColorCoroutine(std::string level, std::function<void(c
     };
     GameMgr* game = GameMgr::Instance();
     const std::string z = game->ZipCacheDir();
-    const std::string outer = IOUtility::Join(z, level + ".pdf");
+    const std::string outer = IOUtility::Join(game->PackageDir(level), level + ".pdf");
     const std::string inner = IOUtility::Join(z, level + ".dat");
     const std::string color = IOUtility::Join(z + level, level + "_color.jpg");
 
     if (!IOUtility::Exists(outer)) {
-        auto body = co_await FetchCatalogueBody(IOUtility::PdfDataUrl(level));
+        auto body = GameMgr::IsCreatedLevel(level) ? std::nullopt : co_await FetchCatalogueBody(IOUtility::PdfDataUrl(level));
         if (!body) {
             deliver("");
             co_return;

@@ -132,6 +132,14 @@ void SdlWindow::EarlyUpdate() {
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
         case SDL_QUIT: rt.Quit(); break;
+        case SDL_DROPFILE:
+            if (e.drop.file) {
+                const std::string file = e.drop.file;
+                SDL_free(e.drop.file);
+                if (onDropFile)
+                    onDropFile(file);
+            }
+            break;
         case SDL_APP_WILLENTERBACKGROUND: rt.SetApplicationPaused(true); break;
         case SDL_APP_DIDENTERFOREGROUND: rt.SetApplicationPaused(false); break;
         case SDL_KEYDOWN:

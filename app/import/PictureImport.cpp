@@ -1,0 +1,112 @@
+#include "app/import/PictureImport.h"
+
+#include "app/core/GameMgr.h"
+#include "app/picture/LevelPackage.h"
+#include "engine/platform/AtomicFile.h"
+#include "tools/studio/Convert.h"
+#include "tools/studio/Package.h"
+#include "tools/studio/PictureFiles.h"
+#include "tools/studio/SourceImage.h"
+
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+
+namespace Brimora::Module {
+
+namespace fs = std::filesystem;
+using GamePlay::LevelPackage;
+
+int ImportSteps() { return Studio::ConvertSteps + 2; }
+
+namespace {
+
+// Two imports may finish together: each takes its number under this lock, and the folder it
+// writes in holds the number until the package is in place.
+std::mutex numbering;
+
+std::string Staging(const std::string& id) { return "." + id; }
+
+// The lowest number that names neither a package nor an import in progress.
+std::string TakeId(const std::string& dir) {
+    std::lock_guard lock(numbering);
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    for (int n = 1;; ++n) {
+        const std::string id = std::string(GameMgr::CreatedPrefix) + std::to_string(n);
+        const fs::path base(dir);
+        if (fs::exists(base / LevelPackage::OuterName(id), ec) || fs::exists(base / Staging(id), ec))
+            continue;
+        if (fs::create_directory(base / Staging(id), ec))
+            return id;
+        if (ec)
+            return {};
+    }
+}
+
+ImportResult Refused(std::string why) { return {ImportResult::Outcome::Refused, {}, std::move(why)}; }
+
+} // namespace
+
+ImportResult ImportPicture(const std::string& file, const std::string& dir, const Utility::DeploymentSettings& settings,
+                           ImportProgress& progress) {
+    const auto started = std::chrono::steady_clock::now();
+    auto overTime = [&] { return std::chrono::steady_clock::now() - started > std::chrono::duration<double>(MaxImportSeconds); };
+    const ImportResult cancelled{ImportResult::Outcome::Cancelled, {}, {}};
+
+    auto bytes = Studio::ReadSource(file);
+    if (!bytes)
+        return Refused(bytes.ErrorMessage());
+    auto source = Studio::DecodeSource(*bytes, ImportPictureSize);
+    if (!source)
+        return Refused(source.ErrorMessage());
+    bytes->clear();
+    ++progress.steps;
+    if (progress.cancelled)
+        return cancelled;
+
+    Studio::ConvertRequest request;
+    request.size = ImportPictureSize;
+    auto conversion = Studio::ConvertImage(*source, request, [&] { ++progress.steps; });
+    if (!conversion)
+        return Refused(conversion.ErrorMessage());
+    if (overTime())
+        return Refused("the picture took more than " + std::to_string(int(MaxImportSeconds)) + " s to convert");
+    if (progress.cancelled)
+        return cancelled;
+
+    const std::string id = TakeId(dir);
+    if (id.empty())
+        return Refused("cannot write into " + dir);
+    const fs::path stage = fs::path(dir) / Staging(id);
+    struct Cleanup {
+        fs::path path;
+        ~Cleanup() {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    } cleanup{stage};
+
+    const Studio::Picture& picture = conversion->picture;
+    auto written = Studio::WritePackage(stage.string(), id, Studio::EncodePicture(picture), settings);
+    if (!written)
+        return Refused(written.ErrorMessage());
+    std::string error;
+    const std::string thumbnail = id + ".jpg";
+    if (!Engine::WriteFileAtomic((stage / thumbnail).string(), Studio::EncodeThumbnail(Studio::ToRgb(picture.lineArt)), &error))
+        return Refused(error);
+    if (progress.cancelled)
+        return cancelled;
+    std::error_code ec;
+    fs::rename(stage / thumbnail, fs::path(dir) / thumbnail, ec);
+    if (!ec)
+        fs::rename(*written, fs::path(dir) / LevelPackage::OuterName(id), ec);
+    if (ec) {
+        fs::remove(fs::path(dir) / thumbnail, ec);
+        return Refused("cannot move the picture into " + dir);
+    }
+    ++progress.steps;
+    return {ImportResult::Outcome::Created, id, {}};
+}
+
+} // namespace Brimora::Module
