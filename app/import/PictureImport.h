@@ -19,12 +19,23 @@ struct ImportProgress {
 };
 int ImportSteps();
 
+// Why a file was refused, as the player is told it; the log has the converter's own words.
+enum class ImportRefusal { None, TooLarge, TooManyPixels, NotImage, SvgOutside, Unreadable, TooSlow, NotSaved };
+
 struct ImportResult {
     enum class Outcome { Created, Refused, Cancelled };
     Outcome outcome = Outcome::Refused;
-    std::string level;   // Created: the new picture's id
-    std::string message; // Refused: why, for the player
+    std::string level;  // Created: the new picture's id
+    ImportRefusal refusal = ImportRefusal::None;
+    std::string detail; // Refused: what the converter or the file system said
 };
+
+// The player's message for a refusal: a text key and the bound it names, if any.
+struct RefusalText {
+    const char* key;
+    long long bound;
+};
+RefusalText TextOf(ImportRefusal refusal);
 
 // Turns the image at `file` (PNG, JPEG or SVG) into a picture package "<dir>/<id>.pdf", in
 // the form the content tool writes, with its line-art thumbnail "<dir>/<id>.jpg". Both are

@@ -5,6 +5,7 @@
 #include "app/core/LocaleMgr.h"
 #include "app/core/Scenes.h"
 #include "app/data/PlayerMgr.h"
+#include "app/import/ImageChooser.h"
 #include "app/ui/ObjectMgr.h"
 #include "engine/assets/FileRequest.h"
 #include "engine/assets/Template.h"
@@ -34,6 +35,14 @@ void DropFinishedAbandoned() {
 }
 
 } // namespace
+
+std::string RefusalMessage(Module::ImportRefusal refusal) {
+    const Module::RefusalText text = Module::TextOf(refusal);
+    std::string message = StringExtension::ToLocale(text.key);
+    if (const size_t at = message.find("{0}"); at != std::string::npos)
+        message.replace(at, 3, std::to_string(text.bound));
+    return message;
+}
 
 void UIImportDialogCtrl::Awake() {
     UIWindow::Awake();
@@ -85,9 +94,9 @@ void UIImportDialogCtrl::Finish() {
         return;
     Module::GameMgr* game = Module::GameMgr::Instance();
     if (result->outcome == Outcome::Refused) {
-        Engine::Log::Warning("PictureImport", "refused " + file + ": " + result->message);
+        Engine::Log::Warning("PictureImport", "refused " + file + ": " + result->detail);
         if (Module::ObjectMgr* ui = Module::ObjectMgr::Instance())
-            ui->ShowWarningDialog(game->uiTrans.Get(), StringExtension::ToLocale("IMPORT_REFUSED") + "\n" + result->message, false);
+            ui->ShowWarningDialog(game->uiTrans.Get(), RefusalMessage(result->refusal), false);
         return;
     }
     Engine::Log::Info("PictureImport", "created " + result->level + " from " + file);
@@ -131,6 +140,7 @@ void StartImport(const std::string& file) {
 }
 
 void RegisterImportComponents() {
+    RegisterChooserComponents();
     auto& types = Engine::ComponentTypes::Instance();
     types.Declare<UIImportDialogCtrl>("UIImportDialogCtrl").Base(types.Fields<UIWindow>());
     Module::ObjectMgr::RegisterWindow<UIImportDialogCtrl>("ImportDialog");

@@ -44,6 +44,9 @@ private:
 // in the launch request, which the library starts once it opens.
 void StartImport(const std::string& file);
 
+// What the player reads for a refused file, in their language.
+std::string RefusalMessage(Module::ImportRefusal refusal);
+
 void RegisterImportComponents();
 
 } // namespace Brimora::UI
