@@ -14,6 +14,7 @@
 #include "engine/core/Node.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace Brimora::UI {
@@ -78,6 +79,10 @@ float UIImportDialogCtrl::Progress() const {
 void UIImportDialogCtrl::Update() {
     if (!work)
         return;
+    const auto now = std::chrono::steady_clock::now();
+    if (lastFrame != std::chrono::steady_clock::time_point{})
+        longestFrameMs = std::max(longestFrameMs, std::chrono::duration<double, std::milli>(now - lastFrame).count());
+    lastFrame = now;
     if (barFill)
         barFill->fillAmount = Progress();
     if (descText)
@@ -99,7 +104,8 @@ void UIImportDialogCtrl::Finish() {
             ui->ShowWarningDialog(game->uiTrans.Get(), RefusalMessage(result->refusal), false);
         return;
     }
-    Engine::Log::Info("PictureImport", "created " + result->level + " from " + file);
+    Engine::Log::Info("PictureImport", "created " + result->level + " from " + file + "; longest frame meanwhile " +
+                                           std::to_string(int(std::lround(longestFrameMs))) + " ms");
     if (Module::PlayerMgr* player = Module::PlayerMgr::Instance())
         player->AdoptCreated(result->level);
     if (Module::EventMgr* bus = Module::EventMgr::Instance()) {

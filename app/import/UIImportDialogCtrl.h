@@ -6,6 +6,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,10 @@ private:
     std::shared_ptr<Module::ImportProgress> progress;
     std::shared_ptr<Module::ImportResult> result;
     std::shared_ptr<Engine::FileRequest> work;
+    // The longest gap between two frames while the worker ran, for the log: the screen is
+    // meant to stay as smooth as without an import.
+    std::chrono::steady_clock::time_point lastFrame;
+    double longestFrameMs = 0;
 };
 
 // Shows the import of file over the current screen. Before the library is up the file waits
