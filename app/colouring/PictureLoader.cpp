@@ -93,7 +93,7 @@ bool UnpackInto(const std::shared_ptr<Unpacked>& out, const std::string& cache, 
                 return false;
             auto decoded = Engine::DecodeImage(*bytes);
             if (!decoded) {
-                Engine::Log::Warning("FileRequest", "cannot decode " + where + ": " + decoded.ErrorMessage());
+                Engine::Log::Warning("DrawCtrl", "cannot decode " + where + ": " + decoded.ErrorMessage());
                 return false;
             }
             if (decoded->width <= 0 || decoded->height <= 0)
