@@ -255,7 +255,11 @@ Engine::Task<> PlayerMgr::ColorCoroutine(std::string level, std::function<void(c
     const std::string color = IOUtility::Join(z + level, level + "_color.jpg");
 
     if (!IOUtility::Exists(outer)) {
-        auto body = GameMgr::IsCreatedLevel(level) ? std::nullopt : co_await FetchCatalogueBody(IOUtility::PdfDataUrl(level));
+        // The player's own picture is never downloaded. (A co_await inside ?: is miscompiled by
+        // gcc: its temporary is destroyed twice.)
+        std::optional<std::string> body;
+        if (!GameMgr::IsCreatedLevel(level))
+            body = co_await FetchCatalogueBody(IOUtility::PdfDataUrl(level));
         if (!body) {
             deliver("");
             co_return;

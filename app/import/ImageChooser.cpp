@@ -16,6 +16,7 @@
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace Brimora::UI {
 
@@ -49,6 +50,14 @@ public:
         case ChooserAnswer::Kind::Dismissed: break;
         }
         Engine::Object::Destroy(&GetNode());
+    }
+    // Gone with its scene while the chooser is still open: the worker is left to end with the
+    // chooser rather than waited for here.
+    void OnDestroy() override {
+        static std::vector<std::shared_ptr<Engine::FileRequest>> left;
+        std::erase_if(left, [](const auto& r) { return r->IsDone(); });
+        if (work)
+            left.push_back(std::move(work));
     }
 };
 

@@ -390,7 +390,7 @@ int main(int argc, char** argv) {
     std::map<Moment, int> kills;
     int runs = 0, killed = 0, finishes = 0;
     double openSeconds = 0.5; // learnt from the runs: how long boot and opening take
-    double importSeconds = 1; // and how long boot and an import take
+    double importSeconds = 1; // and how long boot and an import take, learnt the same way
     const auto start = Clock::now();
     auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
     while (killed < o.kills && elapsed() < o.seconds) {
@@ -411,8 +411,10 @@ int main(int argc, char** argv) {
         const auto began = Clock::now();
         RunResult r = RunOnce(o, data, level, moment, delay, frames, image.string());
         ++runs;
-        if (moment == Moment::Importing && r.log.find("[PictureImport] created") != std::string::npos)
-            importSeconds = std::max(importSeconds, std::chrono::duration<double>(Clock::now() - began).count() * 1.2);
+        // Kills should fall on both sides of the package's move into place: the window grows
+        // until some imports finish before their kill.
+        if (moment == Moment::Importing && r.log.find("[PictureImport] created") == std::string::npos)
+            importSeconds = std::min(importSeconds * 1.1, 10.0);
         if (r.sawOpened && moment != Moment::Opening)
             openSeconds = std::max(openSeconds, std::chrono::duration<double>(Clock::now() - began).count() * 0.5);
         finishes += r.sawFinished;
