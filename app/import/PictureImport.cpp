@@ -9,9 +9,13 @@
 #include "tools/studio/PictureFiles.h"
 #include "tools/studio/SourceImage.h"
 
+#include <opencv2/core/utility.hpp>
+
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 namespace Brimora::Module {
 
@@ -76,6 +80,8 @@ ImportRefusal DecodeRefusal(std::string_view bytes, const std::string& error) {
 }
 
 } // namespace
+
+void LeaveACoreForTheScreen() { cv::setNumThreads(std::max(1, int(std::thread::hardware_concurrency()) - 1)); }
 
 ImportResult ImportPicture(const std::string& file, const std::string& dir, const Utility::DeploymentSettings& settings,
                            ImportProgress& progress) {

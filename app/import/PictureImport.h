@@ -42,6 +42,10 @@ RefusalText TextOf(ImportRefusal refusal);
 // made in a folder of their own inside dir and moved in, the thumbnail first: the package in
 // place is the picture, and until then nothing of it shows. Runs on a worker; a cancel is
 // seen between the conversion's steps and leaves nothing.
+// The converter spreads its work over every core; the screen's thread keeps one to itself
+// while an import runs. The converter's results do not depend on its thread count.
+void LeaveACoreForTheScreen();
+
 ImportResult ImportPicture(const std::string& file, const std::string& dir, const Utility::DeploymentSettings& settings,
                            ImportProgress& progress);
 

@@ -65,6 +65,7 @@ void UIImportDialogCtrl::SetData(const std::string& path) {
     Engine::Log::Info("PictureImport", "converting " + file);
     work = Engine::FileRequest::RunJob([file = file, dir, settings = Utility::DefineUtility::Settings(), progress = progress,
                                         result = result] {
+        Module::LeaveACoreForTheScreen();
         *result = Module::ImportPicture(file, dir, settings, *progress);
         return result->outcome == Module::ImportResult::Outcome::Created;
     });
