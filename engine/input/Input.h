@@ -47,6 +47,9 @@ public:
     const std::string& Typed() const { return typed; }
     int Erased() const { return erased; }
     bool Submitted() const { return submitted; }
+    // Who answers the back button: run once per press, at the start of the frame, after the
+    // pointers are updated. The UI above installs it; none: the press is only flagged.
+    std::function<void()> backHandler;
 
     // With multi-touch off only the first finger down counts (as the colouring screen wants
     // while an animation runs).
