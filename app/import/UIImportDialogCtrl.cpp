@@ -39,10 +39,7 @@ void DropFinishedAbandoned() {
 
 std::string RefusalMessage(Module::ImportRefusal refusal) {
     const Module::RefusalText text = Module::TextOf(refusal);
-    std::string message = StringExtension::ToLocale(text.key);
-    if (const size_t at = message.find("{0}"); at != std::string::npos)
-        message.replace(at, 3, std::to_string(text.bound));
-    return message;
+    return StringExtension::ToLocale(text.key, {std::to_string(text.bound)});
 }
 
 void UIImportDialogCtrl::Awake() {
