@@ -173,7 +173,7 @@ Engine::Task<LoadOutcome> PictureLoader::Load() {
     // The cached package unpacks on a worker while the thumbnail loads; the steps still take
     // their results in order.
     prefetch = std::make_shared<Prefetch>();
-    if (const std::string cache = GameMgr::Instance()->ZipCacheDir(); IOUtility::Exists(cache + LevelPackage::OuterName(level)))
+    if (const std::string cache = GameMgr::Instance()->PackageDir(level); IOUtility::Exists(cache + LevelPackage::OuterName(level)))
         prefetch->unpack = Unpack(cache);
     co_await ThumbnailStep();
     lap("thumbnail");
@@ -234,6 +234,8 @@ std::shared_ptr<Engine::FileRequest> PictureLoader::Unpack(const std::string& ca
 Engine::Task<LoadOutcome> PictureLoader::DataStep() {
     const std::string cache = GameMgr::Instance()->ZipCacheDir();
     bool complete = false;
+    // The player's own picture exists only where it was made: nothing to download.
+    const bool created = GameMgr::IsCreatedLevel(session.level);
     auto unpacked = std::exchange(prefetch->unpack, nullptr);
     if (unpacked) {
         co_await Engine::UnlessDone{unpacked};
@@ -247,7 +249,7 @@ Engine::Task<LoadOutcome> PictureLoader::DataStep() {
     const std::string sources[] = {Engine::Platform::GetPaths().assetsDir + LevelPackage::ShippedPath(session.level),
                                    IOUtility::PdfDataUrl(session.level)};
     for (const std::string& url : sources) {
-        if (complete)
+        if (complete || created)
             break;
         auto request = Engine::HttpClient::Instance().Get(url, {}, DefineUtility::PackageByteLimit);
         co_await request;

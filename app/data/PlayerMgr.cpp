@@ -45,6 +45,7 @@ void PlayerMgr::Init() {
     configDir = game->GameConfigDir();
     SweepLeftoverWrites();
     LoadAllArchive(true);
+    AdoptCreatedWorks();
     LoadShippedCatalogue();
     StartCoroutine(LoadRemoteConfig());
 }
@@ -293,6 +294,22 @@ void PlayerMgr::DeleteArchive(const std::string& level, bool delCache) {
         archiveDeleted(level); // the library shows the uncoloured thumbnail again
     if (delCache)
         IOUtility::DelFile(game->ZipCacheDir() + level + ".pdf");
+    // The player's own picture goes with its package; starting it again keeps the package.
+    if (delCache && GameMgr::IsCreatedLevel(level)) {
+        IOUtility::DelFile(game->CreatedDir() + level + ".pdf");
+        IOUtility::DelFile(game->CreatedDir() + level + ".jpg");
+    }
+}
+
+void PlayerMgr::AdoptCreated(const std::string& level) {
+    if (!GameMgr::IsCreatedLevel(level) || !IsSafeId(level) || progressArchive.Find(level))
+        return;
+    progressArchive.Set(level, 1);
+    AppendIfAbsent(inProgLevels, level);
+    // While the works are being rebuilt the archive holds only what came since: saved now, it
+    // would stand for the whole list if the rebuild never finished. The rebuild saves it.
+    if (!pendingRebuild)
+        SaveProgress();
 }
 
 void PlayerMgr::DeleteCache() { IOUtility::DelDir(GameMgr::Instance()->CacheDir()); }

@@ -114,6 +114,11 @@ public:
     const std::vector<std::string>& GetFinished() const { return finishLevels; }
     int GetFinishedCount() const { return static_cast<int>(finishLevels.size()); }
     void DeleteArchive(const std::string& level, bool delCache);
+    // A picture the player made is in their works from the moment its package is in place:
+    // in progress until it is finished. Run by Init for every package of CreatedDir, which also
+    // clears what a killed import left there; the import calls it for the new one.
+    void AdoptCreated(const std::string& level);
+    void AdoptCreatedWorks();
     // Told of every DeleteArchive; the thumbnail loader, a layer above, drops the picture's texture.
     std::function<void(const std::string&)> archiveDeleted;
     // The percent of regions (0: not known, to 100) that a picture's progress file at file

@@ -271,7 +271,7 @@ Engine::Task<> PlayerMgr::ColorCoroutine(std::string level, std::function<void(c
     };
     GameMgr* game = GameMgr::Instance();
     const std::string z = game->ZipCacheDir();
-    const std::string outer = IOUtility::Join(z, level + ".pdf");
+    const std::string outer = IOUtility::Join(game->PackageDir(level), level + ".pdf");
     if (!packageColour) {
         Engine::Log::Error("PlayerMgr", "no package reader for the coloured image of " + level);
         deliver("");
@@ -279,7 +279,10 @@ Engine::Task<> PlayerMgr::ColorCoroutine(std::string level, std::function<void(c
     }
     std::optional<std::string> body;
     if (!IOUtility::Exists(outer)) {
-        body = co_await FetchCatalogueBody(IOUtility::PdfDataUrl(level));
+        // The player's own picture is never downloaded. (A co_await inside ?: is miscompiled by
+        // gcc: its temporary is destroyed twice.)
+        if (!GameMgr::IsCreatedLevel(level))
+            body = co_await FetchCatalogueBody(IOUtility::PdfDataUrl(level));
         if (!body) {
             deliver("");
             co_return;
@@ -292,7 +295,8 @@ Engine::Task<> PlayerMgr::ColorCoroutine(std::string level, std::function<void(c
     });
     co_await read;
     if (!read->Succeeded()) {
-        if (!body) {
+        // A cached package that does not open is dropped; the player's own picture never is.
+        if (!body && !GameMgr::IsCreatedLevel(level)) {
             Engine::Log::Warning("PlayerMgr", "dropped the cached package of " + level + ": it does not open");
             IOUtility::DelFile(outer);
         }

@@ -124,4 +124,32 @@ Engine::OrderedMap<std::string, int> PlayerMgr::RebuildProgress(const SavedProgr
     return rebuilt;
 }
 
+void PlayerMgr::AdoptCreatedWorks() {
+    const std::string dir = GameMgr::Instance()->CreatedDir();
+    std::vector<std::string> packages;
+    std::vector<fs::path> leftovers;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::string stem = it->path().stem().string();
+        const std::string ext = it->path().extension().string();
+        if (name.starts_with(".")) {
+            leftovers.push_back(it->path()); // an import that did not finish
+        } else if (ext == ".pdf" && GameMgr::IsCreatedLevel(stem) && IsSafeId(stem)) {
+            packages.push_back(stem);
+        } else if (ext == ".jpg" && !fs::exists(it->path().parent_path() / (stem + ".pdf"))) {
+            leftovers.push_back(it->path()); // the thumbnail goes in first, the package last
+        }
+    }
+    for (const fs::path& path : leftovers) {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    if (!leftovers.empty())
+        Engine::Log::Info("PlayerMgr", "cleared " + std::to_string(leftovers.size()) + " leftovers of unfinished imports");
+    std::sort(packages.begin(), packages.end());
+    for (const std::string& level : packages)
+        AdoptCreated(level);
+}
+
 } // namespace Brimora::Module

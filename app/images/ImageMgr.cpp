@@ -273,7 +273,9 @@ Engine::Task<> ImageMgr::Load(std::weak_ptr<ImageLoadTask> weakTask) {
 
     GameMgr* game = GameMgr::Instance();
     const std::string dataPath = game->GameThumbnailDir() + level + "_t.jpg";
-    const std::string cachePath = game->ThumbnailCacheDir() + level + ".jpg";
+    // The player's own picture keeps its line-art thumbnail beside its package.
+    const bool created = GameMgr::IsCreatedLevel(level);
+    const std::string cachePath = (created ? game->CreatedDir() : game->ThumbnailCacheDir()) + level + ".jpg";
     if (PlayerMgr* player = PlayerMgr::Instance();
         player && player->GetState(level) == LevelState::Finished && !IOUtility::Exists(dataPath))
         co_await RestoreFinishedThumbnail(level);
@@ -329,7 +331,8 @@ Engine::Task<> ImageMgr::Load(std::weak_ptr<ImageLoadTask> weakTask) {
                 IOUtility::SaveImage(fetch->body, game->ThumbnailCacheDir(), level + ".jpg");
         } else if (source != Source::Server) {
             Engine::Log::Warning("ImageMgr", "dropped an unreadable thumbnail file of " + level);
-            IOUtility::DelFile(source == Source::Saved ? dataPath : cachePath);
+            if (source == Source::Saved || !created)
+                IOUtility::DelFile(source == Source::Saved ? dataPath : cachePath);
         } else {
             Engine::Log::Warning("ImageMgr", "the server's thumbnail of " + level + " is not an image");
         }

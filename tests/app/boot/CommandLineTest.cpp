@@ -21,6 +21,10 @@ TEST(CommandLineTest, ParsesEveryOption) {
     EXPECT_EQ(r.options.logLevel, Engine::LogLevel::Error);
     EXPECT_TRUE(r.options.frameStats);
     EXPECT_EQ(ParseCommandLine({"--help"}).action, CommandLineResult::Action::Help);
+    auto imported = ParseCommandLine({"--import", "/p/house.svg", "--autopaint"});
+    ASSERT_EQ(imported.action, CommandLineResult::Action::Run) << imported.error;
+    EXPECT_EQ(imported.options.importFile, "/p/house.svg");
+    EXPECT_TRUE(imported.options.autopaint);
 }
 
 TEST(CommandLineTest, DirectoriesAreMadeAbsolute) {
@@ -41,7 +45,7 @@ TEST(CommandLineTest, RejectsUnknownOptionsAndBadValues) {
     for (const auto& args : std::vector<std::vector<std::string>>{
              {"--bogus"}, {"--frames"}, {"--frames", "0"}, {"--frames", "ten"}, {"--device", "watch"},
              {"--log-level", "loud"}, {"--data-dir"}, {"--autopaint"}, {"--timelapse", "x.webp"},
-             {"--timelapse"}, {"--window", "1280"}, {"--window", "100x720"}, {"--window", "1280x720px"}, {"--window", "x720"}}) {
+             {"--timelapse"}, {"--import"}, {"--import", "a.png", "--level", "an01"}, {"--window", "1280"}, {"--window", "100x720"}, {"--window", "1280x720px"}, {"--window", "x720"}}) {
         auto r = ParseCommandLine(args);
         EXPECT_EQ(r.action, CommandLineResult::Action::Error) << args[0];
         EXPECT_FALSE(r.error.empty());
