@@ -177,7 +177,8 @@ ZoneLayout LayOutZones(const Raster<uint32_t>& regions, double lineWidth, int mi
     const int w = regions.width, h = regions.height;
     ZoneLayout layout;
     layout.half = std::max(0.0, (lineWidth - 1) / 2);
-    layout.toLine = SquaredDistanceToFeatures(Boundaries(regions), ImageEdge::Open);
+    // Only the line and its soft edge read the distance.
+    layout.toLine = SquaredDistanceWithin(Boundaries(regions), ImageEdge::Open, int(std::ceil(layout.half)) + 2);
     layout.outline = Raster<uint8_t>(w, h);
     const double half2 = layout.half * layout.half + 1e-6;
     for (size_t i = 0; i < layout.outline.Count(); ++i)
