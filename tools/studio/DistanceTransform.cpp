@@ -143,19 +143,27 @@ Raster<float> SquaredDistanceWithin(const Raster<uint8_t>& features, ImageEdge e
         }
     });
     // Along the rows only columns within the limit can hold a nearer feature: a feature
-    // within it lies in one of them and its column distance is not capped.
+    // within it lies in one of them, and its column distance is not capped. Each such column
+    // offers its distance to the pixels beside it as far as that stays within the limit,
+    // and only on a side where its neighbour's is larger (else the neighbour's offer is
+    // nearer everywhere on that side).
+    const int limit2 = limit * limit;
     cv::parallel_for_(cv::Range(0, h), [&](const cv::Range& range) {
         std::vector<int> best(static_cast<size_t>(w));
         for (int y = range.start; y < range.end; ++y) {
             const int* c = &column.pixels[size_t(y) * size_t(w)];
-            std::copy(c, c + w, best.begin());
-            for (int dx = 1; dx <= limit; ++dx) {
-                const int dd = dx * dx;
-                int* b = best.data();
-                for (int x = 0; x + dx < w; ++x)
-                    b[x] = std::min(b[x], c[x + dx] + dd);
-                for (int x = dx; x < w; ++x)
-                    b[x] = std::min(b[x], c[x - dx] + dd);
+            int* b = best.data();
+            std::copy(c, c + w, b);
+            for (int x = 0; x < w; ++x) {
+                const int own = c[x];
+                if (own + 1 > limit2)
+                    continue;
+                if (x + 1 < w && c[x + 1] > own)
+                    for (int dx = 1; x + dx < w && own + dx * dx <= limit2; ++dx)
+                        b[x + dx] = std::min(b[x + dx], own + dx * dx);
+                if (x > 0 && c[x - 1] > own)
+                    for (int dx = 1; x - dx >= 0 && own + dx * dx <= limit2; ++dx)
+                        b[x - dx] = std::min(b[x - dx], own + dx * dx);
             }
             float* o = &out.pixels[size_t(y) * size_t(w)];
             for (int x = 0; x < w; ++x) {

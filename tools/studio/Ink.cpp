@@ -5,6 +5,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -78,13 +79,17 @@ std::vector<Raster<uint8_t>> ThinParts(const Raster<uint8_t>& mask, const std::v
     Raster<uint8_t> outside(mask.width, mask.height);
     for (size_t i = 0; i < mask.Count(); ++i)
         outside.pixels[i] = !mask.pixels[i];
-    const Raster<float> toOutside = SquaredDistanceToFeatures(outside, ImageEdge::Open);
+    // Only whether a distance passes the widest reach matters.
+    double widest = 0;
+    for (double width : widths)
+        widest = std::max(widest, width);
+    const Raster<float> toOutside = SquaredDistanceWithin(outside, ImageEdge::Open, int(std::ceil(widest / 2 + 0.5)));
     for (double width : widths) {
         const float reach = float(width / 2 + 0.5), reach2 = reach * reach;
         Raster<uint8_t> core(mask.width, mask.height);
         for (size_t i = 0; i < mask.Count(); ++i)
             core.pixels[i] = toOutside.pixels[i] > reach2;
-        const Raster<float> toCore = SquaredDistanceToFeatures(core, ImageEdge::Open);
+        const Raster<float> toCore = SquaredDistanceWithin(core, ImageEdge::Open, int(std::ceil(reach)));
         Raster<uint8_t> thin(mask.width, mask.height);
         for (size_t i = 0; i < mask.Count(); ++i)
             thin.pixels[i] = mask.pixels[i] && toCore.pixels[i] > reach2;
