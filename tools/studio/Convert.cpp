@@ -303,6 +303,40 @@ void DropZones(ZoneLayout& layout, const std::vector<uint8_t>& drop) {
     layout.areaOf = std::move(areaOf);
 }
 
+// A white region that reaches the picture's edge is paper too: the pale end of a
+// background's gradient, a white margin off the exact white the paper test takes. White on
+// white is no zone. Returns whether any region changed.
+bool PaperAtTheEdge(RegionMap& regions, const std::vector<Lab>& palette, int paperEntry) {
+    constexpr int Edge = 8; // as far in as lint looks
+    const int w = regions.ids.width, h = regions.ids.height;
+    std::vector<uint8_t> atEdge(size_t(regions.Count()), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (x == Edge && y >= Edge && y < h - Edge)
+                x = std::max(x, w - Edge);
+            atEdge[regions.ids.At(x, y) - 1] = 1;
+        }
+    bool any = false;
+    for (int r = 0; r < regions.Count(); ++r) {
+        const int entry = regions.colour[size_t(r)];
+        if (!atEdge[size_t(r)] || entry == paperEntry)
+            continue;
+        const Lab& c = palette[size_t(entry)];
+        if (c.l >= 0.96 && std::hypot(c.a, c.b) <= 0.02) {
+            regions.colour[size_t(r)] = paperEntry;
+            any = true;
+        }
+    }
+    return any;
+}
+
+Raster<uint8_t> LabelsOf(const RegionMap& regions) {
+    Raster<uint8_t> labels(regions.ids.width, regions.ids.height);
+    for (size_t i = 0; i < labels.Count(); ++i)
+        labels.pixels[i] = uint8_t(regions.colour[regions.ids.pixels[i] - 1]);
+    return labels;
+}
+
 struct DeltaE {
     double mean = 0, p95 = 0;
 };
@@ -630,6 +664,8 @@ Engine::Result<Conversion> ConvertImage(const SourceImage& source, const Convert
     rule.softArea = std::numbers::pi / 4 * softDiameter * softDiameter;
     rule.softContrast = SoftContrast(request.detail);
     MergeRegions(regions, mergeLab, rule, {});
+    if (drawing && PaperAtTheEdge(regions, palette.lab, paperEntry))
+        regions = ConnectedRegions(LabelsOf(regions));
     finish("merge");
 
     ZoneLayout layout;
