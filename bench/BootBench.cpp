@@ -10,10 +10,10 @@
 // a screen would show it), on a warm data directory, by where the glyph atlas comes from.
 
 #include "app/boot/AppComponents.h"
-#include "app/boot/AppFont.h"
 #include "app/boot/AppHost.h"
 #include "app/boot/SceneBuilders.h"
 #include "app/colouring/ColouringShaders.h"
+#include "app/core/AppFont.h"
 #include "app/core/DefineUtility.h"
 #include "app/core/Scenes.h"
 #include "app/core/EventMgr.h"

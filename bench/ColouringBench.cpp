@@ -4,8 +4,8 @@
 //     uploaded), beside a copy of those rows (the floor of updating the board);
 //   - a frame with about 3,000 number labels in view, beside appending the same quads to a
 //     draw list;
-//   - opening the cached package until touch is enabled, by loading step, beside the raw
-//     unzips and decodes of the same package one after the other;
+//   - opening the cached package until touch is enabled, by loading step and with its longest
+//     frame, beside the raw unzips and decodes of the same package one after the other;
 //   - the resident memory of a session after opening and after 200 taps.
 // Each runs with the CPU NullRenderer (it records the frame; nothing is rasterised) and,
 // when an offscreen GL context can be made, with GlRenderer. Tap and label frames are
@@ -377,6 +377,7 @@ public:
         int frames = 0;
         const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(FrameSeconds));
         auto vsync = Clock::now();
+        longestFrameMs = 0;
         for (;;) {
             if (pacing == Pacing::Paced60 && frames > 0) {
                 const auto now = Clock::now();
@@ -384,7 +385,9 @@ public:
                     vsync += period;
                 std::this_thread::sleep_until(vsync);
             }
+            const auto frameStart = Clock::now();
             Frame();
+            longestFrameMs = std::max(longestFrameMs, MsSince(frameStart));
             ++frames;
             if (GameMgr::Instance()->loadDrawError == -1)
                 return -1;
@@ -413,6 +416,7 @@ public:
     Engine::ManualClock clock{Engine::DateTime(2024, 3, 3, 10, 0, 0)};
     std::unique_ptr<Engine::Runtime> runtime;
     Engine::Ref<DrawCtrl> session;
+    double longestFrameMs = 0; // of the last Open: the frame a player sees freeze
     Engine::FakeDeviceInfo* fakeDevice = nullptr;
     Engine::FakeAnalytics* fakeAnalytics = nullptr;
     std::string error;
@@ -821,7 +825,7 @@ void BM_OpenCachedPicture(benchmark::State& state) {
     const RawParts raw = MeasureRawParts(pkg);
     std::map<std::string, double> steps;
     std::vector<std::string> order;
-    double wallMs = 0, frames = 0;
+    double wallMs = 0, frames = 0, longestFrame = 0;
     for (auto _ : state) {
         state.PauseTiming();
         w.Close();
@@ -839,6 +843,7 @@ void BM_OpenCachedPicture(benchmark::State& state) {
         }
         wallMs += ms;
         frames += n;
+        longestFrame = std::max(longestFrame, w.longestFrameMs);
         for (const auto& [step, stepMs] : w.Session()->loadTimes) {
             if (!steps.contains(step))
                 order.emplace_back(step);
@@ -856,6 +861,7 @@ void BM_OpenCachedPicture(benchmark::State& state) {
     }
     state.counters["scene_ms"] = wallMs / iterations - stepSum; // building the scene, frames before the first step
     state.counters["frames"] = frames / iterations;
+    state.counters["longest_frame_ms"] = longestFrame;
     state.counters["raw_unzip_ms"] = raw.unzipOuter + raw.unzipInner;
     state.counters["raw_decode_ms"] = raw.decodeColour + raw.decodeZone + raw.decodeLineArt;
     state.counters["raw_sum_ms"] = raw.Sum();

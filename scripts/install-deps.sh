@@ -13,7 +13,8 @@ packages=(
   libturbojpeg0-dev libjpeg62-turbo-dev libpng-dev libwebp-dev
   libopencv-imgproc-dev librsvg2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth nginx python3 zip unzip openssl
+  xvfb xauth nginx wrk python3 zip unzip openssl
+  slurm-wlm munge
 )
 if [ "${1:-}" = "--quality" ]; then
   packages+=(openclipart-svg mate-backgrounds)

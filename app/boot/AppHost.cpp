@@ -1,7 +1,7 @@
 #include "app/boot/AppHost.h"
 
 #include "app/boot/AppComponents.h"
-#include "app/boot/AppFont.h"
+#include "app/core/AppFont.h"
 #include "app/boot/SceneBuilders.h"
 #include "app/colouring/ColouringShaders.h"
 #include "app/core/DefineUtility.h"
@@ -177,8 +177,11 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
 
     Engine::ScreenMetrics screen = ScreenFor(options.device);
     Engine::Platform::SetPaths({dataDir, assetsDir});
+    std::vector<std::string> servers{settings->PDFUrl, settings->CfgUrl};
+    servers.insert(servers.end(), settings->PDFFallbackUrls.begin(), settings->PDFFallbackUrls.end());
+    servers.insert(servers.end(), settings->CfgFallbackUrls.begin(), settings->CfgFallbackUrls.end());
     Engine::Platform::SetDevice(std::make_unique<Engine::DesktopDeviceInfo>(Engine::DesktopDeviceConfig{
-        screen, options.offline, {settings->PDFUrl, settings->CfgUrl}, AppVersion, ProductName, settings->PackageId}));
+        screen, options.offline, std::move(servers), AppVersion, ProductName, settings->PackageId}));
     if (dataDirUsable)
         Engine::Platform::SetPrefs(std::make_unique<Engine::FilePreferenceStore>(dataDir + "/preferences.json"));
     else
@@ -223,7 +226,14 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
                 Engine::Log::Error("AppHost", "cannot draw with OpenGL: " + gl.ErrorMessage());
         }
         GamePlay::RegisterColouringShaders(Engine::Renderer::Current()); // the GL one, or headless the CPU one
-        Engine::HttpClient::Instance().SetTimeoutSeconds(settings->RequestTimeoutSeconds);
+        Engine::HttpClient& http = Engine::HttpClient::Instance();
+        http.SetTimeoutSeconds(settings->RequestTimeoutSeconds);
+        for (auto [primary, fallbacks] : {std::pair{&settings->PDFUrl, &settings->PDFFallbackUrls},
+                                          std::pair{&settings->CfgUrl, &settings->CfgFallbackUrls}}) {
+            std::vector<std::string> bases{*primary};
+            bases.insert(bases.end(), fallbacks->begin(), fallbacks->end());
+            http.AddMirrors(std::move(bases));
+        }
         if (options.headless) {
             Engine::Screen::Set(screen.width, screen.height, screen.dpi);
             Engine::FileRequest::SetWaitOnPoll(true);

@@ -1,14 +1,12 @@
 #pragma once
 
 #include "app/boot/CommandLine.h"
+#include "app/core/AppFont.h"
 #include "engine/platform/DeviceInfo.h"
 
 #include <string>
 
 namespace Brimora {
-
-// The desktop product name, also the boot screen's title.
-inline constexpr const char* ProductName = "Brimora";
 
 // The desktop host: installs the platform services, opens the window (or runs headless),
 // boots the app and runs frames until it quits. Returns the process exit status.

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/colouring/FillSession.h"
+#include "app/colouring/FinishFlow.h"
+#include "app/colouring/PictureLoader.h"
 #include "app/core/EventMgr.h"
 #include "app/picture/DrawEngine.h"
 #include "app/picture/DrawMarkData.h"
@@ -27,10 +30,6 @@ namespace Brimora {
 class DrawSceneCtrl;
 }
 
-namespace Engine {
-class FileRequest;
-}
-
 namespace Brimora::GamePlay {
 
 class PaletteListView;
@@ -41,6 +40,11 @@ class DrawUICtrl;
 // opens until the player leaves it. The picture is shown in this node's local frame: origin
 // at the picture's centre, one unit per pixel, y up; mainCamera's orthographic size is the
 // zoom. Main thread only.
+//
+// It holds the scene's wiring and is the face of three parts that do the work: the loader
+// (PictureLoader) opens the picture, the fill session (FillSession) holds it and takes the
+// player's taps, fills and save points, and the finish flow (FinishFlow) completes, replays,
+// auto-colours and leaves. The session's state is the fill session's, under the names below.
 class DrawCtrl final : public Engine::Component {
 public:
     // Scene wiring.
@@ -62,150 +66,117 @@ public:
     std::shared_ptr<const Engine::AudioClip> colorClip;
     std::shared_ptr<const Engine::AudioClip> levelClip;
 
-    // Session state.
-    std::string level;
-    int32_t texWidth = 0;
-    int32_t texHeight = 0;
-    std::shared_ptr<Engine::Texture> drawBoard;
-    std::unique_ptr<DrawEngine> drawEngine;
-    DrawMarkData drawMarkData;
-    std::map<int, float> paletteProgDict;
-    std::vector<int> curPalettes;
-    DrawProgress drawProg;
-    int32_t curPaletteIdx = -1;
-    std::unordered_map<int, Engine::Ref<Engine::Node>> numDict;
-    bool saveFlag = false;
-    bool isDirty = false;
-    bool isInited = false;
-    std::shared_ptr<Engine::Texture> colorThumb;
-    int32_t thumbSize;
-    float timer = 0;
-
     DrawCtrl();
+    ~DrawCtrl() override;
 
     void Start() override;
     void Update() override;
     void OnDestroy() override;
     void OnApplicationQuit() override;
 
+private:
+    // The session in its three parts; the names below are theirs.
+    friend class FillSession;
+    friend class PictureLoader;
+    friend class FinishFlow;
+    FillSession session{*this};
+    PictureLoader loader{*this, session};
+    FinishFlow finish{*this, session};
+
+public:
+    // Session state.
+    std::string& level = session.level;
+    int32_t& texWidth = session.texWidth;
+    int32_t& texHeight = session.texHeight;
+    std::shared_ptr<Engine::Texture>& drawBoard = session.drawBoard;
+    std::unique_ptr<DrawEngine>& drawEngine = session.drawEngine;
+    DrawMarkData& drawMarkData = session.drawMarkData;
+    std::map<int, float>& paletteProgDict = session.paletteProgDict;
+    std::vector<int>& curPalettes = session.curPalettes;
+    DrawProgress& drawProg = session.drawProg;
+    int32_t& curPaletteIdx = session.curPaletteIdx;
+    std::unordered_map<int, Engine::Ref<Engine::Node>>& numDict = session.numDict;
+    bool& saveFlag = session.saveFlag;
+    bool& isDirty = session.isDirty;
+    bool isInited = false;
+    std::shared_ptr<Engine::Texture>& colorThumb = session.colorThumb;
+    int32_t& thumbSize = session.thumbSize;
+    float& timer = session.timer;
+    // Wall milliseconds of each loading step of the last opening, in order (logged when the
+    // picture is ready).
+    std::vector<std::pair<const char*, double>>& loadTimes = loader.loadTimes;
+
     // Loading.
     void BeforeInit();
     void AfterInit();
-    void InitNums();
-    void SetHighlight(int prePaletteIndex);
-    void RecoverDrawBoard();
-    float PaletteProgress(int paletteId) const;
+    void InitNums() { session.InitNums(); }
+    void SetHighlight(int prePaletteIndex) { session.SetHighlight(prePaletteIndex); }
+    void RecoverDrawBoard() { session.RecoverDrawBoard(); }
+    float PaletteProgress(int paletteId) const { return session.PaletteProgress(paletteId); }
     void Error();
     void RemoveCache();
 
     // Input and bookkeeping.
-    void EnableTouch();
-    void DisableTouch();
-    bool TouchEnabled() const { return touchEnabled; }
+    void EnableTouch() { session.SetTouch(true); }
+    void DisableTouch() { session.SetTouch(false); }
+    bool TouchEnabled() const { return session.TouchEnabled(); }
     void PaletteSelectHandler(const Engine::Object* sender, const Module::EventArgs& e);
-    void OnTapGesture(Engine::Vec2 screen);
-    void OnTapColor(Engine::Vec2 normalPos, Engine::Vec2 pressPos);
-    bool DrawColor(int x, int y, Engine::Vec2 pressPos);
-    void OnLongTapGesture(Engine::Vec2 screen);
-    void OnLongColor(Engine::Vec2 normalPos, Engine::Vec2 pressPos);
-    bool DrawLongColor(int x, int y, Engine::Vec2 pressPos);
-    static Engine::Color PaletteToColor(const DrawMarkData& data, int sketchId);
+    void OnTapGesture(Engine::Vec2 screen) { session.OnTapGesture(screen); }
+    void OnTapColor(Engine::Vec2 normalPos, Engine::Vec2 pressPos) { session.OnTapColor(normalPos, pressPos); }
+    bool DrawColor(int x, int y, Engine::Vec2 pressPos) { return session.DrawColor(x, y, pressPos); }
+    void OnLongTapGesture(Engine::Vec2 screen) { session.OnLongTapGesture(screen); }
+    void OnLongColor(Engine::Vec2 normalPos, Engine::Vec2 pressPos) { session.OnLongColor(normalPos, pressPos); }
+    bool DrawLongColor(int x, int y, Engine::Vec2 pressPos) { return session.DrawLongColor(x, y, pressPos); }
+    static Engine::Color PaletteToColor(const DrawMarkData& data, int sketchId) {
+        return FillSession::PaletteToColor(data, sketchId);
+    }
     Engine::Color PaletteToColor(int sketchId) const { return PaletteToColor(drawMarkData, sketchId); }
-    void UpdateDrawResult(int zoneId);
-    void UpdatePaletteResult(const std::vector<int>& zones);
-    void UpdateNums(int zoneId);
+    void UpdateDrawResult(int zoneId) { session.UpdateDrawResult(zoneId); }
+    void UpdatePaletteResult(const std::vector<int>& zones) { session.UpdatePaletteResult(zones); }
+    void UpdateNums(int zoneId) { session.UpdateNums(zoneId); }
     // False when the progress could not be written; it stays due for the next save point.
-    bool SaveDrawProgress();
-    void PlayColorClip();
+    bool SaveDrawProgress() { return session.SaveDrawProgress(); }
+    void PlayColorClip() { session.PlayColorClip(); }
     // The raster point of a screen point: through mainCamera into this node's frame, then
     // shifted by (texWidth div 2, texHeight div 2).
-    Engine::Vec2 ScreenToRaster(Engine::Vec2 screen) const;
-    bool InTouchArea(Engine::Vec2 screen) const;
+    Engine::Vec2 ScreenToRaster(Engine::Vec2 screen) const { return session.ScreenToRaster(screen); }
+    bool InTouchArea(Engine::Vec2 screen) const { return session.InTouchArea(screen); }
 
     // Hint, fill, zoom.
-    void DoHint();
-    void DoFill();
-    void DoZoom();
+    void DoHint() { session.DoHint(); }
+    void DoFill() { session.DoFill(); }
+    void DoZoom() { session.DoZoom(); }
 
     // Finish, replay, auto-colouring, leaving.
-    void FinishDraw();
-    void OnFinish();
-    void Replay();
-    void StartAutoPaint();
-    void PlayLevelClip();
-    void SaveThumbnail(bool finish);
-    void OnQuit();
-    void BeforeExit();
+    void FinishDraw() { finish.FinishDraw(); }
+    void OnFinish() { finish.OnFinish(); }
+    void Replay() { finish.Replay(); }
+    void StartAutoPaint() { finish.StartAutoPaint(); }
+    void PlayLevelClip() { finish.PlayLevelClip(); }
+    void SaveThumbnail(bool finishing) { finish.SaveThumbnail(finishing); }
+    void OnQuit() { finish.OnQuit(); }
+    void BeforeExit() { finish.BeforeExit(); }
 
     // The zone effect of a tap fill; onComplete is passed on and not called here.
     void DrawEffect(std::vector<Point>& pointArray, std::pair<int, int> minPt, std::pair<int, int> maxPt, int x, int y,
-                    std::function<void(bool)> onComplete = {});
-    static void TransPtArrayToMin(std::vector<Point>& nodes, std::pair<int, int> minPt);
-    static std::pair<int, int> TransPtToMin(std::pair<int, int> point, std::pair<int, int> minPt);
-
-    // Wall milliseconds of each loading step of the last opening, in order (logged when the
-    // picture is ready): where opening time goes, on a device as in the benchmarks.
-    std::vector<std::pair<const char*, double>> loadTimes;
+                    std::function<void(bool)> onComplete = {}) {
+        session.DrawEffect(pointArray, minPt, maxPt, x, y, std::move(onComplete));
+    }
+    static void TransPtArrayToMin(std::vector<Point>& nodes, std::pair<int, int> minPt) {
+        FillSession::TransPtArrayToMin(nodes, minPt);
+    }
+    static std::pair<int, int> TransPtToMin(std::pair<int, int> point, std::pair<int, int> minPt) {
+        return FillSession::TransPtToMin(point, minPt);
+    }
 
     // Phases of the session, for the screen and tests.
-    bool IsFinishing() const { return finishing; }
-    bool IsReplaying() const { return replaying; }
-    bool IsAutoPainting() const { return autoPainting; }
+    SessionPhase Phase() const { return finish.Phase(); }
+    bool IsFinishing() const { return Phase() == SessionPhase::Finishing; }
+    bool IsReplaying() const { return Phase() == SessionPhase::Replaying; }
+    bool IsAutoPainting() const { return Phase() == SessionPhase::AutoPainting; }
 
 private:
     Engine::Task<> LoadSequence();
-    Engine::Task<> ThumbnailStep();
-    Engine::Task<> DataStep();
-    std::shared_ptr<Engine::FileRequest> Unpack(const std::string& cache);
-    Engine::Task<> ColorStep();
-    Engine::Task<> MarkStep();
-    Engine::Task<> ZoneStep();
-    Engine::Task<> LineArtStep();
-    Engine::Task<> FinishSequence();
-    Engine::Task<> ReplaySequence();
-    Engine::Task<> AutoPaintSequence();
-    void Fail();
-    bool Failed() const;
-    void UploadBoard();
-    // The board's pixels of the box [minPt, maxPt] (inclusive) from the draw buffer.
-    void UploadBoardBox(std::pair<int, int> minPt, std::pair<int, int> maxPt);
-    // After every fill: the progress changed and a thumbnail is due. True when that fill
-    // completed the picture (the finish has begun).
-    bool RecordFill();
-    void RemoveColor(int vibrateMs);
-    void ShowProgress();
-    // Whole percent of the zones filled, truncated.
-    int Percent() const;
-    bool SaveFinish();
-    // The colour thumbnail as the work thumbnail of a finished picture.
-    bool SaveFinishedThumbnail();
-    void UpdateLabelVisibility();
-    void SetTouch(bool on);
-    // The zone at a raster pixel when it may take a colour now: inside the picture, a colour
-    // selected, a zone the mark data lists, not yet filled.
-    const DrawZone* UnfilledZoneAt(int x, int y) const;
-    // The effect of the last tap fill, whose box is [minPt, maxPt].
-    void DrawTapEffect(std::pair<int, int> minPt, std::pair<int, int> maxPt, int x, int y);
-    void PlayZoneEffect(std::shared_ptr<Engine::Texture> effectTex, std::pair<int, int> minPt, std::pair<int, int> maxPt, int x,
-                        int y, std::function<void(bool)> onComplete);
-    void FitPicture();
-
-    bool touchEnabled = false;
-    bool handlerAdded = false;
-    bool finishing = false;
-    bool replaying = false;
-    bool autoPainting = false;
-    bool released = false;
-    // Completed, but not yet recorded as finished: its progress file could not be written.
-    bool finishPending = false;
-    // The package unpacked into memory and its images decoded off the main thread while
-    // earlier steps run (see Unpack).
-    struct Prefetch;
-    std::shared_ptr<Prefetch> prefetch;
-    // The tap effects' mask storage, reused from tap to tap (see DrawTapEffect).
-    struct MaskStore;
-    std::shared_ptr<MaskStore> masks;
-    void WarmTapMask();
 };
 
 } // namespace Brimora::GamePlay

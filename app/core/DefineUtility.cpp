@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 namespace Brimora::Utility {
 
@@ -56,6 +57,26 @@ Engine::Result<DeploymentSettings> FromFile(const Engine::SettingsFile& file) {
         if (!f.check(*value))
             return Engine::Error{file.Path() + ": setting \"" + f.key + "\" must be " + f.rule};
         s.*f.member = *value;
+    }
+    struct Fallbacks {
+        const char* key;
+        std::vector<std::string> DeploymentSettings::*member;
+        const char* primary;
+    };
+    for (const Fallbacks& f : {Fallbacks{"PDFFallbackUrls", &DeploymentSettings::PDFFallbackUrls, "PDFUrl"},
+                               Fallbacks{"CfgFallbackUrls", &DeploymentSettings::CfgFallbackUrls, "CfgUrl"}}) {
+        auto list = file.GetList(f.key);
+        if (!list)
+            return Engine::Error{list.ErrorMessage()};
+        if (list->size() > DefineUtility::FallbackUrlLimit)
+            return Engine::Error{file.Path() + ": setting \"" + f.key + "\" may name at most " +
+                                 std::to_string(DefineUtility::FallbackUrlLimit) + " URLs"};
+        const Field& rule = *std::find_if(std::begin(fields), std::end(fields),
+                                          [&](const Field& field) { return std::string_view(field.key) == f.primary; });
+        for (const std::string& url : *list)
+            if (!rule.check(url))
+                return Engine::Error{file.Path() + ": every URL of setting \"" + f.key + "\" must be " + rule.rule};
+        s.*f.member = std::move(*list);
     }
     auto timeout = file.GetNumber("RequestTimeoutSeconds", s.RequestTimeoutSeconds);
     if (!timeout)

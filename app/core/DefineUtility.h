@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Brimora::Utility {
 
@@ -22,6 +23,10 @@ struct DeploymentSettings {
     std::string FeedbackMail;
     std::string PackageId;
     double RequestTimeoutSeconds = 15; // optional; a server request that takes longer fails
+    // Optional: further bases serving what PDFUrl and CfgUrl serve (a CDN's origin, a second
+    // host), each under the same rule, asked when the one before finds no server.
+    std::vector<std::string> PDFFallbackUrls;
+    std::vector<std::string> CfgFallbackUrls;
 };
 
 class DefineUtility {
@@ -64,6 +69,7 @@ public:
     static constexpr size_t ThumbnailByteLimit = size_t{2} << 20;         // a server thumbnail
     static constexpr size_t PackageByteLimit = size_t{64} << 20;          // an outer package
     static constexpr uint64_t PackageUnpackedLimit = uint64_t{128} << 20; // what one package's entries declare
+    static constexpr size_t FallbackUrlLimit = 8;                         // further bases per server
 
     // Preference keys.
     static constexpr const char* VibrateSettingKey = "vibrate";

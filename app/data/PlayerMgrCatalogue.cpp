@@ -171,12 +171,18 @@ Engine::Task<> PlayerMgr::LoadRemoteConfig() {
     if (IOUtility::Exists(daily))
         dailyConfig = LoadCatalogue<DailyConfig>(daily);
 
+    // A record held intact is asked for conditionally: unchanged, it costs a 304.
+    auto validators = [this](const std::string& name, bool held) -> std::optional<CatalogueValidators> {
+        if (!held)
+            return std::nullopt;
+        return LoadValidators(configDir, name, IOUtility::LoadString(ConfigPath(name + ".ck")));
+    };
     std::shared_ptr<Engine::HttpRequest> gameRequest, checkRequest, categoryRequest;
     if (refreshGame)
-        gameRequest = RequestCatalogueFile(GameRemoteUrl(false), CatalogueFile::Data);
+        gameRequest = RequestCatalogueFile(GameRemoteUrl(false), CatalogueFile::Data, validators(ga, gameConfig.has_value()));
     if (refreshCategories) {
         checkRequest = RequestCatalogueFile(CategoryRemoteUrl(true), CatalogueFile::Check);
-        categoryRequest = RequestCatalogueFile(CategoryRemoteUrl(false), CatalogueFile::Data);
+        categoryRequest = RequestCatalogueFile(CategoryRemoteUrl(false), CatalogueFile::Data, validators(ka, categoryConfig.has_value()));
     }
     isRefreshing = refreshGame || refreshCategories;
 
@@ -185,15 +191,23 @@ Engine::Task<> PlayerMgr::LoadRemoteConfig() {
     GenerateDailyAvailableLevels();
     isInited = true;
 
-    // A data file that parses replaces the record and its local files and marks the day.
+    // A data file that parses replaces the record and its local files and marks the day; a
+    // 304 leaves them as they are and marks the day. The data file goes first and the check
+    // file after it, so that a check never names what is not stored; the validators last.
     auto takeIn = [this]<class T>(const Engine::HttpRequest& request, const std::string& name, std::optional<T>& record) {
+        if (request.NotModified() && record) {
+            MarkLevelDate(name);
+            return;
+        }
         auto text = CatalogueText(request, CatalogueFile::Data);
         auto parsed = text ? ParseCatalogue<T>(*text) : std::nullopt;
         if (!parsed)
             return;
         record = std::move(parsed);
-        IOUtility::SaveString(configDir, name + ".ck", IOUtility::MD5(*text).value_or(""));
+        const std::string check = IOUtility::MD5(*text).value_or("");
         IOUtility::SaveJson(*record, configDir, name + ".dat");
+        IOUtility::SaveString(configDir, name + ".ck", check);
+        SaveValidators(configDir, name, check, request.Response());
         MarkLevelDate(name);
     };
     if (gameRequest) {

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 namespace Engine {
 
 Result<SettingsFile> SettingsFile::Load(const std::string& path) {
@@ -25,8 +27,11 @@ Result<SettingsFile> SettingsFile::Parse(const std::string& text, const std::str
     SettingsFile file;
     file.path = name;
     for (auto it = json.begin(); it != json.end(); ++it) {
+        const bool strings = it->is_array() && std::all_of(it->begin(), it->end(), [](const auto& e) { return e.is_string(); });
         if (it->is_string())
             file.values[it.key()] = it->get<std::string>();
+        else if (strings)
+            file.lists[it.key()] = it->get<std::vector<std::string>>();
         else
             file.wrongType[it.key()] = it->type_name();
         if (it->is_number())
@@ -40,15 +45,25 @@ Result<std::string> SettingsFile::Get(const std::string& key) const {
         return it->second;
     if (auto it = wrongType.find(key); it != wrongType.end())
         return Error{path + ": setting \"" + key + "\" must be a string, not " + it->second};
+    if (lists.contains(key))
+        return Error{path + ": setting \"" + key + "\" must be a string, not array"};
     return Error{path + ": missing setting \"" + key + "\""};
 }
 
 Result<double> SettingsFile::GetNumber(const std::string& key, double fallback) const {
     if (auto it = numbers.find(key); it != numbers.end())
         return it->second;
-    if (values.contains(key) || wrongType.contains(key))
+    if (values.contains(key) || wrongType.contains(key) || lists.contains(key))
         return Error{path + ": setting \"" + key + "\" must be a number"};
     return fallback;
+}
+
+Result<std::vector<std::string>> SettingsFile::GetList(const std::string& key) const {
+    if (auto it = lists.find(key); it != lists.end())
+        return it->second;
+    if (values.contains(key) || wrongType.contains(key))
+        return Error{path + ": setting \"" + key + "\" must be a list of strings"};
+    return std::vector<std::string>{};
 }
 
 std::string SettingsFile::GetOr(const std::string& key, const std::string& fallback) const {

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace Engine {
 
@@ -22,12 +23,15 @@ public:
     std::string GetOr(const std::string& key, const std::string& fallback) const;
     // A numeric setting: the fallback when absent, an error when present but not a number.
     Result<double> GetNumber(const std::string& key, double fallback) const;
+    // A list of strings: empty when absent, an error when present but anything else.
+    Result<std::vector<std::string>> GetList(const std::string& key) const;
 
 private:
     std::string path;
     std::map<std::string, std::string> values;
     std::map<std::string, std::string> wrongType;
     std::map<std::string, double> numbers;
+    std::map<std::string, std::vector<std::string>> lists;
 };
 
 } // namespace Engine

@@ -821,7 +821,7 @@ void GlRenderer::EndFrame() {
             SurfacePlacement at;
             if (s.surface.placement) {
                 at = s.surface.placement();
-                if (at.x > 0 || at.y > 0 || at.drawableWidth > s.width || at.drawableHeight > s.height) {
+                if (at.x > 0 || at.y > 0) { // bars beside or above the frame
                     glViewport(0, 0, at.drawableWidth, at.drawableHeight);
                     glClearColor(0, 0, 0, 1);
                     glClear(GL_COLOR_BUFFER_BIT); // the bars

@@ -169,6 +169,16 @@ std::string LoggableUrl(const std::string& url) {
     return out + CurlPart(parsed.get(), CURLUPART_PATH);
 }
 
+// A response header fit to be sent back in a later request, or empty.
+std::string ValidatorHeader(CURL* easy, const char* name) {
+    curl_header* header = nullptr;
+    // -1: the last request of a transfer that followed redirects.
+    if (curl_easy_header(easy, name, 0, CURLH_HEADER, -1, &header) != CURLHE_OK || !header || !header->value)
+        return {};
+    const std::string_view value = header->value;
+    return IsSendableHeaderValue(value) ? std::string(value) : std::string();
+}
+
 // Called by curl: must not throw. Answering less than it was given ends the transfer.
 size_t AppendBody(char* data, size_t size, size_t count, void* user) noexcept {
     const size_t bytes = size * count;
@@ -176,6 +186,11 @@ size_t AppendBody(char* data, size_t size, size_t count, void* user) noexcept {
 }
 
 } // namespace
+
+bool IsSendableHeaderValue(std::string_view value) {
+    return value.size() <= 256 &&
+           std::none_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
 
 struct HttpClient::Transfer {
     enum class Kind { Network, LocalFile, Failed };
@@ -191,6 +206,11 @@ struct HttpClient::Transfer {
     BoundedBody body{DefaultBodyLimit};
     char errorBuffer[CURL_ERROR_SIZE] = {};
     bool finished = false;
+    // Under a mirror group: which group and base, and the URL's part after the base.
+    int group = -1;
+    int mirror = -1;
+    std::string rest;
+    bool retried = false;
 
     Transfer() = default;
     Transfer(const Transfer&) = delete;
@@ -220,6 +240,65 @@ HttpClient& HttpClient::Instance() {
 
 size_t HttpClient::InFlight() const { return transfers.size(); }
 
+void HttpClient::AddMirrors(std::vector<std::string> bases) {
+    // Local files are read directly, never through a mirror.
+    std::erase_if(bases, [](const std::string& base) { return base.empty() || IsLocal(base); });
+    if (bases.size() < 2)
+        return;
+    std::vector<Mirror> group;
+    for (auto& base : bases)
+        group.push_back({std::move(base)});
+    mirrorGroups.push_back(std::move(group));
+}
+
+int HttpClient::PickMirror(const std::vector<Mirror>& group, int after) const {
+    const int n = static_cast<int>(group.size());
+    auto usable = [&](int i) { return group[size_t(i)].failuresInARow < MirrorSkipAfter; };
+    if (after < 0) {
+        for (int i = 0; i < n; ++i)
+            if (usable(i))
+                return i;
+        return 0; // every base is failing: keep asking, in order
+    }
+    for (int k = 1; k < n; ++k)
+        if (usable((after + k) % n))
+            return (after + k) % n;
+    return n > 1 ? (after + 1) % n : -1;
+}
+
+void HttpClient::NoteMirrorOutcome(Transfer& t, bool failed) {
+    Mirror& m = mirrorGroups[size_t(t.group)][size_t(t.mirror)];
+    if (!failed) {
+        m.failuresInARow = 0;
+        return;
+    }
+    if (++m.failuresInARow == MirrorSkipAfter)
+        Log::Warning("HttpClient", LoggableUrl(m.base) + " failed " + std::to_string(MirrorSkipAfter) +
+                                       " times in a row; left out for the rest of the run");
+}
+
+bool HttpClient::Retry(Transfer& t, const std::string& failure) {
+    if (t.retried)
+        return false;
+    const auto& group = mirrorGroups[size_t(t.group)];
+    const int next = PickMirror(group, t.mirror);
+    if (next < 0)
+        return false;
+    const std::string url = group[size_t(next)].base + t.rest;
+    CURL* easy = t.easy.get();
+    curl_multi_remove_handle(t.multi, easy);
+    t.body = BoundedBody(t.body.Limit());
+    t.errorBuffer[0] = '\0';
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    if (curl_multi_add_handle(t.multi, easy) != CURLM_OK)
+        return false;
+    Log::Info("HttpClient", "GET " + t.loggableUrl + " failed: " + failure + "; trying " + LoggableUrl(url));
+    t.loggableUrl = LoggableUrl(url);
+    t.mirror = next;
+    t.retried = true;
+    return true;
+}
+
 std::shared_ptr<HttpRequest> HttpClient::Get(const std::string& url, const HttpHeaders& headers, size_t maxBodyBytes) {
     auto request = std::make_shared<HttpRequest>(url);
     if (!multi) {
@@ -230,7 +309,23 @@ std::shared_ptr<HttpRequest> HttpClient::Get(const std::string& url, const HttpH
 
     auto t = std::make_unique<Transfer>();
     t->request = request;
-    t->loggableUrl = LoggableUrl(url);
+    std::string target = url;
+    if (!IsLocal(url)) {
+        size_t matched = 0;
+        for (size_t g = 0; g < mirrorGroups.size(); ++g)
+            for (const Mirror& m : mirrorGroups[g])
+                if (m.base.size() > matched && url.starts_with(m.base)) {
+                    matched = m.base.size();
+                    t->group = static_cast<int>(g);
+                    t->rest = url.substr(matched);
+                }
+        if (t->group >= 0) {
+            const auto& group = mirrorGroups[size_t(t->group)];
+            t->mirror = PickMirror(group, -1);
+            target = group[size_t(t->mirror)].base + t->rest;
+        }
+    }
+    t->loggableUrl = LoggableUrl(target);
     t->multi = static_cast<CURLM*>(multi);
     t->body = BoundedBody(maxBodyBytes);
 
@@ -256,7 +351,7 @@ std::shared_ptr<HttpRequest> HttpClient::Get(const std::string& url, const HttpH
     for (const auto& [name, value] : headers) {
         // "Name;" is how curl sends a header with an empty value ("Name:" would remove it).
         const std::string line = value.empty() ? name + ";" : name + ": " + value;
-        curl_slist* head = curl_slist_append(t->headers.get(), line.c_str());
+        curl_slist* head = IsSendableHeaderValue(name) && IsSendableHeaderValue(value) ? curl_slist_append(t->headers.get(), line.c_str()) : nullptr;
         if (!head) {
             t->failure = "cannot build request headers";
             t->easy.reset();
@@ -271,7 +366,7 @@ std::shared_ptr<HttpRequest> HttpClient::Get(const std::string& url, const HttpH
     const double seconds = timeoutSeconds > 0 ? timeoutSeconds : 15.0;
     const long timeoutMs = std::max(1L, std::lround(seconds * 1000));
 
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_URL, target.c_str());
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -345,6 +440,7 @@ void HttpClient::Finish(Transfer& t, int curlCode) {
     HttpResponse response;
     curl_easy_getinfo(t.easy.get(), CURLINFO_RESPONSE_CODE, &response.status);
     const auto code = static_cast<CURLcode>(curlCode);
+    bool noServer = false; // nobody answered for the base: another one may
     if (t.body.Failed()) {
         response.error = t.body.Failure();
     } else if (code == CURLE_FILESIZE_EXCEEDED) {
@@ -352,19 +448,33 @@ void HttpClient::Finish(Transfer& t, int curlCode) {
     } else if (code != CURLE_OK) {
         // A partial body must never pass for a whole one.
         response.error = t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(code);
+        noServer = true;
+    } else if (response.status == 304) {
+        response.notModified = true;
+        response.error = "not modified";
     } else if (response.status < 200 || response.status > 299) {
         response.body = t.body.Take();
         response.error = "HTTP " + std::to_string(response.status);
+        noServer = response.status >= 500;
     } else {
         response.body = t.body.Take();
         response.ok = true;
+    }
+    if (t.group >= 0) {
+        NoteMirrorOutcome(t, noServer);
+        if (noServer && Retry(t, response.error))
+            return;
+    }
+    if (response.ok || response.notModified) {
+        response.etag = ValidatorHeader(t.easy.get(), "ETag");
+        response.lastModified = ValidatorHeader(t.easy.get(), "Last-Modified");
     }
     Complete(t, std::move(response));
 }
 
 void HttpClient::Complete(Transfer& t, HttpResponse response) {
     t.finished = true;
-    if (!response.ok)
+    if (!response.ok && !response.notModified)
         Log::Info("HttpClient", "GET " + t.loggableUrl + " failed: " + response.error);
     if (auto request = t.request.lock()) {
         request->response = std::move(response);

@@ -148,7 +148,7 @@ private:
              << "error_log " << p << "/error.log info;\n"
              << "events { worker_connections 64; }\n"
                 "http {\n"
-                "    log_format served '$uri $status $sent_http_content_encoding $body_bytes_sent';\n"
+                "    log_format served '$request_uri $status $sent_http_content_encoding $body_bytes_sent';\n"
                 "    access_log "
              << p << "/access.log served;\n";
         for (const char* temp : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"})

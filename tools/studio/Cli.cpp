@@ -1,6 +1,6 @@
 #include "tools/studio/Cli.h"
 
-#include "app/boot/AppFont.h"
+#include "app/core/AppFont.h"
 #include "app/core/DefineUtility.h"
 #include "app/data/CatalogueRecords.h"
 #include "app/picture/LevelPackage.h"

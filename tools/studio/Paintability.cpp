@@ -1,7 +1,7 @@
 #include "tools/studio/Paintability.h"
 
-#include "app/colouring/ColouringScene.h"
 #include "app/core/DefineUtility.h"
+#include "app/picture/PaintGeometry.h"
 #include "tools/studio/DistanceTransform.h"
 
 #include <algorithm>

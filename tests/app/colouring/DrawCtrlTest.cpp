@@ -8,6 +8,7 @@
 #include "app/data/IOUtility.h"
 #include "app/data/PlayerMgr.h"
 #include "app/picture/LevelPackage.h"
+#include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/gfx/ImageCodec.h"
 #include "engine/platform/Platform.h"
@@ -139,6 +140,26 @@ INSTANTIATE_TEST_SUITE_P(Sources, DrawCtrlOpenTest,
                          ::testing::Values(DrawCtrlTest::Source::Cache, DrawCtrlTest::Source::Shipped,
                                            DrawCtrlTest::Source::Server));
 
+// The board starts as the line art; the zones filled on earlier visits must be cleared on it
+// as in the engine's buffer.
+TEST_F(DrawCtrlTest, TheBoardShowsTheZonesFilledOnEarlierVisits) {
+    GeneratedPicture pic = Grid(4, 3, 3);
+    Place(pic, Source::Cache);
+    DrawProgress earlier;
+    for (const DrawZone& z : pic.mark.zones)
+        if (z.uid % 3 == 0)
+            earlier.AddFinish(z.uid);
+    earlier.Save(Id);
+    DrawCtrl& c = Open();
+    ASSERT_TRUE(c.isInited);
+    for (const DrawZone& z : c.drawMarkData.zones) {
+        auto [x, y] = c.drawMarkData.GetZonePoint(z.uid, c.texHeight);
+        const uint8_t alpha = c.drawBoard->RawData()[size_t(x + y * c.texWidth) * 4];
+        const int expected = earlier.IsFinish(z.uid) ? 0 : z.sketchId == c.curPalettes[size_t(c.curPaletteIdx)] ? 100 : 255;
+        EXPECT_EQ(alpha, expected) << z.uid;
+    }
+}
+
 TEST_F(DrawCtrlTest, OpensFromAnHttpServerAndReplacesADamagedCache) {
     std::string error;
     auto server = TestSupport::HttpTestServer::Start(ServerDir(), error);
@@ -204,6 +225,60 @@ TEST_F(DrawCtrlTest, EveryFailureReturnsToTheLibraryWithTheFlag) {
         EXPECT_FALSE(fs::exists(Cache() + LevelPackage::InnerName(Id)));
     }
     EXPECT_EQ(PlayerMgr::Instance()->GetState(Id), Module::LevelState::Finished);
+}
+
+// The opening stops at the step that fails, says which, and runs none after it: a colour
+// picture that cannot be decoded stops it before the mark step could take a progress that
+// covers every colour and record the picture as finished.
+TEST_F(DrawCtrlTest, TheStepThatFailsEndsTheOpeningAndNoLaterStepRuns) {
+    struct Case {
+        const char* name;
+        std::function<void(Studio::PictureFiles&)> breakFiles; // none: no package anywhere
+        bool everyZoneDone;
+        LoadOutcome outcome;
+    };
+    // A header the package check reads, and nothing a decoder can finish.
+    const auto truncated = [](const std::string& png) { return png.substr(0, 40); };
+    const std::vector<Case> cases = {
+        {"nowhere", nullptr, true, LoadOutcome::NoPackage},
+        {"colour undecodable", [&](Studio::PictureFiles& f) { f.colour = truncated(f.colour); }, true, LoadOutcome::NoColour},
+        {"mark unreadable", [](Studio::PictureFiles& f) { f.mark = "{\"zones\":[{\"uid\":\"x\"}]}"; }, false,
+         LoadOutcome::NoMark},
+        {"every colour done", [](Studio::PictureFiles&) {}, true, LoadOutcome::AllColoured},
+        {"zone map undecodable", [&](Studio::PictureFiles& f) { f.zoneMap = truncated(f.zoneMap); }, false,
+         LoadOutcome::NoZoneMap},
+        {"line art undecodable", [&](Studio::PictureFiles& f) { f.lineArt = truncated(f.lineArt); }, false,
+         LoadOutcome::NoLineArt},
+    };
+    const GeneratedPicture pic = Grid(3, 3, 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(GameMgr::Instance()->GameSaveDir());
+        fs::remove_all(Cache());
+        PlayerMgr::Instance()->ReopenLevel(Id, 0);
+        GameMgr::Instance()->loadDrawError = 0;
+        runtime->LoadScene(0);
+        Frames(1);
+        if (c.breakFiles) {
+            auto files = TestSupport::EncodeFiles(pic);
+            c.breakFiles(files);
+            ASSERT_TRUE(Studio::WritePackage(Cache(), Id, files, AppFixture::Settings("")));
+        }
+        if (c.everyZoneDone) {
+            DrawProgress done;
+            for (const DrawZone& z : pic.mark.zones)
+                done.AddFinish(z.uid);
+            done.Save(Id);
+        }
+        Engine::LogCapture log;
+        Start();
+        Frames(2);
+        EXPECT_EQ(GameMgr::Instance()->loadDrawError, -1);
+        EXPECT_EQ(runtime->ActiveScene()->Index(), 1);
+        EXPECT_TRUE(log.Contains(std::string("[DrawCtrl] picture pic not opened: ") + Describe(c.outcome)))
+            << (log.Lines().empty() ? "" : log.Lines().back().text);
+        EXPECT_EQ(PlayerMgr::Instance()->GetState(Id) == Module::LevelState::Finished, c.outcome == LoadOutcome::AllColoured);
+    }
 }
 
 TEST_F(DrawCtrlTest, AnEarlierFailureDoesNotFailTheNextOpening) {

@@ -12,9 +12,12 @@
 #include "engine/platform/AtomicFile.h"
 #include "engine/platform/Platform.h"
 #include "support/NginxServer.h"
+#include "support/RefusingPort.h"
 #include "support/RuntimeFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdlib>
@@ -45,7 +48,8 @@ protected:
         const std::string locations = "        location /levels/ { alias " + (content / "levels").string() + "/; }\n" +
                                       "        location /config/ { alias " + (content / "config-plain").string() +
                                       "/; gzip on; gzip_types application/json; gzip_min_length 1; }\n" +
-                                      "        location /config/cc/ { alias " + (content / "config-plain/cc").string() + "/; }\n";
+                                      "        location /config/cc/ { alias " + (content / "config-plain/cc").string() + "/; }\n" +
+                                      "        location /down/ { return 503; }\n";
         std::string error;
         server = TestSupport::NginxServer::Start(dir / "nginx", locations, error);
         ASSERT_TRUE(server) << error;
@@ -73,10 +77,29 @@ protected:
         ASSERT_TRUE(Engine::WriteFileAtomic((dir / "assets/settings.json").string(), text));
     }
 
-    int RunApp(const std::string& arguments) {
+    // Each server's first base finds nobody (a refused connection, a 503); the one after it
+    // is nginx.
+    void ServeBehindFailingBases(const TestSupport::RefusingPort& refusing) {
+        auto text = Engine::ReadWholeFile((dir / "assets/settings.json").string());
+        ASSERT_TRUE(text);
+        auto settings = nlohmann::json::parse(*text);
+        settings["PDFFallbackUrls"] = {settings["PDFUrl"]};
+        settings["CfgFallbackUrls"] = {settings["CfgUrl"]};
+        settings["PDFUrl"] = refusing.Url("/levels/");
+        settings["CfgUrl"] = server->Url("/down/config");
+        ASSERT_TRUE(Engine::WriteFileAtomic((dir / "assets/settings.json").string(), settings.dump()));
+    }
+
+    // The app's exit status; what it logged goes to `log`.
+    int RunApp(const std::string& arguments, std::string* log = nullptr) {
+        const fs::path logFile = dir / "app.log";
         const std::string cmd = "SDL_AUDIODRIVER=dummy '" + std::string(BRIMORA_EXE) + "' --headless --log-level warning --data-dir '" +
-                                (dir / "data").string() + "' --assets-dir '" + (dir / "assets").string() + "' " + arguments;
-        return std::system(cmd.c_str());
+                                (dir / "data").string() + "' --assets-dir '" + (dir / "assets").string() + "' " + arguments +
+                                " > '" + logFile.string() + "' 2>&1";
+        const int status = std::system(cmd.c_str());
+        if (log)
+            *log = Engine::ReadWholeFile(logFile.string()).value_or("");
+        return status;
     }
 
     // The served line of a path: "<path> <status> <encoding or -> <bytes>".
@@ -147,4 +170,38 @@ TEST_F(WebServerRunTest, TheCatalogueThumbnailsAndAPackageComeOverHttpAndThePict
     auto image = Engine::DecodeImage(*thumb);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width, Utility::DefineUtility::PngBig);
+}
+
+TEST_F(WebServerRunTest, BehindBasesThatFindNoServerTheNextOneServesAndTheFailingOnesAreLeftOut) {
+    TestSupport::RefusingPort refusing;
+    ASSERT_GT(refusing.Port(), 0);
+    ServeBehindFailingBases(refusing);
+    std::string log;
+    ASSERT_EQ(RunApp("--frames 3000", &log), 0);
+    EXPECT_TRUE(ServedAs("/config/gc/gc.dat", "200 gzip")) << log;
+    EXPECT_TRUE(ServedAs("/config/cc/cc.dat", "200 -"));
+    EXPECT_NE(log.find(refusing.Url("/levels/") + " failed 2 times in a row; left out for the rest of the run"), std::string::npos) << log;
+    EXPECT_NE(log.find(server->Url("/down/config") + " failed 2 times in a row"), std::string::npos) << log;
+    // Requests already under way when the base was left out still went there, so only this
+    // holds whatever the timing: each of them was asked again under the next base.
+    for (const auto& line : server->AccessLog())
+        if (line.starts_with("/down/config/")) {
+            const std::string path = line.substr(std::string("/down").size(), line.find(' ') - std::string("/down").size());
+            EXPECT_FALSE(Served(path).empty()) << path;
+        }
+
+    // What came through the next base was checked as ever: thumbnails decoded before they
+    // were cached, the package unpacked and coloured.
+    int thumbnails = 0;
+    for (const auto& line : server->AccessLog())
+        thumbnails += line.starts_with("/levels/") && line.find(".jpg 200 -") != std::string::npos;
+    EXPECT_GT(thumbnails, 0);
+    int cached = 0;
+    for (const auto& entry : fs::directory_iterator(dir / "data/cache/thumb"))
+        cached += entry.path().extension() == ".jpg";
+    EXPECT_EQ(cached, thumbnails);
+    const std::string id = ServedPicture;
+    ASSERT_EQ(RunApp("--level " + id + " --autopaint --frames 7200"), 0);
+    EXPECT_TRUE(ServedAs("/levels/" + id + "/" + id + ".pdf", "200 -"));
+    EXPECT_EQ(LoadPlayer().GetState(id), Module::LevelState::Finished);
 }

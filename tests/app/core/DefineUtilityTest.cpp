@@ -29,6 +29,14 @@ TEST(DefineUtilityTest, ReadsEveryDeploymentSetting) {
     auto json = GoodSettings();
     json["RequestTimeoutSeconds"] = 2.5;
     EXPECT_EQ(DefineUtility::ParseSettings(json.dump(), "settings.json")->RequestTimeoutSeconds, 2.5);
+    EXPECT_TRUE(s->PDFFallbackUrls.empty() && s->CfgFallbackUrls.empty()) << "optional: one server each";
+    json["PDFFallbackUrls"] = {"https://origin.test/levels/", "http://127.0.0.1:8080/levels/"};
+    json["CfgFallbackUrls"] = {"https://origin.test/v1"};
+    auto mirrored = DefineUtility::ParseSettings(json.dump(), "settings.json");
+    ASSERT_TRUE(mirrored) << mirrored.ErrorMessage();
+    EXPECT_EQ(mirrored->PDFUrl, "https://cdn.test/levels/");
+    EXPECT_EQ(mirrored->PDFFallbackUrls, (std::vector<std::string>{"https://origin.test/levels/", "http://127.0.0.1:8080/levels/"}));
+    EXPECT_EQ(mirrored->CfgFallbackUrls, std::vector<std::string>{"https://origin.test/v1"});
 }
 
 TEST(DefineUtilityTest, MissingOrMalformedSettingsNameTheFileAndKeyButNeverTheSecret) {
@@ -45,6 +53,13 @@ TEST(DefineUtilityTest, MissingOrMalformedSettingsNameTheFileAndKeyButNeverTheSe
         {"RecordKey", "", "settings.json: setting \"RecordKey\" must be 16 letters and digits"},
         {"RequestTimeoutSeconds", "soon", "settings.json: setting \"RequestTimeoutSeconds\" must be a number"},
         {"RequestTimeoutSeconds", -1, "settings.json: setting \"RequestTimeoutSeconds\" must be more than 0"},
+        {"PDFFallbackUrls", "https://b.test/levels/", "settings.json: setting \"PDFFallbackUrls\" must be a list of strings"},
+        {"CfgFallbackUrls", {"https://b.test/v1", 2}, "settings.json: setting \"CfgFallbackUrls\" must be a list of strings"},
+        {"PDFFallbackUrls", {"https://b.test/levels"},
+         "settings.json: every URL of setting \"PDFFallbackUrls\" must be an absolute URL ending in \"/\""},
+        {"CfgFallbackUrls", {"/v1"}, "settings.json: every URL of setting \"CfgFallbackUrls\" must be an absolute URL without a trailing \"/\""},
+        {"CfgFallbackUrls", std::vector<std::string>(9, "https://b.test/v1"),
+         "settings.json: setting \"CfgFallbackUrls\" may name at most 8 URLs"},
     };
     for (const auto& c : cases) {
         auto json = GoodSettings();

@@ -5,9 +5,14 @@
 using Engine::SettingsFile;
 
 TEST(SettingsFileTest, ErrorsNameTheFileAndTheKey) {
-    auto ok = SettingsFile::Parse(R"({"A": "x", "N": 3})", "settings.json");
+    auto ok = SettingsFile::Parse(R"({"A": "x", "N": 3, "L": ["a", "b"], "M": ["a", 1]})", "settings.json");
     ASSERT_TRUE(ok);
     EXPECT_EQ(*ok->Get("A"), "x");
+    EXPECT_EQ(*ok->GetList("L"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_TRUE(ok->GetList("absent")->empty());
+    EXPECT_EQ(ok->GetList("M").ErrorMessage(), "settings.json: setting \"M\" must be a list of strings");
+    EXPECT_EQ(ok->GetList("A").ErrorMessage(), "settings.json: setting \"A\" must be a list of strings");
+    EXPECT_EQ(ok->Get("L").ErrorMessage(), "settings.json: setting \"L\" must be a string, not array");
     EXPECT_EQ(ok->Get("B").ErrorMessage(), "settings.json: missing setting \"B\"");
     EXPECT_EQ(ok->Get("N").ErrorMessage(), "settings.json: setting \"N\" must be a string, not number");
 

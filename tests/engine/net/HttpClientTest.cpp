@@ -1,4 +1,5 @@
 #include "support/HttpTestServer.h"
+#include "support/RefusingPort.h"
 #include "support/RuntimeFixture.h"
 #include "support/StalledServer.h"
 
@@ -10,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -19,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -174,6 +174,12 @@ TEST_F(HttpServerTest, HeadersGoOutAsGivenAndBodiesArriveUndecoded) {
     EXPECT_EQ(Gzip::Decompress(zipped->Body()), text);
 }
 
+TEST_F(HttpServerTest, AHeaderValueThatWouldStartAnotherHeaderIsNeverSent) {
+    auto request = GetAndWait("/echo-headers", {{"if-none-match", "\"v1\"\r\nx-injected: 1"}});
+    EXPECT_FALSE(request->Succeeded());
+    EXPECT_EQ(request->Response().status, 0) << "refused before anything went out";
+}
+
 TEST_F(HttpServerTest, TimeoutEndsASlowRequest) {
     client.SetTimeoutSeconds(1);
     auto request = client.Get(tree->Url("/slow?seconds=5"));
@@ -236,21 +242,11 @@ TEST_F(HttpServerTest, RequestsOutliveTheirClientAsFailures) {
 }
 
 TEST(HttpClientTest, ConnectionRefusedFails) {
-    // A bound socket that does not listen: connecting is refused, and no one else can take
-    // the port while the test runs.
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    socklen_t len = sizeof addr;
-    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-
+    TestSupport::RefusingPort refusing;
+    ASSERT_GT(refusing.Port(), 0);
     HttpClient client;
-    auto request = client.Get("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/catalogue.json");
+    auto request = client.Get(refusing.Url("/catalogue.json"));
     PumpUntilDone(client, {request});
-    ::close(fd);
     ASSERT_TRUE(request->IsDone());
     EXPECT_FALSE(request->Succeeded());
     EXPECT_EQ(request->Response().status, 0);
@@ -439,4 +435,88 @@ TEST_F(HttpLocalFileTest, AFileOverItsLimitIsNotRead) {
     EXPECT_FALSE(over->Succeeded());
     EXPECT_TRUE(over->Body().empty());
     EXPECT_NE(over->Response().error.find("limit of 1000 bytes"), std::string::npos) << over->Response().error;
+}
+
+namespace {
+
+class HttpMirrorTest : public HttpServerTest {
+protected:
+    void SetUp() override {
+        HttpServerTest::SetUp();
+        // Below "/broken/" every path answers 503.
+        WriteFile(tree->dir / "broken/picture/lines.bin.how", "503");
+        WriteFile(tree->dir / "broken/other.bin.how", "503");
+        WriteFile(tree->dir / "other.bin", "other");
+        ASSERT_GT(refusing.Port(), 0);
+        ASSERT_GT(stalled.Port(), 0);
+        client.SetStallSeconds(1);
+    }
+    // Asked outside the mirror group, which would send it to the first base.
+    int RequestsUnder(const std::string& prefix) {
+        HttpClient plain;
+        auto log = plain.Get(tree->Url("/_requests"));
+        PumpUntilDone(plain, {log});
+        int n = 0;
+        std::istringstream in(log->Body());
+        for (std::string line; std::getline(in, line);)
+            n += line.starts_with(prefix);
+        return n;
+    }
+    TestSupport::RefusingPort refusing;
+    TestSupport::StalledServer stalled;
+};
+
+} // namespace
+
+TEST_F(HttpMirrorTest, ARequestThatFindsNoServerIsRetriedOnceUnderTheNextBase) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> bases; // the request names the first
+        bool ok;
+        long status;
+    };
+    const Case cases[] = {
+        {"refused", {refusing.Url("/"), tree->Url("/")}, true, 200},
+        {"5xx", {tree->Url("/broken/"), tree->Url("/")}, true, 200},
+        {"stalled", {stalled.Url("/"), tree->Url("/")}, true, 200},
+        {"an answer is final", {tree->Url("/empty/"), tree->Url("/")}, false, 404},
+        {"once only", {refusing.Url("/"), tree->Url("/broken/"), tree->Url("/")}, false, 503},
+        {"no group", {refusing.Url("/")}, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpClient mirrored;
+        mirrored.SetStallSeconds(1);
+        mirrored.AddMirrors(c.bases);
+        auto request = mirrored.Get(c.bases.front() + "picture/lines.bin");
+        PumpUntilDone(mirrored, {request}, 15);
+        ASSERT_TRUE(request->IsDone());
+        EXPECT_EQ(request->Succeeded(), c.ok) << request->Response().error;
+        EXPECT_EQ(request->Response().status, c.status);
+        if (c.ok) {
+            EXPECT_EQ(request->Body(), tree->picture);
+        }
+    }
+}
+
+TEST_F(HttpMirrorTest, ABaseThatKeepsFailingIsLeftOutForTheRestOfTheRun) {
+    client.AddMirrors({tree->Url("/broken/"), tree->Url("/")});
+    const int before = RequestsUnder("/broken/");
+    for (const char* path : {"picture/lines.bin", "picture/lines.bin", "other.bin", "picture/lines.bin"}) {
+        auto request = GetAndWait(std::string("/broken/") + path);
+        EXPECT_TRUE(request->Succeeded()) << path << ": " << request->Response().error;
+    }
+    EXPECT_EQ(RequestsUnder("/broken/") - before, HttpClient::MirrorSkipAfter) << "asked until it had failed that often, then not";
+}
+
+TEST_F(HttpServerTest, AConditionalRequestForAnUnchangedFileIsNotModified) {
+    auto first = GetAndWait("/picture/lines.bin");
+    ASSERT_TRUE(first->Succeeded()) << first->Response().error;
+    ASSERT_FALSE(first->Response().lastModified.empty());
+    LogCapture log;
+    auto again = GetAndWait("/picture/lines.bin", {{"if-modified-since", first->Response().lastModified}});
+    EXPECT_TRUE(again->NotModified());
+    EXPECT_FALSE(again->Succeeded());
+    EXPECT_TRUE(again->Body().empty());
+    EXPECT_FALSE(log.Contains("failed")) << "a 304 is no failure";
 }

@@ -1,6 +1,5 @@
-#include "app/boot/AppFont.h"
+#include "app/core/AppFont.h"
 
-#include "app/boot/AppHost.h"
 #include "engine/core/Log.h"
 #include "engine/platform/AtomicFile.h"
 

@@ -13,6 +13,9 @@
 
 namespace Brimora {
 
+// The desktop product name, also the boot screen's title (the first text every start draws).
+inline constexpr const char* ProductName = "Brimora";
+
 class AppFont {
 public:
     enum class Atlas { Rasterised, Shipped, Cached }; // where the start's glyphs came from

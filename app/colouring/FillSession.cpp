@@ -1,0 +1,604 @@
+// The fill session: taps and long presses on the picture, colour selection, the bookkeeping
+// after every fill, the save points, the labels and the highlight, the hint, fill and zoom
+// tools, and the zone effect of a tap.
+
+#include "app/colouring/FillSession.h"
+
+#include "app/colouring/DrawCtrl.h"
+#include "app/colouring/DrawEffect.h"
+#include "app/colouring/DrawSceneCtrl.h"
+#include "app/colouring/DrawUICtrl.h"
+#include "app/colouring/PaletteListView.h"
+#include "app/core/DefineUtility.h"
+#include "app/core/GameMgr.h"
+#include "app/data/PlayerMgr.h"
+#include "app/device/VibrateUtility.h"
+#include "app/images/FinishedThumbnail.h"
+#include "app/images/ImageUtility.h"
+#include "app/picture/PaintGeometry.h"
+#include "engine/assets/FileRequest.h"
+#include "engine/core/Log.h"
+#include "engine/gfx/Renderer.h"
+#include "engine/tween/TweenMgr.h"
+
+#include <algorithm>
+#include <cfenv>
+#include <cmath>
+#include <cstring>
+
+namespace Brimora::GamePlay {
+
+using Module::GameMgr;
+using Module::PlayerMgr;
+using Utility::DefineUtility;
+using Utility::ImageUtility;
+
+FillSession::FillSession(DrawCtrl& owner) : thumbSize(DefineUtility::PngBig), ctrl(owner) {}
+
+FillSession::~FillSession() = default;
+
+void FillSession::SetTouch(bool on) {
+    touchEnabled = on;
+    if (ctrl.drawScene && ctrl.drawScene->zoomPan)
+        ctrl.drawScene->zoomPan->SetEnabled(on);
+    if (ctrl.finger)
+        ctrl.finger->SetEnabled(on);
+    if (ctrl.longPress)
+        ctrl.longPress->SetEnabled(on);
+}
+
+void FillSession::SelectPalette(int v) {
+    auto it = std::find(curPalettes.begin(), curPalettes.end(), v);
+    int i = it == curPalettes.end() ? -1 : int(it - curPalettes.begin());
+    if (i == curPaletteIdx)
+        return;
+    int old = curPaletteIdx;
+    curPaletteIdx = i;
+    SetHighlight(old);
+}
+
+Engine::Vec2 FillSession::ScreenToRaster(Engine::Vec2 screen) const {
+    if (!ctrl.mainCamera)
+        return {-1, -1};
+    Engine::Vec3 world = ctrl.mainCamera->ScreenToWorldPoint(screen);
+    world.z = 0;
+    Engine::Vec3 local = ctrl.GetNode().GetTransform().InverseTransformPoint(world);
+    return {local.x + float(texWidth / 2), local.y + float(texHeight / 2)};
+}
+
+// The bottom of the screen (palette bar and its margin) never reaches the picture.
+bool FillSession::InTouchArea(Engine::Vec2 screen) const { return !ctrl.drawUI || ctrl.drawUI->InTouchArea(screen); }
+
+void FillSession::OnTapGesture(Engine::Vec2 screen) {
+    if (!touchEnabled || !ctrl.isInited || !InTouchArea(screen))
+        return;
+    OnTapColor(ScreenToRaster(screen), screen);
+}
+
+void FillSession::OnLongTapGesture(Engine::Vec2 screen) {
+    if (!touchEnabled || !ctrl.isInited || !InTouchArea(screen))
+        return;
+    if (ctrl.drawScene && ctrl.drawScene->zoomPan && ctrl.drawScene->zoomPan->IsExecuting())
+        return;
+    OnLongColor(ScreenToRaster(screen), screen);
+}
+
+namespace {
+
+// Probes the pixels around (a, b) ring by ring, up to Chebyshev distance 8, in a fixed order
+// (below, above, left, right first), until probe returns true.
+template <class Probe>
+void ProbeSearch(Engine::Vec2 normalPos, Probe&& probe) {
+    // Halves go to the even neighbour, whatever rounding mode someone left set.
+    const int saved = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    const int a = int(std::nearbyint(normalPos.x));
+    const int b = int(std::nearbyint(normalPos.y));
+    std::fesetround(saved);
+    if (probe(a, b))
+        return;
+    for (int r = 1; r <= 8; ++r) {
+        if (probe(a, b - r) || probe(a, b + r) || probe(a - r, b) || probe(a + r, b))
+            return;
+        for (int j = 1; j < r; ++j)
+            if (probe(a - j, b - r) || probe(a - j, b + r) || probe(a + j, b - r) || probe(a + j, b + r))
+                return;
+        for (int k = 0; k < r; ++k)
+            if (probe(a - r, b - 1 - k) || probe(a - r, b + 1 + k) || probe(a + r, b - 1 - k) || probe(a + r, b + 1 + k))
+                return;
+    }
+}
+
+} // namespace
+
+void FillSession::OnTapColor(Engine::Vec2 normalPos, Engine::Vec2 pressPos) {
+    ProbeSearch(normalPos, [&](int x, int y) { return DrawColor(x, y, pressPos); });
+}
+
+void FillSession::OnLongColor(Engine::Vec2 normalPos, Engine::Vec2 pressPos) {
+    ProbeSearch(normalPos, [&](int x, int y) { return DrawLongColor(x, y, pressPos); });
+}
+
+const DrawZone* FillSession::UnfilledZoneAt(int x, int y) const {
+    if (!drawEngine || x < 0 || y < 0 || x >= texWidth || y >= texHeight)
+        return nullptr;
+    const int index = x + y * texWidth;
+    if (index < 0 || index >= drawEngine->IndexLength())
+        return nullptr;
+    if (curPaletteIdx < 0 || curPaletteIdx >= int(curPalettes.size()))
+        return nullptr;
+    const int id = drawEngine->PointToZoneId(x, y);
+    if (id == 0 || drawProg.IsFinish(id))
+        return nullptr;
+    return drawMarkData.GetZone(id);
+}
+
+bool FillSession::DrawColor(int x, int y, Engine::Vec2 pressPos) {
+    const DrawZone* zone = UnfilledZoneAt(x, y);
+    if (!zone || zone->sketchId != curPalettes[size_t(curPaletteIdx)])
+        return false;
+    const int p = zone->sketchId, id = zone->uid;
+    std::pair<int, int> minPt{texWidth, texHeight}, maxPt{0, 0};
+    const bool took = drawEngine->PaintZoneFill(x, y, minPt, maxPt);
+    UploadBoardBox(minPt, maxPt);
+    if (GameMgr::Instance()->fillAnim) {
+        Engine::Color colour = p < 1 ? Engine::Color{1, 1, 1, 1} : PaletteToColor(drawMarkData, p);
+        if (ctrl.drawUI)
+            ctrl.drawUI->ClickGif(pressPos, colour);
+        if (took)
+            DrawTapEffect(minPt, maxPt, x, y);
+    }
+    UpdateDrawResult(id);
+    return true;
+}
+
+bool FillSession::DrawLongColor(int x, int y, Engine::Vec2) {
+    const DrawZone* zone = UnfilledZoneAt(x, y);
+    if (!zone || zone->sketchId == curPalettes[size_t(curPaletteIdx)])
+        return false;
+    if (ctrl.paletteListView)
+        ctrl.paletteListView->OnPaletteCellDelegate(zone->sketchId, true);
+    return true;
+}
+
+Engine::Color FillSession::PaletteToColor(const DrawMarkData& data, int sketchId) {
+    const PaletteMarkData* palette = data.GetPalette(sketchId);
+    if (!palette)
+        return {1, 1, 1, 1};
+    return {float(palette->r) / 255.0f, float(palette->g) / 255.0f, float(palette->b) / 255.0f, 1};
+}
+
+void FillSession::UpdateDrawResult(int zoneId) {
+    drawProg.AddFinish(zoneId);
+    const int p = curPalettes[size_t(curPaletteIdx)];
+    paletteProgDict[p] = PaletteProgress(p);
+    if (RecordFill())
+        return;
+    if (paletteProgDict[p] > 0.9999f)
+        RemoveColor(100);
+    else if (ctrl.paletteListView)
+        ctrl.paletteListView->UpdateProgress(curPaletteIdx, paletteProgDict[p]);
+    ShowProgress();
+    UpdateNums(zoneId);
+}
+
+void FillSession::UpdatePaletteResult(const std::vector<int>& zones) {
+    for (int id : zones) {
+        drawProg.AddFinish(id);
+        UpdateNums(id);
+    }
+    paletteProgDict[curPalettes[size_t(curPaletteIdx)]] = 1;
+    if (RecordFill())
+        return;
+    RemoveColor(200);
+    ShowProgress();
+}
+
+bool FillSession::RecordFill() {
+    isDirty = true;
+    saveFlag = true;
+    if (!drawProg.IsComplete(&drawMarkData))
+        return false;
+    curPaletteIdx = -1;
+    ctrl.finish.FinishDraw();
+    return true;
+}
+
+void FillSession::RemoveColor(int vibrateMs) {
+    const int n = int(curPalettes.size());
+    const int pre = curPaletteIdx;
+    SetTouch(false);
+    if (GameMgr::Instance()->vibration)
+        Utility::VibrateUtility::Vibrate(vibrateMs);
+    if (pre + 1 >= n)
+        curPaletteIdx = pre - 1;
+    PlayColorClip();
+    curPalettes.erase(curPalettes.begin() + pre);
+    Engine::Ref<DrawCtrl> owner(&ctrl);
+    auto onComplete = [owner, pre, n](bool) {
+        if (!owner)
+            return;
+        FillSession& self = owner->session;
+        if (owner->paletteListView)
+            owner->paletteListView->DoDelete(pre, self.curPaletteIdx);
+        if (self.curPaletteIdx >= 0 && self.curPaletteIdx < n)
+            self.SetHighlight(-1);
+        self.SetTouch(true);
+    };
+    if (ctrl.paletteListView)
+        ctrl.paletteListView->RemoveCell(pre, onComplete);
+    else
+        onComplete(true);
+}
+
+int FillSession::Percent() const {
+    const int zoneCount = drawMarkData.ZoneCount();
+    return zoneCount > 0 ? int(std::trunc(double(drawProg.finishZones.size()) * 100.0 / double(zoneCount))) : 0;
+}
+
+void FillSession::ShowProgress() {
+    const int percent = Percent();
+    PlayerMgr::Instance()->UpdateProgress(level, std::max(percent, 1));
+    if (ctrl.drawUI)
+        ctrl.drawUI->UpdateProgress(percent);
+}
+
+void FillSession::UpdateNums(int zoneId) {
+    auto it = numDict.find(zoneId);
+    if (it == numDict.end())
+        return;
+    if (Engine::Node* label = it->second.Get())
+        Engine::Object::Destroy(label);
+    numDict.erase(it);
+}
+
+// The progress file before the archive, so the archive never claims more than the file
+// holds. A failed write leaves the change marked, and the next save point writes it again.
+bool FillSession::SaveDrawProgress() {
+    if (!isDirty)
+        return true;
+    if (finishPending)
+        return SaveFinish();
+    if (!drawProg.Save(level) || !PlayerMgr::Instance()->SaveProgress())
+        return false;
+    isDirty = false;
+    return true;
+}
+
+bool FillSession::RecordFinish() {
+    finishPending = true;
+    return SaveFinish();
+}
+
+// The finish in the order a kill cannot break: the progress file, the finished thumbnail,
+// then the archive entry and the count. Until the file is written the picture is not
+// recorded as finished.
+bool FillSession::SaveFinish() {
+    if (!drawProg.Save(level))
+        return false;
+    // A thumbnail that cannot be written does not hold the finish back: the library makes it
+    // again from the cached package.
+    SaveFinishedThumbnail();
+    PlayerMgr::Instance()->CompleteLevel(level);
+    finishPending = false;
+    isDirty = false;
+    return true;
+}
+
+void FillSession::PlayColorClip() {
+    if (GameMgr::Instance()->sound && ctrl.audioSource && ctrl.colorClip)
+        ctrl.audioSource->PlayOneShot(ctrl.colorClip);
+}
+
+void FillSession::DoHint() {
+    if (curPaletteIdx < 0 || curPaletteIdx >= int(curPalettes.size()) || !ctrl.mainCamera)
+        return;
+    const auto* zones = drawMarkData.GetPaletteZones(curPalettes[size_t(curPaletteIdx)]);
+    if (!zones)
+        return;
+    Engine::Node* label = nullptr;
+    for (int uid : *zones) {
+        if (drawProg.IsFinish(uid))
+            continue;
+        auto it = numDict.find(uid);
+        if (it != numDict.end() && it->second) {
+            label = it->second.Get();
+            break;
+        }
+    }
+    if (!label)
+        return;
+    SetTouch(false);
+    Engine::Node& cameraNode = ctrl.mainCamera->GetNode();
+    Engine::Vec3 target = label->GetTransform().Position();
+    target.z = cameraNode.GetTransform().Position().z;
+    auto& tweens = Engine::TweenMgr::Get();
+    tweens.Move(cameraNode, target, 0.5f);
+    if (ctrl.drawUI)
+        ctrl.drawUI->UpdateHint();
+    Engine::Ref<Engine::Camera> camera = ctrl.mainCamera;
+    Engine::Ref<DrawCtrl> owner(&ctrl);
+    tweens
+        .To<float>(camera.Get(), [camera] { return camera ? camera->orthographicSize : 0.0f; },
+                   [camera](float v) {
+                       if (camera)
+                           camera->orthographicSize = v;
+                   },
+                   DefineUtility::CameraDisNear, 0.5f)
+        ->OnComplete([owner] {
+            if (owner)
+                owner->session.SetTouch(true);
+        });
+}
+
+void FillSession::DoFill() {
+    if (curPaletteIdx < 0 || curPaletteIdx >= int(curPalettes.size()))
+        return;
+    const auto* found = drawMarkData.GetPaletteZones(curPalettes[size_t(curPaletteIdx)]);
+    if (!found)
+        return;
+    const std::vector<int> zones = *found; // the bookkeeping below may not outlive a copy
+    drawEngine->DrawZoneList(zones, 0, drawProg);
+    UploadBoard();
+    UpdatePaletteResult(zones);
+    if (ctrl.drawUI)
+        ctrl.drawUI->UpdateFill();
+}
+
+void FillSession::MoveCamera(Engine::Vec3 to, float moveSeconds, float size, float sizeSeconds, std::function<void()> onSized) {
+    if (!ctrl.mainCamera) {
+        if (onSized)
+            onSized();
+        return;
+    }
+    Engine::Camera& camera = *ctrl.mainCamera;
+    auto& tweens = Engine::TweenMgr::Get();
+    tweens.Move(camera.GetNode(), to, moveSeconds);
+    Engine::Ref<Engine::Camera> ref(&camera);
+    auto t = tweens.To<float>(&camera, [ref] { return ref ? ref->orthographicSize : 0.0f; },
+                              [ref](float v) {
+                                  if (ref)
+                                      ref->orthographicSize = v;
+                              },
+                              size, sizeSeconds);
+    if (onSized)
+        t->OnComplete(std::move(onSized));
+}
+
+void FillSession::DoZoom() {
+    if (ctrl.mainCamera)
+        MoveCamera({0, -300, -100}, 0.3f, DefineUtility::CameraDisFar, 0.3f);
+}
+
+
+void FillSession::InitNums() {
+    if (!ctrl.numTmpl)
+        return;
+    const Engine::Node& tmpl = ctrl.numTmpl->GetNode();
+    for (const DrawZone& zone : drawMarkData.zones) {
+        if (drawProg.IsFinish(zone.uid))
+            continue;
+        Engine::Node* parent = zone.diameter > 70   ? ctrl.numCntr1.Get()
+                               : zone.diameter > 20 ? ctrl.numCntr2.Get()
+                                                    : ctrl.numCntr3.Get();
+        if (!parent)
+            continue;
+        auto clone = tmpl.Clone();
+        if (!clone)
+            return;
+        clone->SetName(std::to_string(zone.uid));
+        Engine::Node* label = parent->AddChild(std::move(clone));
+        label->GetComponent<Engine::Text>()->SetText(std::to_string(zone.sketchId));
+        auto& t = label->GetTransform();
+        float scale = float(zone.diameter) / NumLabelDiameter;
+        t.localScale = {scale, scale, 1};
+        t.SetLocalPosition({float(int64_t(zone.centerX) - texWidth / 2), float(texHeight / 2 - int64_t(zone.centerY)), 1});
+        label->SetActive(true);
+        numDict[zone.uid] = label;
+    }
+}
+
+void FillSession::UpdateLabelVisibility() {
+    if (!ctrl.mainCamera)
+        return;
+    float s = ctrl.mainCamera->orthographicSize;
+    if (ctrl.drawUI)
+        ctrl.drawUI->ShowZoomBtn(s < DefineUtility::CameraDisFar);
+    auto show = [](const Engine::Ref<Engine::Node>& n, bool on) {
+        if (n && n->ActiveSelf() != on)
+            n->SetActive(on);
+    };
+    show(ctrl.numCntr1, s < DefineUtility::CameraDis1);
+    show(ctrl.numCntr2, s < DefineUtility::CameraDis2);
+    show(ctrl.numCntr3, s < DefineUtility::CameraDis3);
+}
+
+void FillSession::Update() {
+    UpdateLabelVisibility();
+    if (timer < 0) {
+        timer = DefineUtility::SaveInterval;
+        SaveDrawProgress();
+    } else {
+        timer -= Engine::Time::DeltaTime();
+    }
+}
+
+void FillSession::SetHighlight(int prePaletteIndex) {
+    const int n = int(curPalettes.size());
+    if (prePaletteIndex >= 0 && prePaletteIndex < n)
+        if (const auto* zones = drawMarkData.GetPaletteZones(curPalettes[size_t(prePaletteIndex)]))
+            drawEngine->DrawZoneList(*zones, 255, drawProg);
+    if (curPaletteIdx < 0 || curPaletteIdx >= n)
+        return;
+    if (const auto* zones = drawMarkData.GetPaletteZones(curPalettes[size_t(curPaletteIdx)]))
+        drawEngine->DrawZoneList(*zones, 100, drawProg);
+    if (ctrl.paletteListView)
+        ctrl.paletteListView->SetCurIndex(curPaletteIdx);
+    UploadBoard();
+}
+
+void FillSession::RecoverDrawBoard() {
+    if (curPaletteIdx < 0 || curPaletteIdx >= int(curPalettes.size()))
+        return;
+    if (const auto* zones = drawMarkData.GetPaletteZones(curPalettes[size_t(curPaletteIdx)]))
+        drawEngine->DrawZoneList(*zones, 255, drawProg);
+    UploadBoard();
+}
+
+// Only the box goes to the board, and on to the GPU; the rest is already in place.
+void FillSession::UploadBoardBox(std::pair<int, int> minPt, std::pair<int, int> maxPt) {
+    if (!drawBoard || !drawEngine || minPt.second > maxPt.second || minPt.first > maxPt.first)
+        return;
+    auto pixels = drawBoard->RawData();
+    const auto& buffer = drawEngine->rawDrawBuffer;
+    if (pixels.size() != buffer.size())
+        return;
+    const size_t rowBytes = size_t(texWidth) * 4, boxBytes = size_t(maxPt.first - minPt.first + 1) * 4;
+    for (int row = minPt.second; row <= maxPt.second; ++row) {
+        const size_t at = size_t(row) * rowBytes + size_t(minPt.first) * 4;
+        std::copy_n(buffer.data() + at, boxBytes, pixels.data() + at);
+    }
+    drawBoard->ApplyRect(minPt.first, minPt.second, maxPt.first - minPt.first + 1, maxPt.second - minPt.second + 1);
+}
+
+void FillSession::UploadBoard() {
+    if (!drawBoard || !drawEngine)
+        return;
+    auto pixels = drawBoard->RawData();
+    const auto& buffer = drawEngine->rawDrawBuffer;
+    if (pixels.size() != buffer.size())
+        return;
+    std::memcpy(pixels.data(), buffer.data(), buffer.size());
+    drawBoard->Apply();
+}
+
+float FillSession::PaletteProgress(int paletteId) const {
+    const PaletteMarkData* palette = drawMarkData.GetPalette(paletteId);
+    if (!palette)
+        return 0;
+    if (palette->zones.empty())
+        return 1;
+    size_t found = 0;
+    for (int uid : palette->zones)
+        found += drawProg.IsFinish(uid) ? 1 : 0;
+    if (found == palette->zones.size())
+        return 1;
+    return float(found) / float(palette->zones.size());
+}
+
+bool FillSession::SaveFinishedThumbnail() {
+    if (!colorThumb)
+        return false;
+    colorThumb->filter = Engine::FilterMode::Bilinear;
+    return Utility::FinishedThumbnail::Save(*colorThumb, level);
+}
+
+void FillSession::TransPtArrayToMin(std::vector<Point>& nodes, std::pair<int, int> minPt) {
+    for (Point& p : nodes) {
+        p.x = static_cast<int16_t>(p.x - minPt.first);
+        p.y = static_cast<int16_t>(p.y - minPt.second);
+    }
+}
+
+std::pair<int, int> FillSession::TransPtToMin(std::pair<int, int> point, std::pair<int, int> minPt) {
+    return {point.first - minPt.first, point.second - minPt.second};
+}
+
+void FillSession::DrawEffect(std::vector<Point>& pointArray, std::pair<int, int> minPt, std::pair<int, int> maxPt, int x,
+                             int y, std::function<void(bool)> onComplete) {
+    if (pointArray.empty())
+        return;
+    TransPtArrayToMin(pointArray, minPt);
+    const int w = maxPt.first - minPt.first, h = maxPt.second - minPt.second;
+    PlayZoneEffect(ImageUtility::GenerateTexutre({0, 0}, {w, h}, pointArray), minPt, maxPt, x, y, std::move(onComplete));
+}
+
+// A mask as large as the picture, in fresh memory, took most of a large zone's tap: its pages
+// faulted in one by one. So the masks of ended effects give their storage to the next one, and
+// the first tap of a session finds a buffer of the picture's size that a worker touched while
+// the picture opened.
+struct FillSession::MaskStore {
+    std::vector<std::shared_ptr<Engine::Texture>> shown;
+    std::vector<uint8_t> spare;
+    std::shared_ptr<std::vector<uint8_t>> warmed;
+    std::shared_ptr<Engine::FileRequest> warming;
+
+    std::vector<uint8_t> TakeSpare() {
+        if (warming && warming->IsDone()) {
+            warming.reset();
+            if (warmed->capacity() > spare.capacity())
+                spare = std::move(*warmed);
+            warmed.reset();
+        }
+        for (auto it = shown.begin(); it != shown.end();) {
+            if (it->use_count() > 1) {
+                ++it;
+                continue;
+            }
+            if (std::vector<uint8_t> pixels = (*it)->TakePixels(); pixels.capacity() > spare.capacity())
+                spare = std::move(pixels);
+            it = shown.erase(it);
+        }
+        return std::move(spare);
+    }
+};
+
+void FillSession::WarmTapMask() {
+    masks = std::make_shared<MaskStore>();
+    if (!GameMgr::Instance()->fillAnim)
+        return;
+    masks->warmed = std::make_shared<std::vector<uint8_t>>();
+    masks->warming = Engine::FileRequest::RunJob([buffer = masks->warmed, bytes = size_t(texWidth) * size_t(texHeight) * 4] {
+        buffer->assign(bytes, 0);
+        return true;
+    });
+}
+
+void FillSession::DrawTapEffect(std::pair<int, int> minPt, std::pair<int, int> maxPt, int x, int y) {
+    // The same mask as DrawEffect's without the fill's list: a zone covering most of a large
+    // picture has millions of points. The engine writes it from the zone's runs or its
+    // working plane; the list, grown only now, is the way when it cannot.
+    if (!drawEngine)
+        return;
+    if (!masks)
+        masks = std::make_shared<MaskStore>();
+    // As ImageUtility's masks are made.
+    auto mask = Engine::Texture::Create(maxPt.first - minPt.first + 1, maxPt.second - minPt.second + 1,
+                                        Engine::TextureFormat::RGBA32, false, false, masks->TakeSpare());
+    if (mask && drawEngine->TapFillMask(minPt, maxPt, mask->RawData())) {
+        mask->Apply();
+        mask->wrap = Engine::WrapMode::Clamp;
+        mask->filter = Engine::FilterMode::Point;
+        masks->shown.push_back(mask);
+    } else {
+        mask = ImageUtility::ZoneMask(minPt, maxPt, drawEngine->TapFillPoints());
+    }
+    PlayZoneEffect(std::move(mask), minPt, maxPt, x, y, {});
+}
+
+void FillSession::PlayZoneEffect(std::shared_ptr<Engine::Texture> effectTex, std::pair<int, int> minPt, std::pair<int, int> maxPt,
+                                 int x, int y, std::function<void(bool)> onComplete) {
+    if (!effectTex || !ctrl.drawEffect)
+        return;
+    const int w = maxPt.first - minPt.first, h = maxPt.second - minPt.second;
+    Engine::Vec2 centre{float(w + 1) * 0.5f + float(minPt.first) - float(texWidth) * 0.5f,
+                        float(h + 1) * 0.5f + float(minPt.second) - float(texHeight) * 0.5f};
+    auto click = TransPtToMin({x, y}, minPt);
+    ctrl.drawEffect->PlayEffect(centre, {float(click.first), float(click.second)}, {float(w + 1), float(h + 1)},
+                                std::move(effectTex), std::move(onComplete));
+}
+
+
+void FillSession::Release() {
+    masks.reset();
+    drawProg.Clear();
+    drawMarkData.Clear();
+    if (drawEngine)
+        drawEngine->Clear();
+    if (colorThumb) {
+        Engine::Renderer::Current().ReleaseTexture(*colorThumb);
+        colorThumb.reset();
+    }
+}
+
+} // namespace Brimora::GamePlay
