@@ -664,7 +664,7 @@ Engine::Result<Conversion> ConvertImage(const SourceImage& source, const Convert
     rule.softArea = std::numbers::pi / 4 * softDiameter * softDiameter;
     rule.softContrast = SoftContrast(request.detail);
     MergeRegions(regions, mergeLab, rule, {});
-    if (drawing && PaperAtTheEdge(regions, palette.lab, paperEntry))
+    if (drawing && !stats.lineDrawing && PaperAtTheEdge(regions, palette.lab, paperEntry))
         regions = ConnectedRegions(LabelsOf(regions));
     finish("merge");
 

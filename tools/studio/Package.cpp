@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <future>
 #include <unistd.h>
 
 namespace Brimora::Studio {
@@ -53,14 +52,12 @@ Engine::Result<std::string> WritePackageAndThumbnail(const std::string& dir, con
             fs::remove_all(path, ignored);
         }
     } cleanup{temp};
-    auto thumbnailBytes = std::async(std::launch::async, [&] { return EncodeThumbnail(ToRgb(picture.lineArt)); });
     auto written = WritePackage(temp.string(), id, EncodePicture(picture), settings);
-    const std::string thumbnailJpeg = thumbnailBytes.get();
     if (!written)
         return written;
     std::string error;
     const std::string thumbnail = id + ".jpg";
-    if (!Engine::WriteFileAtomic((temp / thumbnail).string(), thumbnailJpeg, &error))
+    if (!Engine::WriteFileAtomic((temp / thumbnail).string(), EncodeThumbnail(ToRgb(picture.lineArt)), &error))
         return Engine::Error{error};
     const fs::path package = fs::path(dir) / LevelPackage::OuterName(id);
     fs::rename(*written, package, ec);

@@ -81,21 +81,21 @@ Raster<Rgb> ToRgb(const Raster<uint8_t>& grey) {
 
 PictureFiles EncodePicture(const Picture& picture) {
     PictureFiles files;
-    // Three images at once: encoding is most of writing a package.
-    auto colour = std::async(std::launch::async, [&] {
-        const auto rgba = Rgba(picture.colour);
-        return Engine::EncodeJpeg(rgba.data(), picture.colour.width, picture.colour.height, Engine::PixelLayout::RGBA,
-                                  Engine::RowOrder::TopDown, 92);
-    });
+    // The zone map beside the rest: compressing the two PNGs is most of writing a package
+    // (more at once would hold another full-size copy of the picture).
     auto zoneMap = std::async(std::launch::async, [&] {
         return Png(picture.zones.width, picture.zones.height, [&](size_t i) { return ZoneColour(picture.zones.pixels[i]); });
     });
+    {
+        const auto rgba = Rgba(picture.colour);
+        files.colour = Engine::EncodeJpeg(rgba.data(), picture.colour.width, picture.colour.height, Engine::PixelLayout::RGBA,
+                                          Engine::RowOrder::TopDown, 92);
+    }
     files.lineArt = Png(picture.lineArt.width, picture.lineArt.height, [&](size_t i) {
         const uint8_t g = picture.lineArt.pixels[i];
         return Rgb{g, g, g};
     });
     files.mark = Utility::Serialize(picture.mark).value_or("");
-    files.colour = colour.get();
     files.zoneMap = zoneMap.get();
     return files;
 }
