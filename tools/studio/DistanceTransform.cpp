@@ -38,81 +38,11 @@ void Transform1D(const double* f, int n, double* d, int* v, double* z) {
     }
 }
 
-} // namespace
-
-Raster<float> SquaredDistanceToFeatures(const Raster<uint8_t>& features, ImageEdge edge) {
-    const int w = features.width;
-    const int h = features.height;
-    Raster<float> out(w, h);
-    if (w == 0 || h == 0)
-        return out;
-    // A feature row or column on each side stands for the outside of the image.
-    const int pad = edge == ImageEdge::Feature ? 1 : 0;
-    const int longest = std::max(w, h) + 2 * pad;
-    // Down the columns the nearest feature is found by a sweep each way, row by row over a
-    // band of columns (reading a column at a time misses the cache on every pixel); the
-    // squares of those distances are what the rows' envelopes start from.
-    std::vector<double> columns(size_t(w) * size_t(h));
-    constexpr int Band = 64;
-    cv::parallel_for_(cv::Range(0, (w + Band - 1) / Band), [&](const cv::Range& range) {
-        constexpr int None = std::numeric_limits<int>::max() / 2;
-        std::vector<int> run(Band);
-        for (int band = range.start; band < range.end; ++band) {
-            const int x0 = band * Band, x1 = std::min(w, x0 + Band);
-            std::fill(run.begin(), run.end(), pad ? 0 : None);
-            for (int y = 0; y < h; ++y) {
-                const uint8_t* f = &features.pixels[size_t(y) * size_t(w)];
-                double* column = &columns[size_t(y) * size_t(w)];
-                for (int x = x0; x < x1; ++x) {
-                    int& r = run[size_t(x - x0)];
-                    r = f[x] ? 0 : std::min(None, r + 1);
-                    column[x] = double(r);
-                }
-            }
-            std::fill(run.begin(), run.end(), pad ? 0 : None);
-            for (int y = h - 1; y >= 0; --y) {
-                const uint8_t* f = &features.pixels[size_t(y) * size_t(w)];
-                double* column = &columns[size_t(y) * size_t(w)];
-                for (int x = x0; x < x1; ++x) {
-                    int& r = run[size_t(x - x0)];
-                    r = f[x] ? 0 : std::min(None, r + 1);
-                    const double nearest = std::min(column[x], double(r));
-                    column[x] = nearest >= None ? Far : nearest * nearest;
-                }
-            }
-        }
-    });
-    struct Scratch {
-        std::vector<double> f, d, z;
-        std::vector<int> v;
-        explicit Scratch(int n) : f(size_t(n)), d(size_t(n)), z(size_t(n) + 1), v(size_t(n) + 1) {}
-    };
-    cv::parallel_for_(cv::Range(0, h), [&](const cv::Range& range) {
-        Scratch s(longest);
-        for (int y = range.start; y < range.end; ++y) {
-            const int n = w + 2 * pad;
-            if (pad)
-                s.f[0] = s.f[size_t(n - 1)] = 0;
-            for (int x = 0; x < w; ++x)
-                s.f[size_t(x + pad)] = columns[size_t(y) * size_t(w) + size_t(x)];
-            Transform1D(s.f.data(), n, s.d.data(), s.v.data(), s.z.data());
-            for (int x = 0; x < w; ++x)
-                out.At(x, y) = float(std::min(s.d[size_t(x + pad)], Far));
-        }
-    });
-    return out;
-}
-
-Raster<float> SquaredDistanceWithin(const Raster<uint8_t>& features, ImageEdge edge, int limit) {
-    const int w = features.width;
-    const int h = features.height;
-    Raster<float> out(w, h);
-    if (w == 0 || h == 0)
-        return out;
-    limit = std::max(0, limit);
-    const int pad = edge == ImageEdge::Feature ? 1 : 0;
-    const int cap = limit + 1;
-    // Down the columns: the distance to the nearest feature, capped just past the limit.
+// Down each column, the distance to the nearest feature, capped at `cap`; with `pad` the rows
+// just beyond the image are features. A sweep each way, row by row over a band of columns:
+// reading a column at a time misses the cache on every pixel.
+Raster<int> ColumnDistances(const Raster<uint8_t>& features, int pad, int cap) {
+    const int w = features.width, h = features.height;
     Raster<int> column(w, h);
     constexpr int Band = 64;
     cv::parallel_for_(cv::Range(0, (w + Band - 1) / Band), [&](const cv::Range& range) {
@@ -136,12 +66,65 @@ Raster<float> SquaredDistanceWithin(const Raster<uint8_t>& features, ImageEdge e
                 for (int x = x0; x < x1; ++x) {
                     int& r = run[size_t(x - x0)];
                     r = f[x] ? 0 : std::min(cap, r + 1);
-                    const int nearest = std::min(c[x], r);
-                    c[x] = nearest * nearest;
+                    c[x] = std::min(c[x], r);
                 }
             }
         }
     });
+    return column;
+}
+
+} // namespace
+
+Raster<float> SquaredDistanceToFeatures(const Raster<uint8_t>& features, ImageEdge edge) {
+    const int w = features.width;
+    const int h = features.height;
+    Raster<float> out(w, h);
+    if (w == 0 || h == 0)
+        return out;
+    // A feature row or column on each side stands for the outside of the image.
+    const int pad = edge == ImageEdge::Feature ? 1 : 0;
+    const int longest = std::max(w, h) + 2 * pad;
+    // The squares of the column distances are what the rows' envelopes start from.
+    constexpr int None = std::numeric_limits<int>::max() / 2;
+    const Raster<int> columns = ColumnDistances(features, pad, None);
+    struct Scratch {
+        std::vector<double> f, d, z;
+        std::vector<int> v;
+        explicit Scratch(int n) : f(size_t(n)), d(size_t(n)), z(size_t(n) + 1), v(size_t(n) + 1) {}
+    };
+    cv::parallel_for_(cv::Range(0, h), [&](const cv::Range& range) {
+        Scratch s(longest);
+        for (int y = range.start; y < range.end; ++y) {
+            const int n = w + 2 * pad;
+            if (pad)
+                s.f[0] = s.f[size_t(n - 1)] = 0;
+            for (int x = 0; x < w; ++x)
+                if (const int c = columns.pixels[size_t(y) * size_t(w) + size_t(x)]; c >= None)
+                    s.f[size_t(x + pad)] = Far;
+                else
+                    s.f[size_t(x + pad)] = double(c) * c;
+            Transform1D(s.f.data(), n, s.d.data(), s.v.data(), s.z.data());
+            for (int x = 0; x < w; ++x)
+                out.At(x, y) = float(std::min(s.d[size_t(x + pad)], Far));
+        }
+    });
+    return out;
+}
+
+Raster<float> SquaredDistanceWithin(const Raster<uint8_t>& features, ImageEdge edge, int limit) {
+    const int w = features.width;
+    const int h = features.height;
+    Raster<float> out(w, h);
+    if (w == 0 || h == 0)
+        return out;
+    limit = std::max(0, limit);
+    const int pad = edge == ImageEdge::Feature ? 1 : 0;
+    const int cap = limit + 1;
+    // Squared column distances, capped just past the limit.
+    Raster<int> column = ColumnDistances(features, pad, cap);
+    for (int& c : column.pixels)
+        c *= c;
     // Along the rows only columns within the limit can hold a nearer feature: a feature
     // within it lies in one of them, and its column distance is not capped. Each such column
     // offers its distance to the pixels beside it as far as that stays within the limit,
