@@ -4,8 +4,8 @@
 #include "engine/gfx/ImageCodec.h"
 
 #include <algorithm>
-#include <future>
 #include <cmath>
+#include <future>
 
 namespace Brimora::Studio {
 
