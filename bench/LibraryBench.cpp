@@ -207,7 +207,7 @@ struct LibraryWorld {
         player->GenerateAvailableLevels(latest);
         player->dateArchive.Set(latest.cid, clock.LocalNow());
         player->categoryConfig = cc;
-        player->topConfig = Module::TopConfig{{{"top_flowers", 2, "cat1"}, {"top_ocean", 2, "cat2"}}};
+        player->topConfig = Module::TopConfig{{{"top_birds", 2, "cat1"}, {"top_ocean", 2, "cat2"}}};
         player->promoteConfig = Module::PromoteConfig{{{"cat1", 1}, {"cat2", 1}, {"cat3", 1}, {"cat4", 0}}};
         GameMgr::Instance()->InitOffsetData(player->CategoryCount());
     }
