@@ -17,6 +17,8 @@
 #include "app/picture/LevelPackage.h"
 #include "engine/assets/FileRequest.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/gfx/Renderer.h"
 #include "engine/gfx/ImageCodec.h"
 #include "engine/net/HttpClient.h"
 #include "engine/platform/Platform.h"
@@ -148,7 +150,23 @@ PictureLoader::PictureLoader(DrawCtrl& owner, FillSession& fill) : ctrl(owner), 
 
 PictureLoader::~PictureLoader() = default;
 
-void PictureLoader::Release() { prefetch.reset(); }
+void PictureLoader::Release() {
+    prefetch.reset();
+    uploads.clear();
+}
+
+// A slice a frame of about a quarter of a 2048-pixel board: on a software GL the upload of a
+// whole one took 20 to 30 ms, a frame and a half.
+constexpr size_t UploadBytesPerFrame = size_t(4) << 20;
+
+void PictureLoader::PumpUploads() {
+    if (uploads.empty())
+        return;
+    if (std::exchange(pumpedFrame, Engine::Time::FrameCount()) != Engine::Time::FrameCount())
+        budgetLeft = UploadBytesPerFrame;
+    Engine::Renderer& renderer = Engine::Renderer::Current();
+    std::erase_if(uploads, [&](const std::shared_ptr<Engine::Texture>& t) { return renderer.Preload(*t, budgetLeft); });
+}
 
 Engine::Task<LoadOutcome> PictureLoader::Load() {
     if (!session.drawEngine)
@@ -175,7 +193,7 @@ Engine::Task<LoadOutcome> PictureLoader::Load() {
     using Step = Engine::Task<LoadOutcome> (PictureLoader::*)();
     const std::pair<const char*, Step> steps[] = {{"data", &PictureLoader::DataStep},  {"colour", &PictureLoader::ColorStep},
                                                   {"mark", &PictureLoader::MarkStep},  {"zone", &PictureLoader::ZoneStep},
-                                                  {"line art", &PictureLoader::LineArtStep}};
+                                                  {"line art", &PictureLoader::LineArtStep}, {"upload", &PictureLoader::UploadStep}};
     for (const auto& [name, step] : steps) {
         const LoadOutcome outcome = co_await (this->*step)();
         lap(name);
@@ -263,6 +281,7 @@ Engine::Task<LoadOutcome> PictureLoader::ColorStep() {
     texture->filter = Engine::FilterMode::Bilinear;
     texture->name = "Color";
     session.colorThumb = Utility::ImageUtility::ScaleTexture(*texture, session.thumbSize, session.thumbSize);
+    uploads.push_back(texture);
     if (ctrl.colorImg)
         ctrl.colorImg->sprite = std::move(texture);
     prefetch->files->colour.reset();
@@ -359,10 +378,21 @@ Engine::Task<LoadOutcome> PictureLoader::LineArtStep() {
     session.drawBoard = Engine::Texture::Borrowing(w, h, Engine::TextureFormat::ARGB32, buffer);
     session.drawBoard->name = "DrawTex";
     session.drawBoard->filter = Engine::FilterMode::Point;
-    if (ctrl.drawImg) {
+    // The board goes up as the opening shows it, the selected colour marked: marking it again
+    // then changes nothing that would send it again.
+    session.MarkCurrentColour();
+    uploads.push_back(session.drawBoard);
+    if (ctrl.drawImg)
         ctrl.drawImg->sprite = session.drawBoard;
+    co_return LoadOutcome::Opened;
+}
+
+// The thumbnail covers the picture until the GPU holds all of it.
+Engine::Task<LoadOutcome> PictureLoader::UploadStep() {
+    for (PumpUploads(); !uploads.empty(); PumpUploads())
+        co_await Engine::NextFrame{};
+    if (ctrl.drawImg)
         ctrl.drawImg->GetNode().SetActive(true);
-    }
     if (ctrl.thumbnailImg)
         ctrl.thumbnailImg->GetNode().SetActive(false);
     co_return LoadOutcome::Opened;

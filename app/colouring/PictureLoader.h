@@ -2,6 +2,8 @@
 
 #include "engine/core/Task.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -9,7 +11,8 @@
 
 namespace Engine {
 class FileRequest;
-}
+class Texture;
+} // namespace Engine
 
 namespace Brimora::GamePlay {
 
@@ -38,6 +41,9 @@ public:
     Engine::Task<LoadOutcome> Load();
     // Drops what the workers handed over and has not been taken.
     void Release();
+    // Sends a slice of the opening's large textures to the GPU, within what is left of this
+    // frame's share, so no frame of the opening carries a whole picture.
+    void PumpUploads();
     // The opening's step times, for the log line of a finished opening.
     std::string Report() const;
 
@@ -52,6 +58,7 @@ private:
     Engine::Task<LoadOutcome> MarkStep();
     Engine::Task<LoadOutcome> ZoneStep();
     Engine::Task<LoadOutcome> LineArtStep();
+    Engine::Task<LoadOutcome> UploadStep();
     std::shared_ptr<Engine::FileRequest> Unpack(const std::string& cache);
     void FitPicture();
 
@@ -61,6 +68,9 @@ private:
     // earlier steps run (see Unpack).
     struct Prefetch;
     std::shared_ptr<Prefetch> prefetch;
+    std::vector<std::shared_ptr<Engine::Texture>> uploads; // not yet whole on the GPU
+    uint64_t pumpedFrame = UINT64_MAX;
+    size_t budgetLeft = 0; // of pumpedFrame's share
 };
 
 } // namespace Brimora::GamePlay

@@ -148,15 +148,11 @@ DrawEngine::Seed* DrawEngine::SeedOf(int zoneId) {
     return seed && seed->x != -1 ? seed : nullptr;
 }
 
-void DrawEngine::DrawZone(int zoneId, uint8_t alpha) {
+bool DrawEngine::DrawZone(int zoneId, uint8_t alpha) {
     Seed* seed = SeedOf(zoneId);
     if (!seed || !Ready() || !Inside(seed->x, seed->y))
-        return;
-    if (!regions) {
-        Fill(seed->x, seed->y, nullptr, alpha);
-        return;
-    }
-    Fill(seed->x, seed->y, &RegionOf(*seed), alpha);
+        return false;
+    return Fill(seed->x, seed->y, regions ? &RegionOf(*seed) : nullptr, alpha);
 }
 
 const Region& DrawEngine::RegionOf(Seed& seed) {
@@ -175,10 +171,12 @@ bool DrawEngine::ZoneBox(int zoneId, std::pair<int, int>& minPt, std::pair<int, 
     return true;
 }
 
-void DrawEngine::DrawZoneList(const std::vector<int>& zoneIdList, uint8_t alpha, const DrawProgress& paintProgress) {
+bool DrawEngine::DrawZoneList(const std::vector<int>& zoneIdList, uint8_t alpha, const DrawProgress& paintProgress) {
+    bool wrote = false;
     for (int id : zoneIdList)
         if (!paintProgress.IsFinish(id))
-            DrawZone(id, alpha);
+            wrote |= DrawZone(id, alpha);
+    return wrote;
 }
 
 void DrawEngine::DrawAllZoneList(uint8_t alpha) {
@@ -190,18 +188,22 @@ void DrawEngine::FloodFill(int x, int y, uint8_t alpha) {
         Fill(x, y, regions ? &regions->RegionAt(x, y) : nullptr, alpha);
 }
 
-void DrawEngine::Fill(int x, int y, const Region* region, uint8_t alpha) {
+bool DrawEngine::Fill(int x, int y, const Region* region, uint8_t alpha) {
     if (!region) {
         planeHoldsTapFill = false;
         GrowOverRasters(x, y, alpha, nullptr);
-        return;
+        return !rasterQueue.empty();
     }
     // A one-pixel region has no neighbour that could reach back to the seed.
-    if (region->pixels == 1 || WriteWholeRegion(*region, alpha))
-        return;
+    if (region->pixels == 1)
+        return false;
+    bool wrote = false;
+    if (WriteWholeRegion(*region, alpha, &wrote))
+        return wrote;
     OpenPlane(*region, alpha);
     GrowOverPlane(x, y, alpha, growQueue);
     planeHoldsTapFill = false;
+    return !growQueue.empty();
 }
 
 void DrawEngine::ForgetTapFill() {
@@ -291,7 +293,7 @@ const std::vector<Point>& DrawEngine::TapFillPoints() {
 // what the growth would do; otherwise leaves the buffer as it was and answers false. The
 // runs are checked one by one before they are written, so undoing means writing the common
 // alpha back over the runs already done.
-bool DrawEngine::WriteWholeRegion(const Region& region, uint8_t alpha) {
+bool DrawEngine::WriteWholeRegion(const Region& region, uint8_t alpha, bool* wrote) {
     uint8_t* buf = rawDrawBuffer.data();
     const auto runs = regions->Runs(region);
     const size_t w = size_t(width);
@@ -307,6 +309,8 @@ bool DrawEngine::WriteWholeRegion(const Region& region, uint8_t alpha) {
         if (common != alpha)
             detail::SetAlpha(start(runs[k]), size_t(runs[k].x1 - runs[k].x0), alpha);
     }
+    if (wrote)
+        *wrote = common != alpha;
     return true;
 }
 
