@@ -47,6 +47,7 @@ using Utility::IOUtility;
 struct Rasters {
     std::unique_ptr<DrawEngine> engine;
     Engine::DecodedImage lineArt;
+    std::shared_ptr<Engine::Texture> colour, colourThumb;
 };
 
 struct Unpacked {
@@ -67,7 +68,7 @@ namespace {
 // unpacked once all four files have read whole, as when they were written out, while the
 // decodes go on.
 bool UnpackInto(const std::shared_ptr<Unpacked>& out, const std::string& cache, const std::string& id,
-                const std::string& outerPw, const std::string& innerPw) {
+                const std::string& outerPw, const std::string& innerPw, int thumbSize) {
     using File = LevelPackage::Opened::File;
     const auto opened = LevelPackage::Open(cache + LevelPackage::OuterName(id), id, outerPw, innerPw,
                                            DefineUtility::PackageUnpackedLimit);
@@ -103,7 +104,18 @@ bool UnpackInto(const std::shared_ptr<Unpacked>& out, const std::string& cache, 
             return true;
         });
     };
-    out->colour = Engine::FileRequest::DecodeImage([read] { return read(File::Colour); }, label(LevelPackage::ColorName(id)));
+    // The colour picture and its thumbnail are made here too: scaling the whole picture down
+    // is a whole-raster pass.
+    out->colour = decodeThen(File::Colour, LevelPackage::ColorName(id), [to = out->rasters, thumbSize](Engine::DecodedImage&& image) {
+        auto texture = Engine::Texture::FromArgb(image.width, image.height, std::move(image.argb));
+        if (!texture)
+            return;
+        texture->filter = Engine::FilterMode::Bilinear;
+        texture->name = "Color";
+        Engine::NullRenderer cpu;
+        to->colourThumb = Utility::ImageUtility::ScaleTexture(*texture, thumbSize, thumbSize, cpu);
+        to->colour = std::move(texture);
+    });
     // Indexing the zone map is the opening's largest piece of work after the decodes.
     out->zone = decodeThen(File::Zone, LevelPackage::ZoneName(id), [to = out->rasters, id](Engine::DecodedImage&& image) {
         auto engine = std::make_unique<DrawEngine>();
@@ -239,7 +251,9 @@ std::shared_ptr<Engine::FileRequest> PictureLoader::Unpack(const std::string& ca
     // package that failed.
     prefetch->files = std::make_shared<Unpacked>();
     return Engine::FileRequest::RunJob([out = prefetch->files, cache, id = session.level, outer = DefineUtility::OutterPw(),
-                                        inner = DefineUtility::InnerPw()] { return UnpackInto(out, cache, id, outer, inner); });
+                                        inner = DefineUtility::InnerPw(), thumbSize = session.thumbSize] {
+        return UnpackInto(out, cache, id, outer, inner, thumbSize);
+    });
 }
 
 Engine::Task<LoadOutcome> PictureLoader::DataStep() {
@@ -274,13 +288,11 @@ Engine::Task<LoadOutcome> PictureLoader::DataStep() {
 Engine::Task<LoadOutcome> PictureLoader::ColorStep() {
     auto request = prefetch->files->colour;
     co_await Engine::UnlessDone{request};
-    if (!request->Succeeded())
+    Rasters& rasters = *prefetch->files->rasters;
+    if (!request->Succeeded() || !rasters.colour)
         co_return LoadOutcome::NoColour;
-    Engine::DecodedImage& image = request->Image();
-    auto texture = Engine::Texture::FromArgb(image.width, image.height, std::move(image.argb));
-    texture->filter = Engine::FilterMode::Bilinear;
-    texture->name = "Color";
-    session.colorThumb = Utility::ImageUtility::ScaleTexture(*texture, session.thumbSize, session.thumbSize);
+    auto texture = std::move(rasters.colour);
+    session.colorThumb = std::move(rasters.colourThumb);
     uploads.push_back(texture);
     if (ctrl.colorImg)
         ctrl.colorImg->sprite = std::move(texture);
