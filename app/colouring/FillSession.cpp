@@ -425,25 +425,16 @@ void FillSession::Update() {
 
 void FillSession::SetHighlight(int prePaletteIndex) {
     const int n = int(curPalettes.size());
-    bool changed = false;
     if (prePaletteIndex >= 0 && prePaletteIndex < n)
         if (const auto* zones = drawMarkData.GetPaletteZones(curPalettes[size_t(prePaletteIndex)]))
-            changed |= drawEngine->DrawZoneList(*zones, 255, drawProg);
+            drawEngine->DrawZoneList(*zones, 255, drawProg);
     if (curPaletteIdx < 0 || curPaletteIdx >= n)
         return;
-    changed |= MarkCurrentColour();
+    if (const auto* zones = drawMarkData.GetPaletteZones(curPalettes[size_t(curPaletteIdx)]))
+        drawEngine->DrawZoneList(*zones, 100, drawProg);
     if (ctrl.paletteListView)
         ctrl.paletteListView->SetCurIndex(curPaletteIdx);
-    // The opening marks the colour before the board goes up: the same marks again change nothing.
-    if (changed)
-        UploadBoard();
-}
-
-bool FillSession::MarkCurrentColour() {
-    if (curPaletteIdx < 0 || curPaletteIdx >= int(curPalettes.size()))
-        return false;
-    const auto* zones = drawMarkData.GetPaletteZones(curPalettes[size_t(curPaletteIdx)]);
-    return zones && drawEngine->DrawZoneList(*zones, 100, drawProg);
+    UploadBoard();
 }
 
 void FillSession::RecoverDrawBoard() {

@@ -95,9 +95,6 @@ public:
     // The board shows the draw buffer: what changed, whole or the box [minPt, maxPt]
     // (inclusive), goes to the GPU.
     void UploadBoard();
-    // Marks the zones of the selected colour on the draw buffer, uploading nothing; true when
-    // a pixel changed.
-    bool MarkCurrentColour();
     void UploadBoardBox(std::pair<int, int> minPt, std::pair<int, int> maxPt);
     bool BoardShowsBuffer() const;
 

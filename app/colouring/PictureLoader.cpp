@@ -172,6 +172,13 @@ void PictureLoader::Release() {
 constexpr size_t UploadBytesPerFrame = size_t(4) << 20;
 
 void PictureLoader::PumpUploads() {
+    // The colour picture goes up as soon as its worker made it, while the opening still waits
+    // for the package or the other decodes.
+    if (!colourQueued && prefetch && prefetch->files && prefetch->files->colour && prefetch->files->colour->IsDone() &&
+        prefetch->files->colour->Succeeded() && prefetch->files->rasters->colour) {
+        colourQueued = true;
+        uploads.push_back(prefetch->files->rasters->colour);
+    }
     if (uploads.empty())
         return;
     if (std::exchange(pumpedFrame, Engine::Time::FrameCount()) != Engine::Time::FrameCount())
@@ -198,6 +205,7 @@ Engine::Task<LoadOutcome> PictureLoader::Load() {
     // The cached package unpacks on a worker while the thumbnail loads; the steps still take
     // their results in order.
     prefetch = std::make_shared<Prefetch>();
+    colourQueued = false;
     if (const std::string cache = GameMgr::Instance()->ZipCacheDir(); IOUtility::Exists(cache + LevelPackage::OuterName(level)))
         prefetch->unpack = Unpack(cache);
     co_await ThumbnailStep();
@@ -205,7 +213,7 @@ Engine::Task<LoadOutcome> PictureLoader::Load() {
     using Step = Engine::Task<LoadOutcome> (PictureLoader::*)();
     const std::pair<const char*, Step> steps[] = {{"data", &PictureLoader::DataStep},  {"colour", &PictureLoader::ColorStep},
                                                   {"mark", &PictureLoader::MarkStep},  {"zone", &PictureLoader::ZoneStep},
-                                                  {"line art", &PictureLoader::LineArtStep}, {"upload", &PictureLoader::UploadStep}};
+                                                  {"line art", &PictureLoader::LineArtStep}};
     for (const auto& [name, step] : steps) {
         const LoadOutcome outcome = co_await (this->*step)();
         lap(name);
@@ -293,7 +301,7 @@ Engine::Task<LoadOutcome> PictureLoader::ColorStep() {
         co_return LoadOutcome::NoColour;
     auto texture = std::move(rasters.colour);
     session.colorThumb = std::move(rasters.colourThumb);
-    uploads.push_back(texture);
+    uploads.push_back(texture); // at once whole when it went up early
     if (ctrl.colorImg)
         ctrl.colorImg->sprite = std::move(texture);
     prefetch->files->colour.reset();
@@ -390,24 +398,14 @@ Engine::Task<LoadOutcome> PictureLoader::LineArtStep() {
     session.drawBoard = Engine::Texture::Borrowing(w, h, Engine::TextureFormat::ARGB32, buffer);
     session.drawBoard->name = "DrawTex";
     session.drawBoard->filter = Engine::FilterMode::Point;
-    // The board goes up as the opening shows it, the selected colour marked: marking it again
-    // then changes nothing that would send it again.
-    session.MarkCurrentColour();
-    uploads.push_back(session.drawBoard);
-    if (ctrl.drawImg)
+    if (ctrl.drawImg) {
         ctrl.drawImg->sprite = session.drawBoard;
-    co_return LoadOutcome::Opened;
-}
-
-// The thumbnail covers the picture until the GPU holds all of it.
-Engine::Task<LoadOutcome> PictureLoader::UploadStep() {
-    for (PumpUploads(); !uploads.empty(); PumpUploads())
-        co_await Engine::NextFrame{};
-    if (ctrl.drawImg)
         ctrl.drawImg->GetNode().SetActive(true);
+    }
     if (ctrl.thumbnailImg)
         ctrl.thumbnailImg->GetNode().SetActive(false);
     co_return LoadOutcome::Opened;
 }
 
+// The thumbnail covers the picture until the GPU holds all of it.
 } // namespace Brimora::GamePlay

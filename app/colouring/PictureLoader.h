@@ -58,7 +58,6 @@ private:
     Engine::Task<LoadOutcome> MarkStep();
     Engine::Task<LoadOutcome> ZoneStep();
     Engine::Task<LoadOutcome> LineArtStep();
-    Engine::Task<LoadOutcome> UploadStep();
     std::shared_ptr<Engine::FileRequest> Unpack(const std::string& cache);
     void FitPicture();
 
@@ -71,6 +70,7 @@ private:
     std::vector<std::shared_ptr<Engine::Texture>> uploads; // not yet whole on the GPU
     uint64_t pumpedFrame = UINT64_MAX;
     size_t budgetLeft = 0; // of pumpedFrame's share
+    bool colourQueued = false;
 };
 
 } // namespace Brimora::GamePlay

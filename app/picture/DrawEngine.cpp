@@ -148,11 +148,15 @@ DrawEngine::Seed* DrawEngine::SeedOf(int zoneId) {
     return seed && seed->x != -1 ? seed : nullptr;
 }
 
-bool DrawEngine::DrawZone(int zoneId, uint8_t alpha) {
+void DrawEngine::DrawZone(int zoneId, uint8_t alpha) {
     Seed* seed = SeedOf(zoneId);
     if (!seed || !Ready() || !Inside(seed->x, seed->y))
-        return false;
-    return Fill(seed->x, seed->y, regions ? &RegionOf(*seed) : nullptr, alpha);
+        return;
+    if (!regions) {
+        Fill(seed->x, seed->y, nullptr, alpha);
+        return;
+    }
+    Fill(seed->x, seed->y, &RegionOf(*seed), alpha);
 }
 
 const Region& DrawEngine::RegionOf(Seed& seed) {
@@ -171,12 +175,10 @@ bool DrawEngine::ZoneBox(int zoneId, std::pair<int, int>& minPt, std::pair<int, 
     return true;
 }
 
-bool DrawEngine::DrawZoneList(const std::vector<int>& zoneIdList, uint8_t alpha, const DrawProgress& paintProgress) {
-    bool wrote = false;
+void DrawEngine::DrawZoneList(const std::vector<int>& zoneIdList, uint8_t alpha, const DrawProgress& paintProgress) {
     for (int id : zoneIdList)
         if (!paintProgress.IsFinish(id))
-            wrote |= DrawZone(id, alpha);
-    return wrote;
+            DrawZone(id, alpha);
 }
 
 void DrawEngine::DrawAllZoneList(uint8_t alpha) {
@@ -188,22 +190,18 @@ void DrawEngine::FloodFill(int x, int y, uint8_t alpha) {
         Fill(x, y, regions ? &regions->RegionAt(x, y) : nullptr, alpha);
 }
 
-bool DrawEngine::Fill(int x, int y, const Region* region, uint8_t alpha) {
+void DrawEngine::Fill(int x, int y, const Region* region, uint8_t alpha) {
     if (!region) {
         planeHoldsTapFill = false;
         GrowOverRasters(x, y, alpha, nullptr);
-        return !rasterQueue.empty();
+        return;
     }
     // A one-pixel region has no neighbour that could reach back to the seed.
-    if (region->pixels == 1)
-        return false;
-    bool wrote = false;
-    if (WriteWholeRegion(*region, alpha, &wrote))
-        return wrote;
+    if (region->pixels == 1 || WriteWholeRegion(*region, alpha))
+        return;
     OpenPlane(*region, alpha);
     GrowOverPlane(x, y, alpha, growQueue);
     planeHoldsTapFill = false;
-    return !growQueue.empty();
 }
 
 void DrawEngine::ForgetTapFill() {
@@ -293,7 +291,7 @@ const std::vector<Point>& DrawEngine::TapFillPoints() {
 // what the growth would do; otherwise leaves the buffer as it was and answers false. The
 // runs are checked one by one before they are written, so undoing means writing the common
 // alpha back over the runs already done.
-bool DrawEngine::WriteWholeRegion(const Region& region, uint8_t alpha, bool* wrote) {
+bool DrawEngine::WriteWholeRegion(const Region& region, uint8_t alpha) {
     uint8_t* buf = rawDrawBuffer.data();
     const auto runs = regions->Runs(region);
     const size_t w = size_t(width);
@@ -309,8 +307,6 @@ bool DrawEngine::WriteWholeRegion(const Region& region, uint8_t alpha, bool* wro
         if (common != alpha)
             detail::SetAlpha(start(runs[k]), size_t(runs[k].x1 - runs[k].x0), alpha);
     }
-    if (wrote)
-        *wrote = common != alpha;
     return true;
 }
 

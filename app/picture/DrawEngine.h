@@ -58,15 +58,13 @@ public:
     int16_t PointToZoneId(int x, int y) const;
 
     // Fills the zone from its mark data centre; nothing for an unknown zone or a centreX of -1.
-    // True when a pixel changed.
-    bool DrawZone(int zoneId, uint8_t alpha);
+    void DrawZone(int zoneId, uint8_t alpha);
     // The box [minPt, maxPt] (inclusive) that holds every pixel DrawZone(zoneId, ...) can
     // write: its region's. False when no index knows it (a fill may then reach anywhere) or
     // the zone is never filled by program.
     bool ZoneBox(int zoneId, std::pair<int, int>& minPt, std::pair<int, int>& maxPt);
-    // DrawZone for each id, in order, that paintProgress does not report finished; true when
-    // a pixel changed.
-    bool DrawZoneList(const std::vector<int>& zoneIdList, uint8_t alpha, const DrawProgress& paintProgress);
+    // DrawZone for each id, in order, that paintProgress does not report finished.
+    void DrawZoneList(const std::vector<int>& zoneIdList, uint8_t alpha, const DrawProgress& paintProgress);
     // Every pixel's alpha, outlines included.
     void DrawAllZoneList(uint8_t alpha);
     void FloodFill(int x, int y, uint8_t alpha);
@@ -113,8 +111,8 @@ private:
     };
     Seed* SeedOf(int zoneId);
     const detail::ZoneRunIndex::Region& RegionOf(Seed& seed); // needs the index
-    bool Fill(int x, int y, const detail::ZoneRunIndex::Region* region, uint8_t alpha);
-    bool WriteWholeRegion(const detail::ZoneRunIndex::Region& region, uint8_t alpha, bool* wrote = nullptr);
+    void Fill(int x, int y, const detail::ZoneRunIndex::Region* region, uint8_t alpha);
+    bool WriteWholeRegion(const detail::ZoneRunIndex::Region& region, uint8_t alpha);
     void OpenPlane(const detail::ZoneRunIndex::Region& region, uint8_t closedAlpha);
     void ClosePlane(const detail::ZoneRunIndex::Region& region);
     uint8_t* PlaneRow(const detail::ZoneRunIndex::Run& r);
