@@ -7,7 +7,6 @@
 #include "engine/core/ComponentTypes.h"
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
-#include "engine/input/Input.h"
 
 namespace Brimora::Album {
 
@@ -19,12 +18,7 @@ void LevelDialogListView::Awake() {
         vScroller = GetNode().GetComponent<Engine::RecycledScroller>();
 }
 
-bool LevelDialogListView::Bind() {
-    const detail::Bound bound = detail::BindScroller(*this, vScroller, *this, "LevelDialogListView");
-    if (bound == detail::Bound::Now)
-        vScroller->cellViewWillRecycle = [](Engine::RecycledCellView& cell) { detail::PictureGrid::RecycleRow(cell); };
-    return bound != detail::Bound::Missing;
-}
+bool LevelDialogListView::Bind() { return binding.Bind(*this, vScroller, *this) != detail::Bound::Missing; }
 
 void LevelDialogListView::SetData(const std::string& cate) {
     if (cate.empty())
@@ -109,9 +103,8 @@ void LevelListDialog::Start() {
     }
 }
 
-void LevelListDialog::Update() {
-    // The device's back key closes the dialog the way its own back button does.
-    if (!isBack && Engine::Input::Instance().BackPressed())
+void LevelListDialog::OnBack() {
+    if (!isBack)
         OnBackBtn();
 }
 

@@ -33,6 +33,8 @@ public:
 
 private:
     bool Bind();
+    // The position is kept when the dialog closes, not as it scrolls.
+    detail::ListBinding binding{"LevelDialogListView", {}};
     detail::PictureGrid grid;
 };
 
@@ -49,10 +51,10 @@ public:
 
     void SetData(const std::string& p, const std::string& pn);
     void OnBackBtn();
+    void OnBack() override;
 
     void Awake() override;
     void Start() override;
-    void Update() override;
     void OnDestroy() override;
 
 private:

@@ -5,6 +5,7 @@
 #include "app/data/BackgroundReturn.h"
 #include "app/data/PlayerMgr.h"
 #include "app/images/ImageMgr.h"
+#include "app/ui/BackKey.h"
 #include "app/ui/ObjectMgr.h"
 #include "engine/core/ComponentTypes.h"
 #include "engine/assets/Template.h"
@@ -79,6 +80,7 @@ void UIEnterDialogCtrl::SetData(const std::string& lvl, Module::NotifyType type)
 void UIEnterDialogCtrl::Show() {
     if (!GetNode().ActiveSelf())
         GetNode().SetActive(true);
+    BackKey::Add(*this, BackKey::Level::Window, [this] { OnCloseBtn(); });
 }
 
 void UIEnterDialogCtrl::Start() {
@@ -94,12 +96,13 @@ void UIEnterDialogCtrl::LoadPng() {
     if (!imageLoadTask) {
         Engine::Ref<UIEnterDialogCtrl> self(this);
         imageLoadTask = std::make_shared<Module::ImageLoadTask>(std::to_string(GetInstanceID()), 1,
-                                                                [self](const std::shared_ptr<Engine::Texture>& texture) {
+                                                                [self](Module::ThumbnailLease lease) {
                                                                     UIEnterDialogCtrl* dialog = self.Get();
                                                                     Engine::Image* image = dialog ? dialog->previewImage.Get() : nullptr;
-                                                                    if (image && texture) {
-                                                                        image->sprite = texture;
+                                                                    if (image && lease) {
+                                                                        image->sprite = lease.Texture();
                                                                         image->SetEnabled(true);
+                                                                        dialog->preview = std::move(lease);
                                                                     }
                                                                 });
     }
@@ -118,19 +121,21 @@ void UIEnterDialogCtrl::OnContinueBtn() {
 void UIEnterDialogCtrl::OnRepaintBtn() {
     Engine::Ref<UIEnterDialogCtrl> self(this);
     if (Module::ObjectMgr* ui = Module::ObjectMgr::Instance())
-        ui->ShowConfirmDialog(&GetNode(), "REPAINT", "DELETE_WARNING", [self] {
-            if (UIEnterDialogCtrl* dialog = self.Get())
-                dialog->DoRepaint();
-        });
+        if (auto* confirm = ui->ShowConfirmDialog(&GetNode(), "REPAINT", "REPAINT_WARNING", [self] {
+                if (UIEnterDialogCtrl* dialog = self.Get())
+                    dialog->DoRepaint();
+            }))
+            confirm->SetButtons("REPAINT", "CANCEL");
 }
 
 void UIEnterDialogCtrl::OnDeleteBtn() {
     Engine::Ref<UIEnterDialogCtrl> self(this);
     if (Module::ObjectMgr* ui = Module::ObjectMgr::Instance())
-        ui->ShowConfirmDialog(&GetNode(), "DELETE", "DELETE_WARNING", [self] {
-            if (UIEnterDialogCtrl* dialog = self.Get())
-                dialog->DoDelete();
-        });
+        if (auto* confirm = ui->ShowConfirmDialog(&GetNode(), "DELETE", "DELETE_WARNING", [self] {
+                if (UIEnterDialogCtrl* dialog = self.Get())
+                    dialog->DoDelete();
+            }))
+            confirm->SetButtons("DELETE", "CANCEL");
 }
 
 void UIEnterDialogCtrl::DoRepaint() {
@@ -222,8 +227,7 @@ Engine::Task<> UIEnterDialogCtrl::SaveSequence() {
 void UIEnterDialogCtrl::OnDestroy() {
     if (imageLoadTask)
         imageLoadTask->Cancel();
-    if (ImageMgr* images = ImageMgr::Instance(); images && !level.empty())
-        images->UnUse(level);
+    preview.Reset();
 }
 
 void RegisterEnterDialogComponents() {

@@ -39,6 +39,9 @@ public:
     float ScrollDelta() const { return scrollDelta; }
     Vec2 ScrollPosition() const { return scrollPosition; }
     bool BackPressed() const { return backPressed; }
+    // Who answers the back button: run once per press, at the start of the frame, after the
+    // pointers are updated. The UI above installs it; none: the press is only flagged.
+    std::function<void()> backHandler;
 
     // With multi-touch off only the first finger down counts (as the colouring screen wants
     // while an animation runs).
