@@ -18,8 +18,8 @@
 #include "engine/assets/FileRequest.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
-#include "engine/gfx/Renderer.h"
 #include "engine/gfx/ImageCodec.h"
+#include "engine/gfx/Renderer.h"
 #include "engine/net/HttpClient.h"
 #include "engine/platform/Platform.h"
 #include "engine/ui/RectTransform.h"
@@ -167,8 +167,8 @@ void PictureLoader::Release() {
     uploads.clear();
 }
 
-// A slice a frame of about a quarter of a 2048-pixel board: on a software GL the upload of a
-// whole one took 20 to 30 ms, a frame and a half.
+// A slice a frame of a quarter of a 2048-pixel picture: on a software GL a whole one took
+// 20 to 30 ms to send, a frame and a half.
 constexpr size_t UploadBytesPerFrame = size_t(4) << 20;
 
 void PictureLoader::PumpUploads() {
@@ -407,5 +407,4 @@ Engine::Task<LoadOutcome> PictureLoader::LineArtStep() {
     co_return LoadOutcome::Opened;
 }
 
-// The thumbnail covers the picture until the GPU holds all of it.
 } // namespace Brimora::GamePlay

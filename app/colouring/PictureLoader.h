@@ -41,8 +41,8 @@ public:
     Engine::Task<LoadOutcome> Load();
     // Drops what the workers handed over and has not been taken.
     void Release();
-    // Sends a slice of the opening's large textures to the GPU, within what is left of this
-    // frame's share, so no frame of the opening carries a whole picture.
+    // Sends a slice of the colour picture to the GPU once its worker made it, within what is
+    // left of this frame's share, so the opening's frames do not carry it whole.
     void PumpUploads();
     // The opening's step times, for the log line of a finished opening.
     std::string Report() const;

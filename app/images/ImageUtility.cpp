@@ -19,7 +19,7 @@ std::shared_ptr<Texture> ImageUtility::ScaleTexture(const Texture& source, int n
                                                     Engine::Renderer& renderer) {
     if (newWidth <= 0 || newHeight <= 0)
         return nullptr;
-    // The temporary render target, drawn into by the current renderer.
+    // The temporary render target, drawn into by the renderer.
     auto target = Texture::Create(newWidth, newHeight, TextureFormat::RGBA32);
     if (!target)
         return nullptr;
