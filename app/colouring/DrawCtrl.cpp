@@ -95,6 +95,7 @@ void DrawCtrl::AfterInit() {
 }
 
 void DrawCtrl::Update() {
+    loader.PumpUploads();
     if (isInited)
         session.Update();
 }

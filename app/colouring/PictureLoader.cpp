@@ -17,7 +17,9 @@
 #include "app/picture/LevelPackage.h"
 #include "engine/assets/FileRequest.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/gfx/ImageCodec.h"
+#include "engine/gfx/Renderer.h"
 #include "engine/net/HttpClient.h"
 #include "engine/platform/Platform.h"
 #include "engine/ui/RectTransform.h"
@@ -46,6 +48,7 @@ using Utility::IOUtility;
 struct Rasters {
     std::unique_ptr<DrawEngine> engine;
     Engine::DecodedImage lineArt;
+    std::shared_ptr<Engine::Texture> colour, colourThumb;
 };
 
 struct Unpacked {
@@ -68,7 +71,8 @@ namespace {
 // (so that what is cached is a package that opened, and a full disk does not keep a download
 // from opening).
 bool UnpackInto(const std::shared_ptr<Unpacked>& out, const std::string& cache, const std::string& id,
-                const std::string& outerPw, const std::string& innerPw, std::optional<std::string> downloaded) {
+                const std::string& outerPw, const std::string& innerPw, int thumbSize,
+                std::optional<std::string> downloaded) {
     using File = LevelPackage::Opened::File;
     const std::string path = cache + LevelPackage::OuterName(id);
     const auto opened =
@@ -106,7 +110,18 @@ bool UnpackInto(const std::shared_ptr<Unpacked>& out, const std::string& cache, 
             return true;
         });
     };
-    out->colour = Engine::FileRequest::DecodeImage([read] { return read(File::Colour); }, label(LevelPackage::ColorName(id)));
+    // The colour picture and its thumbnail are made here too: scaling the whole picture down
+    // is a whole-raster pass.
+    out->colour = decodeThen(File::Colour, LevelPackage::ColorName(id), [to = out->rasters, thumbSize](Engine::DecodedImage&& image) {
+        auto texture = Engine::Texture::FromArgb(image.width, image.height, std::move(image.argb));
+        if (!texture)
+            return;
+        texture->filter = Engine::FilterMode::Bilinear;
+        texture->name = "Color";
+        Engine::NullRenderer cpu;
+        to->colourThumb = Utility::ImageUtility::ScaleTexture(*texture, thumbSize, thumbSize, cpu);
+        to->colour = std::move(texture);
+    });
     // Indexing the zone map is the opening's largest piece of work after the decodes.
     out->zone = decodeThen(File::Zone, LevelPackage::ZoneName(id), [to = out->rasters, id](Engine::DecodedImage&& image) {
         auto engine = std::make_unique<DrawEngine>();
@@ -153,7 +168,30 @@ PictureLoader::PictureLoader(DrawCtrl& owner, FillSession& fill) : ctrl(owner), 
 
 PictureLoader::~PictureLoader() = default;
 
-void PictureLoader::Release() { prefetch.reset(); }
+void PictureLoader::Release() {
+    prefetch.reset();
+    uploads.clear();
+}
+
+// A slice a frame of a quarter of a 2048-pixel picture: on a software GL a whole one took
+// 20 to 30 ms to send, a frame and a half.
+constexpr size_t UploadBytesPerFrame = size_t(4) << 20;
+
+void PictureLoader::PumpUploads() {
+    // The colour picture goes up as soon as its worker made it, while the opening still waits
+    // for the package or the other decodes.
+    if (!colourQueued && prefetch && prefetch->files && prefetch->files->colour && prefetch->files->colour->IsDone() &&
+        prefetch->files->colour->Succeeded() && prefetch->files->rasters->colour) {
+        colourQueued = true;
+        uploads.push_back(prefetch->files->rasters->colour);
+    }
+    if (uploads.empty())
+        return;
+    if (std::exchange(pumpedFrame, Engine::Time::FrameCount()) != Engine::Time::FrameCount())
+        budgetLeft = UploadBytesPerFrame;
+    Engine::Renderer& renderer = Engine::Renderer::Current();
+    std::erase_if(uploads, [&](const std::shared_ptr<Engine::Texture>& t) { return renderer.Preload(*t, budgetLeft); });
+}
 
 Engine::Task<LoadOutcome> PictureLoader::Load() {
     if (!session.drawEngine)
@@ -173,6 +211,7 @@ Engine::Task<LoadOutcome> PictureLoader::Load() {
     // The cached package unpacks on a worker while the thumbnail loads; the steps still take
     // their results in order.
     prefetch = std::make_shared<Prefetch>();
+    colourQueued = false;
     if (const std::string cache = GameMgr::Instance()->PackageDir(level); IOUtility::Exists(cache + LevelPackage::OuterName(level)))
         prefetch->unpack = Unpack(cache);
     co_await ThumbnailStep();
@@ -226,8 +265,9 @@ std::shared_ptr<Engine::FileRequest> PictureLoader::Unpack(const std::string& ca
     // package that failed.
     prefetch->files = std::make_shared<Unpacked>();
     return Engine::FileRequest::RunJob([out = prefetch->files, cache, id = session.level, outer = DefineUtility::OutterPw(),
-                                        inner = DefineUtility::InnerPw(), bytes = std::move(downloaded)]() mutable {
-        return UnpackInto(out, cache, id, outer, inner, std::move(bytes));
+                                        inner = DefineUtility::InnerPw(), thumbSize = session.thumbSize,
+                                        bytes = std::move(downloaded)]() mutable {
+        return UnpackInto(out, cache, id, outer, inner, thumbSize, std::move(bytes));
     });
 }
 
@@ -273,13 +313,12 @@ Engine::Task<LoadOutcome> PictureLoader::DataStep() {
 Engine::Task<LoadOutcome> PictureLoader::ColorStep() {
     auto request = prefetch->files->colour;
     co_await Engine::UnlessDone{request};
-    if (!request->Succeeded())
+    Rasters& rasters = *prefetch->files->rasters;
+    if (!request->Succeeded() || !rasters.colour)
         co_return LoadOutcome::NoColour;
-    Engine::DecodedImage& image = request->Image();
-    auto texture = Engine::Texture::FromArgb(image.width, image.height, std::move(image.argb));
-    texture->filter = Engine::FilterMode::Bilinear;
-    texture->name = "Color";
-    session.colorThumb = Utility::ImageUtility::ScaleTexture(*texture, session.thumbSize, session.thumbSize);
+    auto texture = std::move(rasters.colour);
+    session.colorThumb = std::move(rasters.colourThumb);
+    uploads.push_back(texture); // at once whole when it went up early
     if (ctrl.colorImg)
         ctrl.colorImg->sprite = std::move(texture);
     prefetch->files->colour.reset();

@@ -2,6 +2,8 @@
 
 #include "engine/core/Task.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,7 +12,8 @@
 
 namespace Engine {
 class FileRequest;
-}
+class Texture;
+} // namespace Engine
 
 namespace Brimora::GamePlay {
 
@@ -39,6 +42,9 @@ public:
     Engine::Task<LoadOutcome> Load();
     // Drops what the workers handed over and has not been taken.
     void Release();
+    // Sends a slice of the colour picture to the GPU once its worker made it, within what is
+    // left of this frame's share, so the opening's frames do not carry it whole.
+    void PumpUploads();
     // The opening's step times, for the log line of a finished opening.
     std::string Report() const;
 
@@ -62,6 +68,10 @@ private:
     // earlier steps run (see Unpack).
     struct Prefetch;
     std::shared_ptr<Prefetch> prefetch;
+    std::vector<std::shared_ptr<Engine::Texture>> uploads; // not yet whole on the GPU
+    uint64_t pumpedFrame = UINT64_MAX;
+    size_t budgetLeft = 0; // of pumpedFrame's share
+    bool colourQueued = false;
 };
 
 } // namespace Brimora::GamePlay

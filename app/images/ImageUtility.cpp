@@ -12,13 +12,18 @@ using Engine::Texture;
 using Engine::TextureFormat;
 
 std::shared_ptr<Texture> ImageUtility::ScaleTexture(const Texture& source, int newWidth, int newHeight) {
+    return ScaleTexture(source, newWidth, newHeight, Engine::Renderer::Current());
+}
+
+std::shared_ptr<Texture> ImageUtility::ScaleTexture(const Texture& source, int newWidth, int newHeight,
+                                                    Engine::Renderer& renderer) {
     if (newWidth <= 0 || newHeight <= 0)
         return nullptr;
-    // The temporary render target, drawn into by the current renderer.
+    // The temporary render target, drawn into by the renderer.
     auto target = Texture::Create(newWidth, newHeight, TextureFormat::RGBA32);
     if (!target)
         return nullptr;
-    Engine::Renderer::Current().Blit(source, *target);
+    renderer.Blit(source, *target);
 
     auto result = Texture::Create(newWidth, newHeight, TextureFormat::RGBA32, true);
     if (!result)

@@ -2,6 +2,7 @@
 
 #include "app/picture/DrawMarkData.h"
 #include "engine/core/Math.h"
+#include "engine/gfx/Renderer.h"
 #include "engine/gfx/Texture.h"
 
 #include <memory>
@@ -20,6 +21,9 @@ public:
     // samples it at each target pixel centre with the source's own filter), copied into a new
     // RGBA32 texture with a mip chain and Point filtering, applied. Null for a size below 1.
     static std::shared_ptr<Engine::Texture> ScaleTexture(const Engine::Texture& source, int newWidth, int newHeight);
+    // The same drawn by the given renderer: a CPU one scales on a worker.
+    static std::shared_ptr<Engine::Texture> ScaleTexture(const Engine::Texture& source, int newWidth, int newHeight,
+                                                         Engine::Renderer& renderer);
 
     // The colour thumbnail with every painting pixel of alpha above 0 put in its place, alpha
     // included (no blending): a new ARGB32 texture, no mip chain, Bilinear filtering. Null when

@@ -277,6 +277,7 @@ struct TextureEntry {
     WrapMode wrap = WrapMode::Repeat;
     bool mips = false;
     uint64_t lastUsedFrame = 0;
+    int rowsUp = 0; // rows [0, rowsUp) hold the pixels of `version`; the texture is whole at its height
 };
 
 constexpr GLuint Unknown = UINT_MAX;
@@ -487,85 +488,134 @@ struct GlRenderer::State {
         e.wrap = wrap;
     }
 
-    // The GL texture holding the Texture's current pixels, uploading what changed; the white
-    // placeholder for a texture that cannot be uploaded.
-    GLuint Resolve(const Texture& t) {
-        // The handle and the upload marks belong to the renderer, also for textures drawn
-        // through const pointers.
-        Texture& writable = const_cast<Texture&>(t);
+    // A GL texture with storage for the Texture and no pixels yet (rowsUp 0); null for a
+    // texture that cannot be uploaded.
+    TextureEntry* NewEntry(const Texture& t) {
         const int w = t.Width(), h = t.Height();
-        const uint8_t* pixels = t.RawData().data();
+        const bool alphaOnly = t.Format() == TextureFormat::Alpha8;
+        if (w <= 0 || h <= 0 || t.RawData().size() != size_t(w) * size_t(h) * size_t(BytesPerPixel(t.Format())))
+            return nullptr;
+        if (w > maxTextureSize || h > maxTextureSize) {
+            WarnOnce("texture " + t.name + " is larger than " + std::to_string(maxTextureSize) + " pixels");
+            return nullptr;
+        }
+        TextureEntry e;
+        e.texture = NewTexture();
+        e.owner = &t;
+        e.mips = t.HasMipChain();
+        BindTexture(0, e.texture.Get());
+        glTexStorage2D(GL_TEXTURE_2D, e.mips ? MipLevels(w, h) : 1, alphaOnly ? GL_R8 : GL_RGBA8, w, h);
+        if (alphaOnly) {
+            // One byte, the alpha, sampled as white of that alpha as on the CPU.
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+        } else if (t.Format() == TextureFormat::ARGB32) {
+            // Bytes A,R,G,B land in the R,G,B,A channels; sampling reads them back in order.
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_GREEN);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_BLUE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ALPHA);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+        }
+        SetSampling(e, t.filter, t.wrap);
+        e.version = t.Version();
+        e.lastUsedFrame = frameNumber;
+        const GLuint name = e.texture.Get();
+        const_cast<Texture&>(t).gpuHandle = name;
+        const_cast<Texture&>(t).MarkUploaded();
+        return &(textures[name] = std::move(e));
+    }
+
+    TextureEntry* EntryOf(const Texture& t) {
+        auto it = textures.find(t.gpuHandle);
+        if (t.gpuHandle == 0 || it == textures.end() || it->second.owner != &t)
+            return nullptr;
+        return &it->second;
+    }
+
+    // The box [column, column + columns) x [first, first + count) of the CPU pixels to the
+    // bound texture.
+    void UploadBox(const Texture& t, int column, int first, int columns, int count) {
+        const int w = t.Width();
         const bool alphaOnly = t.Format() == TextureFormat::Alpha8;
         const size_t bpp = size_t(BytesPerPixel(t.Format()));
-        const GLenum layout = alphaOnly ? GL_RED : GL_RGBA;
-        auto it = textures.find(t.gpuHandle);
-        if (t.gpuHandle == 0 || it == textures.end() || it->second.owner != &t) {
-            if (w <= 0 || h <= 0 || t.RawData().size() != size_t(w) * size_t(h) * bpp)
-                return white.Get();
-            if (w > maxTextureSize || h > maxTextureSize) {
-                WarnOnce("texture " + t.name + " is larger than " + std::to_string(maxTextureSize) + " pixels");
-                return white.Get();
-            }
-            TextureEntry e;
-            e.texture = NewTexture();
-            e.owner = &t;
-            e.mips = t.HasMipChain();
-            BindTexture(0, e.texture.Get());
-            glTexStorage2D(GL_TEXTURE_2D, e.mips ? MipLevels(w, h) : 1, alphaOnly ? GL_R8 : GL_RGBA8, w, h);
-            if (alphaOnly) {
-                // One byte, the alpha, sampled as white of that alpha as on the CPU.
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
-            } else if (t.Format() == TextureFormat::ARGB32) {
-                // Bytes A,R,G,B land in the R,G,B,A channels; sampling reads them back in order.
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_GREEN);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_BLUE);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ALPHA);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
-            }
-            if (alphaOnly)
-                glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, layout, GL_UNSIGNED_BYTE, pixels);
-            if (alphaOnly)
-                glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-            uploadedBytes += size_t(w) * size_t(h) * bpp;
-            if (e.mips)
-                glGenerateMipmap(GL_TEXTURE_2D);
-            SetSampling(e, t.filter, t.wrap);
-            e.version = t.Version();
-            e.lastUsedFrame = frameNumber;
-            const GLuint name = e.texture.Get();
-            textures[name] = std::move(e);
-            writable.gpuHandle = name;
-            writable.MarkUploaded();
-            return name;
-        }
-        TextureEntry& e = it->second;
+        // A box narrower than the texture goes up alone: rows of the CPU copy are w wide.
+        if (columns < w)
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, w);
+        if (alphaOnly)
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, column, first, columns, count, alphaOnly ? GL_RED : GL_RGBA, GL_UNSIGNED_BYTE,
+                        t.RawData().data() + (size_t(first) * size_t(w) + size_t(column)) * bpp);
+        uploadedBytes += size_t(columns) * size_t(count) * bpp;
+        if (alphaOnly)
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        if (columns < w)
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    }
+
+    // Rows of a texture still going up that changed since their upload must go again.
+    static void CatchUp(TextureEntry& e, const Texture& t) {
+        if (e.version == t.Version())
+            return;
+        const int first = t.DirtyFirstRow(), count = t.DirtyRowCount();
+        e.rowsUp = count <= 0 || first < 0 ? 0 : std::min(e.rowsUp, first);
+        e.version = t.Version();
+        const_cast<Texture&>(t).MarkUploaded();
+    }
+
+    // Rows [rowsUp, rowsUp + rows) go up; the mip chain follows once the last row is there.
+    void UploadRows(TextureEntry& e, const Texture& t, int rows) {
+        BindTexture(0, e.texture.Get());
+        UploadBox(t, 0, e.rowsUp, t.Width(), rows);
+        e.rowsUp += rows;
+        if (e.rowsUp == t.Height() && e.mips)
+            glGenerateMipmap(GL_TEXTURE_2D);
+    }
+
+    bool Preload(const Texture& t, size_t& budget) {
+        TextureEntry* e = EntryOf(t);
+        if (!e && !(e = NewEntry(t)))
+            return true; // drawn as the placeholder: nothing to wait for
+        e->lastUsedFrame = frameNumber;
+        const int h = t.Height();
+        if (e->rowsUp < h)
+            CatchUp(*e, t);
+        if (e->rowsUp >= h)
+            return true;
+        const size_t rowBytes = size_t(t.Width()) * size_t(BytesPerPixel(t.Format()));
+        const int rows = int(std::min(budget / rowBytes, size_t(h - e->rowsUp)));
+        if (rows <= 0)
+            return false;
+        UploadRows(*e, t, rows);
+        budget -= size_t(rows) * rowBytes;
+        return e->rowsUp == h;
+    }
+
+    // The GL texture holding the Texture's current pixels, uploading what changed (all that
+    // is still missing of one being preloaded: a draw never shows part of a texture); the
+    // white placeholder for a texture that cannot be uploaded.
+    GLuint Resolve(const Texture& t) {
+        TextureEntry* found = EntryOf(t);
+        if (!found && !(found = NewEntry(t)))
+            return white.Get();
+        TextureEntry& e = *found;
+        const int w = t.Width(), h = t.Height();
         e.lastUsedFrame = frameNumber;
-        if (e.version != t.Version()) {
+        if (e.rowsUp < h) {
+            CatchUp(e, t);
+            UploadRows(e, t, h - e.rowsUp);
+        } else if (e.version != t.Version()) {
             int first = t.DirtyFirstRow(), count = t.DirtyRowCount();
             int column = t.DirtyFirstColumn(), columns = t.DirtyColumnCount();
             if (count <= 0 || first < 0 || first + count > h || columns <= 0 || column < 0 || column + columns > w)
                 first = 0, count = h, column = 0, columns = w;
             BindTexture(0, e.texture.Get());
-            // A box narrower than the texture goes up alone: rows of the CPU copy are w wide.
-            if (columns < w)
-                glPixelStorei(GL_UNPACK_ROW_LENGTH, w);
-            if (alphaOnly)
-                glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            glTexSubImage2D(GL_TEXTURE_2D, 0, column, first, columns, count, layout, GL_UNSIGNED_BYTE,
-                            pixels + (size_t(first) * size_t(w) + size_t(column)) * bpp);
-            uploadedBytes += size_t(columns) * size_t(count) * bpp;
-            if (alphaOnly)
-                glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-            if (columns < w)
-                glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+            UploadBox(t, column, first, columns, count);
             if (e.mips)
                 glGenerateMipmap(GL_TEXTURE_2D);
             e.version = t.Version();
-            writable.MarkUploaded();
+            const_cast<Texture&>(t).MarkUploaded();
         }
         if (e.filter != t.filter || e.wrap != t.wrap) {
             BindTexture(0, e.texture.Get());
@@ -911,6 +961,8 @@ void GlRenderer::Blit(const Texture& source, Texture& target) {
     }
     target.Apply();
 }
+
+bool GlRenderer::Preload(const Texture& texture, size_t& budget) { return state->Preload(texture, budget); }
 
 void GlRenderer::ReleaseTexture(const Texture& texture) {
     State& s = *state;

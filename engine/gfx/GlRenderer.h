@@ -60,7 +60,7 @@ std::string WithVersion(std::string_view source, bool desktop);
 // reserved for the vertex shader.
 //
 // Textures are uploaded when first drawn and again when their Version() changes, only the
-// dirty rows when a row range was marked; ARGB32 bytes upload as they are and a texture
+// dirty rows when a row range was marked (Preload sends a texture ahead in slices of rows); ARGB32 bytes upload as they are and a texture
 // swizzle reorders them. Call ReleaseTexture before a drawn texture dies; a texture not drawn
 // for idleFramesBeforeRelease frames is released anyway (drawn again, it is uploaded again).
 //
@@ -85,6 +85,7 @@ public:
     void EndFrame() override; // presents through the surface
     Frame LastFrame() const override;
     void ReleaseTexture(const Texture& texture) override;
+    bool Preload(const Texture& texture, size_t& budget) override;
 
     // Compiles and links a program under the name (replacing one of that name); the error
     // carries the compiler's log.

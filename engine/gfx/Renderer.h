@@ -36,6 +36,11 @@ public:
     virtual Frame LastFrame() const { return {}; }
     // Frees the GPU copy of a texture that is about to die (nothing for a CPU renderer).
     virtual void ReleaseTexture(const Texture& /*texture*/) {}
+    // Sends whole rows of a texture not yet drawn to the GPU ahead of its first draw, no more
+    // bytes than the budget (which it lowers by what it sent): a large picture then goes up
+    // over several frames, none of them long. True once the GPU holds all of it; a draw
+    // before that sends the rest at once. A CPU renderer holds every texture already.
+    virtual bool Preload(const Texture& /*texture*/, size_t& /*budget*/) { return true; }
     // Adds a shader for materials that name it (replacing one of that name): the GL renderer
     // compiles the GLSL, the CPU renderer keeps the CPU twin. A renderer that draws nothing
     // accepts it and ignores it.

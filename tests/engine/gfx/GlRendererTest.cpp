@@ -406,6 +406,51 @@ TEST_F(GlRendererTest, ChangedRowsAloneAreUploaded) {
     EXPECT_TRUE(SameFrame(Render(*gl, 32, 64, {0, 0, 0, 1}, drawn), Render(cpu, 32, 64, {0, 0, 0, 1}, reference), 0));
 }
 
+TEST_F(GlRendererTest, APreloadSendsWholeRowsWithinItsBudgetAndADrawNeverShowsPartOfTheTexture) {
+    // Per format: a preload in slices, rows changed under it (one already sent, one not), and a
+    // draw before the last slice; every frame must equal the CPU's of the current pixels.
+    for (TextureFormat format : {TextureFormat::ARGB32, TextureFormat::Alpha8}) {
+        SCOPED_TRACE(int(format));
+        auto texture = Noise(7, 16, format, FilterMode::Point, WrapMode::Clamp, 3);
+        const size_t row = size_t(7 * BytesPerPixel(format));
+        DrawList drawn;
+        Quad(drawn, 0, 0, 28, 64, {255, 255, 255, 255}, texture.get());
+        NullRenderer cpu;
+        const uint64_t before = gl->UploadedBytes();
+
+        size_t budget = row - 1;
+        EXPECT_FALSE(gl->Preload(*texture, budget)) << "less than a row sends nothing";
+        EXPECT_EQ(gl->UploadedBytes(), before);
+        budget = 3 * row + 2;
+        EXPECT_FALSE(gl->Preload(*texture, budget));
+        EXPECT_EQ(budget, 2u);
+        EXPECT_EQ(gl->UploadedBytes(), before + 3 * row);
+
+        texture->SetPixel32(2, 1, {9, 8, 7, 200}); // sent already: must go again
+        texture->SetPixel32(4, 9, {1, 2, 3, 100}); // not sent yet
+        texture->ApplyRect(2, 1, 3, 9);
+        budget = 4 * row;
+        EXPECT_FALSE(gl->Preload(*texture, budget));
+        EXPECT_TRUE(SameFrame(Render(*gl, 28, 64, {0, 0, 0, 1}, drawn), Render(cpu, 28, 64, {0, 0, 0, 1}, drawn), 0));
+        // Rows 1 to 4 went again, and the draw sent rows 5 to 15 alone.
+        EXPECT_EQ(gl->UploadedBytes(), before + 18 * row);
+        budget = row;
+        EXPECT_TRUE(gl->Preload(*texture, budget)) << "whole once drawn";
+        EXPECT_EQ(budget, row);
+        gl->ReleaseTexture(*texture);
+    }
+    // A preload that ends whole draws without sending anything more.
+    auto texture = Noise(8, 8, TextureFormat::RGBA32, FilterMode::Point, WrapMode::Clamp, 5);
+    for (size_t budget = 3 * 32; !gl->Preload(*texture, budget); budget = 3 * 32) {
+    }
+    const uint64_t sent = gl->UploadedBytes();
+    DrawList drawn;
+    Quad(drawn, 0, 0, 32, 32, {255, 255, 255, 255}, texture.get());
+    EXPECT_TRUE(DrawsLikeTheCpu(32, 32, {0, 0, 0, 1}, drawn, 0));
+    EXPECT_EQ(gl->UploadedBytes(), sent);
+    gl->ReleaseTexture(*texture);
+}
+
 TEST_F(GlRendererTest, RegisteredShadersTakeTheirUniformsAndSamplersFromTheMaterial) {
     const char* source = R"(#version 300 es
 precision mediump float;
