@@ -23,9 +23,8 @@ namespace Brimora::Studio {
 namespace fs = std::filesystem;
 
 Engine::Result<Conversion> ConvertDrawing(std::string_view bytes, int size, std::string_view id) {
-    // The SVG renderer's libraries set themselves up on first use without a lock, and a build
-    // with a picture per core crashed in them: one rendering at a time (a small part of a
-    // conversion).
+    // The SVG renderer's libraries (fontconfig, pango) set up shared state on first use without
+    // a lock: one rendering at a time, a small part of a conversion.
     static std::mutex renderMutex;
     auto source = [&] {
         std::lock_guard lock(renderMutex);
@@ -39,7 +38,12 @@ Engine::Result<Conversion> ConvertDrawing(std::string_view bytes, int size, std:
     return ConvertImage(*source, request);
 }
 
-void OneThreadPerPicture() { cv::setNumThreads(1); }
+void OneThreadPerPicture() {
+    // Setting the count tears down and rebuilds OpenCV's global thread arena; two threads doing
+    // it at once, or one doing it while another runs OpenCV code, crash inside the teardown.
+    static std::once_flag once;
+    std::call_once(once, [] { cv::setNumThreads(1); });
+}
 
 LineArtHash HashLineArt(const Raster<uint8_t>& lineArt) {
     constexpr uint8_t Ink = 128;
