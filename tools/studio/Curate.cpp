@@ -276,10 +276,14 @@ Engine::Result<std::vector<ManifestEntry>> SampleManifest(const std::string& sou
                 if (!bytes || SvgHasText(*bytes))
                     continue;
                 const DrawingCredits credits = ReadCredits(*bytes);
-                if (NameLooksLikeText(credits.title) || !ConvertDrawing(*bytes, size, path))
+                // Tried under the id it will have: the id seeds the conversion, and a drawing
+                // that converts under another seed can be refused by the build.
+                const std::string id = IdOf(*category, numbers[category] + 1);
+                if (NameLooksLikeText(credits.title) || !ConvertDrawing(*bytes, size, id))
                     continue;
-                manifest.push_back({IdOf(*category, ++numbers[category]), std::string(category->id), path,
-                                    Engine::Crypto::Sha256Hex(*bytes), credits.author, credits.title});
+                ++numbers[category];
+                manifest.push_back({id, std::string(category->id), path, Engine::Crypto::Sha256Hex(*bytes), credits.author,
+                                    credits.title});
                 break;
             }
         }
