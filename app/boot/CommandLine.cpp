@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <iterator>
 #include <optional>
 #include <string_view>
@@ -107,7 +108,16 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
             const std::string* v = value();
             if (!v || v->empty())
                 return fail(a + " needs a directory");
-            (a == "--data-dir" ? r.options.dataDir : r.options.assetsDir) = *v;
+            // Absolute from the start: the paths made from it become file URLs and are used
+            // after the working directory might have changed.
+            std::error_code ec;
+            std::filesystem::path dir = std::filesystem::absolute(*v, ec).lexically_normal();
+            if (ec)
+                return fail(a + ": " + ec.message());
+            std::string text = dir.string();
+            while (text.size() > 1 && text.back() == '/')
+                text.pop_back();
+            (a == "--data-dir" ? r.options.dataDir : r.options.assetsDir) = text;
         } else if (a == "--screenshot") {
             const std::string* v = value();
             if (!v || v->empty())

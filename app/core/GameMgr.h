@@ -62,7 +62,7 @@ public:
 
 private:
     static std::string DataDir();
-    static void TrimCache(const std::string& dir, int limit);
+    static void TrimCache(const std::string& dir, int fileLimit, uint64_t byteLimit);
 };
 
 } // namespace Brimora::Module

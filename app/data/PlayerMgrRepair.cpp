@@ -82,13 +82,19 @@ void PlayerMgr::SweepLeftoverWrites() {
     Engine::SweepTemporaryFiles(game->GameThumbnailDir(), [](const std::string& path, const std::string& name) {
         return IdOf(name, ThumbnailSuffix) && IsWholeImage(path);
     });
+    // Cached files are fetched again when wanted: an interrupted write there is only removed.
+    for (const std::string& cache : {game->ZipCacheDir(), game->ThumbnailCacheDir()})
+        Engine::SweepTemporaryFiles(cache, [](const std::string&, const std::string&) { return false; });
 }
 
 Engine::OrderedMap<std::string, int> PlayerMgr::RebuildProgress() const {
+    return RebuildProgress(savedProgress, GameMgr::Instance()->GameSaveDir());
+}
+
+Engine::OrderedMap<std::string, int> PlayerMgr::RebuildProgress(const SavedProgressReader& savedProgress, const std::string& dir) {
     Engine::OrderedMap<std::string, int> rebuilt;
     if (!savedProgress)
         return rebuilt;
-    const std::string dir = GameMgr::Instance()->GameSaveDir();
     struct Saved {
         std::string level;
         fs::file_time_type written;
@@ -111,7 +117,7 @@ Engine::OrderedMap<std::string, int> PlayerMgr::RebuildProgress() const {
     });
     for (const Saved& s : saved)
         if (auto percent = savedProgress(s.level, IOUtility::Join(dir, s.level + std::string(ProgressSuffix))))
-            rebuilt.Set(s.level, std::clamp(*percent, 1, 100));
+            rebuilt.Set(s.level, std::clamp(*percent, 0, 100)); // 0: not known without the package
     if (!saved.empty())
         Engine::Log::Info("PlayerMgr", "works list rebuilt from " + std::to_string(saved.size()) + " progress files: " +
                                            std::to_string(rebuilt.size()) + " pictures");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace Brimora;
 
 TEST(CommandLineTest, ParsesEveryOption) {
@@ -19,6 +21,20 @@ TEST(CommandLineTest, ParsesEveryOption) {
     EXPECT_EQ(r.options.logLevel, Engine::LogLevel::Error);
     EXPECT_TRUE(r.options.frameStats);
     EXPECT_EQ(ParseCommandLine({"--help"}).action, CommandLineResult::Action::Help);
+}
+
+TEST(CommandLineTest, DirectoriesAreMadeAbsolute) {
+    const std::string here = std::filesystem::current_path().string();
+    const struct {
+        const char* given;
+        std::string taken;
+    } cases[] = {{"rel/d", here + "/rel/d"}, {"./a/", here + "/a"}, {"x/../y", here + "/y"}, {"/abs//z/", "/abs/z"}};
+    for (const auto& c : cases) {
+        auto r = ParseCommandLine({"--data-dir", c.given, "--assets-dir", c.given});
+        ASSERT_EQ(r.action, CommandLineResult::Action::Run) << c.given;
+        EXPECT_EQ(r.options.dataDir, c.taken);
+        EXPECT_EQ(r.options.assetsDir, c.taken);
+    }
 }
 
 TEST(CommandLineTest, RejectsUnknownOptionsAndBadValues) {
