@@ -9,8 +9,6 @@
 #
 # Skips (exit 0, saying why) where a cluster cannot run: not root, or the packages missing.
 # CLUSTER_WAIT bounds the wait for the jobs in seconds (900 unless set).
-# Where brimora-studio has no sharded catalogue build, the cluster runs the same jobs with a
-# stand-in for it (shards of a text manifest), which checks the cluster side alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
@@ -47,6 +45,7 @@ cleanup() {
   fi
 }
 trap cleanup EXIT
+trap "exit 1" TERM INT
 free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
 # Polls COMMAND every half second for at most SECONDS; true once it succeeds.
 wait_for() {
@@ -112,54 +111,13 @@ idle() { sinfo -h -N -o '%t' | grep -qx 'idle'; }
 wait_for 60 idle || on_failure "the node did not come up idle"
 echo "[cluster-test] one-node cluster up: $(sinfo -h -o '%P %D %C %t')"
 
-# Where the studio shards its catalogue build, the real thing over 32 pictures; otherwise a
-# stand-in with the same command line over a text manifest.
-if "$studio" catalogue --help 2>&1 | grep -q -- '--shard'; then
-  echo "[cluster-test] the sharded build of brimora-studio"
-  manifest=$work/job/manifest
-  "$studio" catalogue --write-sample-manifest "$manifest" --count 32 ||
-    fail "cannot write a sample manifest (the studio's manifest command may have another name)"
-  options=(--settings "$repo/build/$preset/assets/settings.json" --size 256)
-else
-  echo "[cluster-test] brimora-studio has no sharded catalogue build yet: the cluster runs a stand-in for it"
-  manifest=$work/job/manifest
-  for i in $(seq -w 1 32); do echo "picture-$i"; done > "$manifest"
-  studio=$work/job/stand-in-studio
-  cat > "$studio" << 'STANDIN'
-#!/usr/bin/env bash
-# catalogue --manifest M --shard I/N --out D: the entries whose hash falls to shard I.
-# catalogue merge D... --out T: every shard's entries, sorted, each exactly once.
-set -euo pipefail
-[ "$1" = catalogue ] || exit 2
-shift
-if [ "$1" = merge ]; then
-  shift
-  dirs=()
-  while [ "$1" != --out ]; do dirs+=("$1"); shift; done
-  mkdir -p "$2"
-  sort "${dirs[@]/%//entries}" > "$2/entries"
-  [ -z "$(uniq -d "$2/entries")" ] || { echo "an entry in two shards" >&2; exit 1; }
-  exit 0
-fi
-manifest="" shard="" out=""
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --manifest) manifest=$2; shift 2 ;;
-    --shard) shard=$2; shift 2 ;;
-    --out) out=$2; shift 2 ;;
-    *) shift ;;
-  esac
-done
-mkdir -p "$out"
-index=${shard%/*} count=${shard#*/}
-while read -r entry; do
-  [ $(( $(printf '%s' "$entry" | cksum | cut -d' ' -f1) % count )) = "$index" ] && echo "$entry"
-done < "$manifest" > "$out/entries"
-echo "shard $shard on $(hostname -s): $(wc -l < "$out/entries") entries"
-STANDIN
-  chmod +x "$studio"
-  options=()
-fi
+"$studio" catalogue --help 2>&1 | grep -q -- '--shard' || fail "$studio has no sharded catalogue build (catalogue --shard)"
+[ -d /usr/share/openclipart/svg ] || skip "the drawings are missing (scripts/install-deps.sh installs openclipart-svg)"
+manifest=$work/job/manifest
+"$studio" catalogue --write-sample-manifest "$manifest" --count 32 > /dev/null || fail "cannot write a sample manifest"
+# Four mandalas keep the drawn pictures in the comparison without making it longer.
+options=(--settings "$repo/build/$preset/assets/settings.json" --size 256 --mandalas 4 --jobs 1)
+echo "[cluster-test] $(grep -vc '^#' "$manifest") drawings and 4 mandalas at 256 px, in 4 shards"
 
 submitted=$(deploy/slurm/submit.sh --studio "$studio" --manifest "$manifest" --shards 4 --work "$work/job/run" \
               --out "$work/job/tree" -- "${options[@]}") || on_failure "submitting failed"
@@ -174,8 +132,8 @@ for task in 0 1 2 3; do
   [ "$task_state" = COMPLETED ] || on_failure "array task $task ended ${task_state:-unknown}"
 done
 
-"$studio" catalogue --manifest "$manifest" --shard 0/1 --out "$work/job/single-shard" "${options[@]}" > /dev/null
-"$studio" catalogue merge "$work/job/single-shard" --out "$work/job/single" > /dev/null
+"$studio" catalogue --out "$work/job/single" --cache "$work/job/single-cache" --manifest "$manifest" "${options[@]}" > /dev/null ||
+  fail "the one-process build failed"
 diff -r "$work/job/single" "$work/job/tree" > "$work/log/diff" || on_failure "the merged tree differs from the one-process build"
 for log in "$work"/job/run/logs/shard-*.out; do
   echo "[cluster-test]   $(basename "$log" .out): $(tail -1 "$log")"

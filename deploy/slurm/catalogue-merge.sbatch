@@ -9,4 +9,7 @@ set -euo pipefail
 shopt -s nullglob
 shards=("$BRIMORA_SHARDS"/shard-*)
 [ ${#shards[@]} -gt 0 ] || { echo "no shards in $BRIMORA_SHARDS" >&2; exit 1; }
-exec "$BRIMORA_STUDIO" catalogue merge "${shards[@]}" --out "$BRIMORA_TREE"
+# The tasks' options go to the merge too: it checks the pictures against the same package
+# passwords (--settings) and size.
+# shellcheck disable=SC2086 # BRIMORA_STUDIO_ARGS is a list of options
+exec "$BRIMORA_STUDIO" catalogue merge "${shards[@]}" --out "$BRIMORA_TREE" ${BRIMORA_STUDIO_ARGS:-}

@@ -5,8 +5,8 @@
 #   deploy/slurm/submit.sh --studio BIN --manifest FILE --shards N --work DIR --out TREE [-- STUDIO OPTIONS]
 #
 # DIR (shard outputs and job logs) and TREE must be on a file system every node sees.
-# Options after "--" go to every conversion task (e.g. --settings FILE --size 2048); they
-# are split at spaces.
+# Options after "--" go to every conversion task and to the merge (e.g. --settings FILE
+# --size 2048); they are split at spaces.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 studio="" manifest="" shards=4 work="" out=""

@@ -23,9 +23,8 @@ namespace Brimora::Studio {
 namespace fs = std::filesystem;
 
 Engine::Result<Conversion> ConvertDrawing(std::string_view bytes, int size, std::string_view id) {
-    // The SVG renderer's libraries set themselves up on first use without a lock, and a build
-    // with a picture per core crashed in them: one rendering at a time (a small part of a
-    // conversion).
+    // The SVG renderer's libraries (fontconfig, pango) set up shared state on first use without
+    // a lock: one rendering at a time, a small part of a conversion.
     static std::mutex renderMutex;
     auto source = [&] {
         std::lock_guard lock(renderMutex);
@@ -39,7 +38,12 @@ Engine::Result<Conversion> ConvertDrawing(std::string_view bytes, int size, std:
     return ConvertImage(*source, request);
 }
 
-void OneThreadPerPicture() { cv::setNumThreads(1); }
+void OneThreadPerPicture() {
+    // Setting the count tears down and rebuilds OpenCV's global thread arena; two threads doing
+    // it at once, or one doing it while another runs OpenCV code, crash inside the teardown.
+    static std::once_flag once;
+    std::call_once(once, [] { cv::setNumThreads(1); });
+}
 
 LineArtHash HashLineArt(const Raster<uint8_t>& lineArt) {
     constexpr uint8_t Ink = 128;
@@ -272,10 +276,14 @@ Engine::Result<std::vector<ManifestEntry>> SampleManifest(const std::string& sou
                 if (!bytes || SvgHasText(*bytes))
                     continue;
                 const DrawingCredits credits = ReadCredits(*bytes);
-                if (NameLooksLikeText(credits.title) || !ConvertDrawing(*bytes, size, path))
+                // Tried under the id it will have: the id seeds the conversion, and a drawing
+                // that converts under another seed can be refused by the build.
+                const std::string id = IdOf(*category, numbers[category] + 1);
+                if (NameLooksLikeText(credits.title) || !ConvertDrawing(*bytes, size, id))
                     continue;
-                manifest.push_back({IdOf(*category, ++numbers[category]), std::string(category->id), path,
-                                    Engine::Crypto::Sha256Hex(*bytes), credits.author, credits.title});
+                ++numbers[category];
+                manifest.push_back({id, std::string(category->id), path, Engine::Crypto::Sha256Hex(*bytes), credits.author,
+                                    credits.title});
                 break;
             }
         }

@@ -20,8 +20,8 @@ namespace Brimora::Studio {
 Engine::Result<Conversion> ConvertDrawing(std::string_view bytes, int size, std::string_view id);
 
 // Keeps OpenCV to the calling thread, for work that runs a picture per core. OpenCV's thread
-// count is global and changing it while other threads run its code is not safe, so this is
-// called before the workers start, never from them.
+// count is global and changing it while other threads run its code crashes, so it is set
+// once a process, and this is called before the workers start, never from them.
 void OneThreadPerPicture();
 
 // A perceptual hash of line art: the ink's bounding box fitted into a HashSide² grid, one
