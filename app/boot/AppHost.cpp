@@ -246,7 +246,7 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
             Engine::Text::SetDefaultFont(font.Font());
         RegisterComponents();
         RegisterScenes(runtime);
-        Launch() = {options.level, options.autopaint, options.panel, options.category};
+        Launch() = {options.level, options.autopaint, options.undoEvery, options.panel, options.category};
         runtime.LoadScene(options.uiGallery ? SceneIndex::UiGallery : SceneIndex::Boot);
         // The boot scene is loaded at the end of the first frame.
         int frames = Engine::RunFrameLoop(runtime, {options.frames, manualClock.get(), 60});

@@ -48,6 +48,7 @@ std::string Usage() {
            "  --ui-gallery         show every dialog and toast in turn instead of the app\n"
            "  --level ID           open picture ID after boot (leaving it goes to the library)\n"
            "  --autopaint          with --level: colour the picture by itself once it has loaded\n"
+           "  --undo-every N       with --autopaint: take back every Nth fill (N from 2 to 100)\n"
            "  --timelapse FILE     with --level: write that finished picture's time-lapse (animated WebP) and exit\n"
            "  --panel NAME         home, gallery, daily or works: the library's first panel (default: home)\n"
            "  --category ID        with --panel gallery: the category the gallery opens on\n"
@@ -110,6 +111,12 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
             if (!v || v->empty())
                 return fail("--screenshot needs a file name");
             r.options.screenshot = *v;
+        } else if (a == "--undo-every") {
+            const std::string* v = value();
+            int n = 0;
+            if (!v || std::from_chars(v->data(), v->data() + v->size(), n).ec != std::errc() || n < 2 || n > 100)
+                return fail("--undo-every needs a number from 2 to 100");
+            r.options.undoEvery = n;
         } else if (a == "--frames") {
             const std::string* v = value();
             int n = 0;
@@ -146,6 +153,8 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
         return fail("--category goes with --panel gallery");
     if (r.options.autopaint && r.options.level.empty())
         return fail("--autopaint goes with --level");
+    if (r.options.undoEvery > 0 && !r.options.autopaint)
+        return fail("--undo-every goes with --autopaint");
     if (!r.options.timelapse.empty() && r.options.level.empty())
         return fail("--timelapse goes with --level");
     return r;

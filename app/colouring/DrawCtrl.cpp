@@ -86,6 +86,7 @@ void DrawCtrl::AfterInit() {
     GameMgr* game = GameMgr::Instance();
     if (game->firstEnterLevel)
         game->OnEnterLevel();
+    finish.undoEvery = std::exchange(Launch().undoEvery, 0);
     if (std::exchange(Launch().autopaint, false)) {
         if (drawUI)
             drawUI->AutoPaint();

@@ -146,6 +146,9 @@ public:
     void DoHint() { session.DoHint(); }
     void DoFill() { session.DoFill(); }
     void DoZoom() { session.DoZoom(); }
+    bool Undo() { return session.Undo(); }
+    bool Redo() { return session.Redo(); }
+    bool CanUndo() const { return session.CanUndo(); }
 
     // Finish, replay, auto-colouring, leaving.
     void FinishDraw() { finish.FinishDraw(); }

@@ -1,6 +1,8 @@
 #include "app/colouring/DrawUICtrl.h"
 
 #include "app/colouring/DrawCtrl.h"
+#include "app/colouring/DrawKeys.h"
+#include "app/colouring/DrawSceneCtrl.h"
 #include "app/colouring/PaletteListView.h"
 #include "app/core/EventMgr.h"
 #include "app/core/GameMgr.h"
@@ -16,6 +18,8 @@
 #include "engine/input/Input.h"
 #include "engine/platform/Platform.h"
 #include "engine/ui/BoxCollider2D.h"
+#include "engine/gfx/Screen.h"
+#include "engine/input/Gestures.h"
 #include "engine/ui/RectTransform.h"
 
 #include <memory>
@@ -63,6 +67,9 @@ void DrawUICtrl::Awake() {
     progTxt = BindWidget<Engine::Text>(root, "PlayPanel/TopBar/Progress/Percent");
     hintBtn = root.Find("PlayPanel/HintBtn");
     fillBtn = root.Find("PlayPanel/FillBtn");
+    undoBtn = root.Find("PlayPanel/UndoBtn");
+    undoImg = BindWidget<Engine::Image>(root, "PlayPanel/UndoBtn/Icon");
+    helpPanel = root.Find("HelpPanel");
     hintImg = root.Find("PlayPanel/HintBtn/Icon");
     fillImg = root.Find("PlayPanel/FillBtn/Icon");
     hintTxt = BindWidget<Engine::Text>(root, "PlayPanel/HintBtn/Count");
@@ -89,6 +96,9 @@ void DrawUICtrl::Awake() {
     WireButton("PlayPanel/HintBtn/Face", &DrawUICtrl::OnHintBtn);
     WireButton("PlayPanel/FillBtn/Face", &DrawUICtrl::OnFillBtn);
     WireButton("PlayPanel/ZoomBtn/Face", &DrawUICtrl::OnZoomBtn);
+    WireButton("PlayPanel/UndoBtn/Face", &DrawUICtrl::OnUndoBtn);
+    if (Engine::Button* close = Engine::BindNamed<Engine::Button>(root, "HelpPanel"))
+        close->AddListener([this] { ShowHelp(false); });
     saveBtn = WireButton("SaveBtn/Face", &DrawUICtrl::OnSaveBtn);
     shareBtn = WireButton("ShareBtn/Face", &DrawUICtrl::OnShareBtn);
     WireButton("EndPanel/Sheet/Actions/ReplayBtn/Face", &DrawUICtrl::OnPlayBtn);
@@ -135,9 +145,13 @@ void DrawUICtrl::Update() {
             box->offset = rect->GetRect().Center();
         }
 
+    if (!leaving)
+        HandleKeys();
     if (leaving || !Engine::Input::Instance().BackPressed())
         return;
-    if (IsShown(quitPanel))
+    if (HelpShown())
+        ShowHelp(false);
+    else if (IsShown(quitPanel))
         OnQuitCancel();
     else if (IsShown(pausePanel))
         OnPauseBtn();
@@ -158,6 +172,7 @@ void DrawUICtrl::Init(int /*zones*/) {
     ShowPercent(player ? player->GetProgress(level) : 0);
     UpdateHint();
     UpdateFill();
+    UpdateUndo();
     UpdateContinue();
     SetActive(loading, false);
     SetActive(playPanel, true);
@@ -166,6 +181,7 @@ void DrawUICtrl::Init(int /*zones*/) {
 void DrawUICtrl::UpdateUI() {
     SetActive(hintBtn, true);
     SetActive(fillBtn, true);
+    SetActive(undoBtn, true);
     AdjustRect();
 }
 
@@ -174,6 +190,8 @@ void DrawUICtrl::AdjustRect() {
         RectExtension::AlignBottomLeft(*r, {50, 230}, {100, 100}, true);
     if (auto* r = RectOf(fillBtn))
         RectExtension::AlignBottomLeft(*r, {160, 230}, {100, 100}, true);
+    if (auto* r = RectOf(undoBtn))
+        RectExtension::AlignBottomLeft(*r, {270, 230}, {100, 100}, true);
     if (auto* r = RectOf(zoomObj))
         RectExtension::AlignBottomRight(*r, {-50, 230}, {100, 100}, true);
     if (auto* r = RectOf(btmBgRect))
@@ -252,6 +270,84 @@ void DrawUICtrl::OnHintBtn() {
 void DrawUICtrl::OnFillBtn() {
     if (drawCtrl)
         drawCtrl->DoFill();
+}
+
+void DrawUICtrl::OnUndoBtn() {
+    if (drawCtrl)
+        drawCtrl->Undo();
+    UpdateUndo();
+}
+
+void DrawUICtrl::UpdateUndo() {
+    if (undoImg)
+        undoImg->color = drawCtrl && drawCtrl->CanUndo() ? Engine::Color{0.424f, 0.361f, 0.906f, 1} : Grey;
+}
+
+bool DrawUICtrl::HelpShown() const { return IsShown(helpPanel); }
+
+void DrawUICtrl::ShowHelp(bool on) {
+    if (on && helpPanel) {
+        std::string keys, actions;
+        for (const auto& [key, what] : DrawKeyHelp()) {
+            keys += (keys.empty() ? "" : "\n") + key;
+            actions += (actions.empty() ? "" : "\n") + StringExtension::ToLocale(what);
+        }
+        if (auto* text = Engine::BindNamed<Engine::Text>(*helpPanel, "Card/Keys"))
+            text->SetText(keys);
+        if (auto* text = Engine::BindNamed<Engine::Text>(*helpPanel, "Card/Actions"))
+            text->SetText(actions);
+    }
+    SetActive(helpPanel, on);
+}
+
+void DrawUICtrl::HandleKeys() {
+    Engine::Input& input = Engine::Input::Instance();
+    if (input.KeysPressed().empty() || !inited || !drawCtrl)
+        return;
+    for (const Engine::KeyPress& press : input.KeysPressed()) {
+        const DrawKeyAction action = MapDrawKey(press);
+        if (action.command == DrawCommand::Help) {
+            ShowHelp(!HelpShown());
+            continue;
+        }
+        // Keys act on the picture only while it is in play and nothing covers it.
+        if (action.command == DrawCommand::None || HelpShown() || !IsShown(playPanel) || IsShown(quitPanel) ||
+            IsShown(pausePanel) || IsShown(loading) || IsShown(endPanel) || !drawCtrl->TouchEnabled())
+            continue;
+        Apply(action);
+    }
+}
+
+void DrawUICtrl::Apply(const DrawKeyAction& action) {
+    const std::vector<int>& palettes = drawCtrl->curPalettes;
+    const int n = int(palettes.size()), current = drawCtrl->curPaletteIdx;
+    auto select = [&](int index) {
+        if (index >= 0 && index < n && paletteListView)
+            paletteListView->OnPaletteCellDelegate(palettes[size_t(index)], true);
+    };
+    Engine::PanZoomCamera* zoomPan = drawCtrl->drawScene ? drawCtrl->drawScene->zoomPan.Get() : nullptr;
+    const Engine::Vec2 centre{float(Engine::Screen::Width()) * 0.5f, float(Engine::Screen::Height()) * 0.5f};
+    switch (action.command) {
+    case DrawCommand::Colour: select(action.colour); break;
+    case DrawCommand::PreviousColour: select(std::max(current - 1, 0)); break;
+    case DrawCommand::NextColour: select(std::min(current + 1, n - 1)); break;
+    case DrawCommand::ZoomIn:
+    case DrawCommand::ZoomOut:
+        if (zoomPan)
+            zoomPan->ZoomBy(action.command == DrawCommand::ZoomIn ? 1.25f : 0.8f, centre);
+        break;
+    case DrawCommand::Pan:
+        if (zoomPan)
+            zoomPan->PanBy(action.pan * (float(Engine::Screen::Height()) * 0.08f));
+        break;
+    case DrawCommand::Undo: OnUndoBtn(); break;
+    case DrawCommand::Redo:
+        drawCtrl->Redo();
+        UpdateUndo();
+        break;
+    case DrawCommand::Find: OnHintBtn(); break;
+    default: break;
+    }
 }
 
 void DrawUICtrl::OnZoomBtn() {

@@ -17,6 +17,7 @@ class GifCtrl;
 namespace Brimora::GamePlay {
 
 class DrawCtrl;
+struct DrawKeyAction;
 class PaletteListView;
 
 // The screen around the picture: loading overlay, progress, the hint, fill and zoom buttons,
@@ -28,7 +29,9 @@ public:
     Engine::Ref<Engine::Node> playPanel;
     Engine::Ref<Engine::Image> progBar;
     Engine::Ref<Engine::Text> progTxt;
-    Engine::Ref<Engine::Node> hintBtn, fillBtn;
+    Engine::Ref<Engine::Node> hintBtn, fillBtn, undoBtn;
+    Engine::Ref<Engine::Image> undoImg;
+    Engine::Ref<Engine::Node> helpPanel;
     Engine::Ref<Engine::Node> hintImg, fillImg;
     Engine::Ref<Engine::Text> hintTxt, fillTxt;
     Engine::Ref<Engine::Node> hintInfi, fillInfi;
@@ -71,6 +74,11 @@ public:
     void OnHintBtn();
     void OnFillBtn();
     void OnZoomBtn();
+    void OnUndoBtn();
+    // The undo button greys while there is nothing to take back.
+    void UpdateUndo();
+    void ShowHelp(bool on);
+    bool HelpShown() const;
     void OnPlayBtn();
     void AutoPaint();
     void OnQuitConfirm();
@@ -90,6 +98,9 @@ public:
 
 private:
     void Leave();
+    // The colouring screen's keys, while the picture is in play and no dialog is up.
+    void HandleKeys();
+    void Apply(const DrawKeyAction& action);
     // The button at a path that starts with a name unique in the screen, bound to handler.
     Engine::Button* WireButton(const char* path, void (DrawUICtrl::*handler)());
     void ShowPercent(int percent);

@@ -148,6 +148,7 @@ bool FillSession::DrawColor(int x, int y, Engine::Vec2 pressPos) {
         if (took)
             DrawTapEffect(minPt, maxPt, x, y);
     }
+    PushUndo({id});
     UpdateDrawResult(id);
     return true;
 }
@@ -259,10 +260,119 @@ bool FillSession::SaveDrawProgress() {
         return true;
     if (finishPending)
         return SaveFinish();
-    if (!drawProg.Save(level) || !PlayerMgr::Instance()->SaveProgress())
+    const bool fewer = drawProg.finishZones.size() < savedZones;
+    if (fewer && !PlayerMgr::Instance()->SaveProgress())
+        return false;
+    if (!drawProg.Save(level))
+        return false;
+    savedZones = drawProg.finishZones.size();
+    if (!fewer && !PlayerMgr::Instance()->SaveProgress())
         return false;
     isDirty = false;
     return true;
+}
+
+// A new fill makes what was taken back unreachable; a redo's fill does not.
+void FillSession::PushUndo(std::vector<int> zones) {
+    if (zones.empty() || redoing)
+        return;
+    redoSteps.clear();
+    KeepStep(std::move(zones));
+}
+
+void FillSession::KeepStep(std::vector<int> zones) {
+    undoSteps.push_back(std::move(zones));
+    if (undoSteps.size() > UndoDepth)
+        undoSteps.erase(undoSteps.begin());
+    if (ctrl.drawUI)
+        ctrl.drawUI->UpdateUndo();
+}
+
+bool FillSession::Steady() const {
+    const SessionPhase phase = ctrl.Phase();
+    return ctrl.isInited && (phase == SessionPhase::Colouring || phase == SessionPhase::AutoPainting) && !finishPending && drawEngine &&
+           !drawProg.IsComplete(&drawMarkData);
+}
+
+bool FillSession::Undo() { return touchEnabled && TakeBack(); }
+
+bool FillSession::TakeBack() {
+    if (!Steady() || undoSteps.empty())
+        return false;
+    std::vector<int> step = std::move(undoSteps.back());
+    undoSteps.pop_back();
+    const int selected = curPaletteIdx >= 0 && curPaletteIdx < int(curPalettes.size()) ? curPalettes[size_t(curPaletteIdx)] : -1;
+    bool paletteBack = false;
+    for (int id : step) {
+        const DrawZone* zone = drawMarkData.GetZone(id);
+        if (!zone || !drawProg.RemoveFinish(id))
+            continue;
+        paletteBack |= std::find(curPalettes.begin(), curPalettes.end(), zone->sketchId) == curPalettes.end();
+        drawEngine->DrawZone(id, zone->sketchId == selected ? 100 : 255);
+        std::pair<int, int> minPt, maxPt;
+        if (drawEngine->ZoneBox(id, minPt, maxPt))
+            UploadBoardBox(minPt, maxPt);
+        else
+            UploadBoard();
+        paletteProgDict[zone->sketchId] = PaletteProgress(zone->sketchId);
+        AddNum(*zone);
+    }
+    if (paletteBack)
+        RestorePalettes();
+    else if (ctrl.paletteListView)
+        for (size_t i = 0; i < curPalettes.size(); ++i)
+            ctrl.paletteListView->UpdateProgress(int(i), paletteProgDict[curPalettes[i]]);
+    redoSteps.push_back(std::move(step));
+    isDirty = true;
+    saveFlag = true;
+    ShowProgress();
+    Engine::Log::Info("DrawCtrl", "took back " + std::to_string(redoSteps.back().size()) + " zone(s) of " + level);
+    if (ctrl.drawUI)
+        ctrl.drawUI->UpdateUndo();
+    // Taken back is saved at once: a kill never brings back a fill the player removed.
+    SaveDrawProgress();
+    return true;
+}
+
+bool FillSession::Redo() {
+    if (!touchEnabled || !Steady() || redoSteps.empty())
+        return false;
+    std::vector<int> step = std::move(redoSteps.back());
+    redoSteps.pop_back();
+    const DrawZone* first = step.empty() ? nullptr : drawMarkData.GetZone(step.front());
+    if (!first)
+        return false;
+    SelectPalette(first->sketchId);
+    redoing = true;
+    std::vector<int> done;
+    for (int id : step) {
+        if (drawProg.IsFinish(id) || !Steady())
+            continue;
+        auto [x, y] = drawMarkData.GetZonePoint(id, texHeight);
+        Engine::Vec2 press{-1, -1};
+        if (auto it = numDict.find(id); it != numDict.end() && it->second && ctrl.mainCamera)
+            press = ctrl.mainCamera->WorldToScreenPoint(it->second->GetTransform().Position());
+        if (DrawColor(x, y, press))
+            done.push_back(id);
+    }
+    redoing = false;
+    if (!done.empty())
+        KeepStep(std::move(done));
+    return true;
+}
+
+void FillSession::RestorePalettes() {
+    const int selected = curPaletteIdx >= 0 && curPaletteIdx < int(curPalettes.size()) ? curPalettes[size_t(curPaletteIdx)] : -1;
+    curPalettes.clear();
+    for (const PaletteMarkData& palette : drawMarkData.sketches)
+        if (PaletteProgress(palette.id) < 1)
+            curPalettes.push_back(palette.id);
+    auto it = std::find(curPalettes.begin(), curPalettes.end(), selected);
+    curPaletteIdx = it == curPalettes.end() ? 0 : int(it - curPalettes.begin());
+    if (ctrl.paletteListView) {
+        ctrl.paletteListView->Init(curPalettes, drawMarkData, drawProg);
+        ctrl.paletteListView->SetCurIndex(curPaletteIdx);
+    }
 }
 
 bool FillSession::RecordFinish() {
@@ -338,8 +448,13 @@ void FillSession::DoFill() {
     if (!found)
         return;
     const std::vector<int> zones = *found; // the bookkeeping below may not outlive a copy
+    std::vector<int> step;
+    for (int id : zones)
+        if (!drawProg.IsFinish(id))
+            step.push_back(id);
     drawEngine->DrawZoneList(zones, 0, drawProg);
     UploadBoard();
+    PushUndo(std::move(step));
     UpdatePaletteResult(zones);
     if (ctrl.drawUI)
         ctrl.drawUI->UpdateFill();
@@ -372,30 +487,33 @@ void FillSession::DoZoom() {
 
 
 void FillSession::InitNums() {
-    if (!ctrl.numTmpl)
+    savedZones = drawProg.finishZones.size();
+    for (const DrawZone& zone : drawMarkData.zones)
+        if (!drawProg.IsFinish(zone.uid))
+            AddNum(zone);
+}
+
+void FillSession::AddNum(const DrawZone& zone) {
+    if (!ctrl.numTmpl || numDict.contains(zone.uid))
         return;
     const Engine::Node& tmpl = ctrl.numTmpl->GetNode();
-    for (const DrawZone& zone : drawMarkData.zones) {
-        if (drawProg.IsFinish(zone.uid))
-            continue;
-        Engine::Node* parent = zone.diameter > 70   ? ctrl.numCntr1.Get()
-                               : zone.diameter > 20 ? ctrl.numCntr2.Get()
-                                                    : ctrl.numCntr3.Get();
-        if (!parent)
-            continue;
-        auto clone = tmpl.Clone();
-        if (!clone)
-            return;
-        clone->SetName(std::to_string(zone.uid));
-        Engine::Node* label = parent->AddChild(std::move(clone));
-        label->GetComponent<Engine::Text>()->SetText(std::to_string(zone.sketchId));
-        auto& t = label->GetTransform();
-        float scale = float(zone.diameter) / NumLabelDiameter;
-        t.localScale = {scale, scale, 1};
-        t.SetLocalPosition({float(int64_t(zone.centerX) - texWidth / 2), float(texHeight / 2 - int64_t(zone.centerY)), 1});
-        label->SetActive(true);
-        numDict[zone.uid] = label;
-    }
+    Engine::Node* parent = zone.diameter > 70   ? ctrl.numCntr1.Get()
+                           : zone.diameter > 20 ? ctrl.numCntr2.Get()
+                                                : ctrl.numCntr3.Get();
+    if (!parent)
+        return;
+    auto clone = tmpl.Clone();
+    if (!clone)
+        return;
+    clone->SetName(std::to_string(zone.uid));
+    Engine::Node* label = parent->AddChild(std::move(clone));
+    label->GetComponent<Engine::Text>()->SetText(std::to_string(zone.sketchId));
+    auto& t = label->GetTransform();
+    float scale = float(zone.diameter) / NumLabelDiameter;
+    t.localScale = {scale, scale, 1};
+    t.SetLocalPosition({float(int64_t(zone.centerX) - texWidth / 2), float(texHeight / 2 - int64_t(zone.centerY)), 1});
+    label->SetActive(true);
+    numDict[zone.uid] = label;
 }
 
 void FillSession::UpdateLabelVisibility() {

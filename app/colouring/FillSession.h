@@ -86,6 +86,17 @@ public:
     // The colour thumbnail as the work thumbnail of a finished picture.
     bool SaveFinishedThumbnail();
 
+    // Taking fills back and doing them again, a step (one tap, or one use of the fill tool)
+    // at a time. Nothing while touch is off (an animation runs) or once the picture is
+    // complete: the finish stands. True when a step was taken back / done again.
+    bool Undo();
+    bool Redo();
+    // Undo without waiting for touch: for the auto-colouring, which holds touch off.
+    bool TakeBack();
+    bool CanUndo() const { return !undoSteps.empty(); }
+    bool CanRedo() const { return !redoSteps.empty(); }
+    static constexpr size_t UndoDepth = 50;
+
     // Hint, fill, zoom.
     void DoHint();
     void DoFill();
@@ -114,6 +125,13 @@ private:
     void ShowProgress();
     bool SaveFinish();
     void UpdateLabelVisibility();
+    void AddNum(const DrawZone& zone);
+    void PushUndo(std::vector<int> zones);
+    void KeepStep(std::vector<int> zones);
+    // The colours still to fill, in the mark data's order, after a step taken back brought
+    // one back; the selection stays on its colour.
+    void RestorePalettes();
+    bool Steady() const;
     // The zone at a raster pixel when it may take a colour now: inside the picture, a colour
     // selected, a zone the mark data lists, not yet filled.
     const DrawZone* UnfilledZoneAt(int x, int y) const;
@@ -127,6 +145,11 @@ private:
     // Completed, but not yet recorded as finished: its progress file could not be written.
     bool finishPending = false;
     // The tap effects' mask storage, reused from tap to tap (see DrawTapEffect).
+    std::vector<std::vector<int>> undoSteps, redoSteps;
+    bool redoing = false;
+    // Zones in the progress file at its last write (or load): a save with fewer writes the
+    // archive first, so the archive never claims more than the file holds.
+    size_t savedZones = 0;
     struct MaskStore;
     std::shared_ptr<MaskStore> masks;
 };

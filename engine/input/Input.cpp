@@ -19,6 +19,11 @@ void Input::PointerMove(int fingerId, Vec2 position) { pending.push_back({Event:
 void Input::PointerUp(int fingerId, Vec2 position) { pending.push_back({Event::Kind::Up, fingerId, position, 0}); }
 void Input::Scroll(float delta, Vec2 position) { pending.push_back({Event::Kind::Scroll, 0, position, delta}); }
 void Input::Back() { pending.push_back({Event::Kind::Back, 0, {}, 0}); }
+void Input::KeyDown(KeyPress press) { pendingKeys.push_back(press); }
+
+bool Input::KeyPressed(Key key, unsigned mods) const {
+    return std::any_of(keys.begin(), keys.end(), [&](const KeyPress& k) { return k.Is(key, mods); });
+}
 
 const Touch* Input::GetTouch(int fingerId) const {
     for (const auto& t : touches)
@@ -36,6 +41,8 @@ void Input::EarlyUpdate() {
     }
     scrollDelta = 0;
     backPressed = false;
+    keys.clear();
+    std::swap(keys, pendingKeys);
 
     // One event per finger per frame, so a press and its release in the same gap between
     // frames are seen in two frames; later events wait for the next frame.

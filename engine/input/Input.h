@@ -19,6 +19,24 @@ struct Touch {
     TouchPhase phase = TouchPhase::Began;
 };
 
+// Keys a game may act on; the window maps its own key codes onto these.
+enum class Key {
+    Unknown,
+    Digit0, Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9,
+    Left, Right, Up, Down,
+    A, D, F, S, W, Z, Y,
+    Plus, Minus, Question, F11,
+};
+namespace KeyMod {
+inline constexpr unsigned Shift = 1, Ctrl = 2, Alt = 4;
+}
+struct KeyPress {
+    Key key = Key::Unknown;
+    unsigned mods = 0; // KeyMod bits
+    bool repeat = false;
+    bool Is(Key k, unsigned m = 0) const { return key == k && mods == m; }
+};
+
 // Pointers of the current frame. The window feeds touch and mouse events (the mouse is
 // finger 0); tests and the headless harness inject them. Events that arrive between frames
 // are applied at the start of the next frame, so every press is seen by one whole frame.
@@ -32,6 +50,7 @@ public:
     void PointerUp(int fingerId, Vec2 position);
     void Scroll(float delta, Vec2 position); // mouse wheel: positive zooms in
     void Back();                             // the back button (Escape on the desktop)
+    void KeyDown(KeyPress press);
 
     const std::vector<Touch>& Touches() const { return touches; }
     int TouchCount() const { return static_cast<int>(touches.size()); }
@@ -39,6 +58,9 @@ public:
     float ScrollDelta() const { return scrollDelta; }
     Vec2 ScrollPosition() const { return scrollPosition; }
     bool BackPressed() const { return backPressed; }
+    // The keys pressed since the last frame, in order (held keys repeat).
+    const std::vector<KeyPress>& KeysPressed() const { return keys; }
+    bool KeyPressed(Key key, unsigned mods = 0) const;
 
     // With multi-touch off only the first finger down counts (as the colouring screen wants
     // while an animation runs).
@@ -67,6 +89,7 @@ private:
     std::vector<Event> later;
     std::vector<int> seen;
     std::vector<Touch> touches;
+    std::vector<KeyPress> pendingKeys, keys;
     float scrollDelta = 0;
     Vec2 scrollPosition;
     bool backPressed = false;

@@ -2,8 +2,9 @@
 // the shipped pictures, a few hundred times over one data directory. After every kill the
 // player's data must read as a boot reads it: every record deciphers and parses, nothing was
 // moved aside as damaged, a finished picture has its whole progress and its 400 x 400
-// thumbnail, a picture's saved progress never shrinks, the archive never claims more than its
-// progress file holds, and no completion is counted twice.
+// thumbnail, a picture's saved progress never shrinks (but for the one fill an undo takes back,
+// in the runs that undo every few fills), the archive never claims more than its progress file
+// holds, and no completion is counted twice.
 //
 //     brimora_kill_run EXE [--seconds N] [--kills N] [--seed N]   (or BRIMORA_KILL_SEED=N)
 //
@@ -113,7 +114,9 @@ struct RunResult {
 // Starts the app on one picture and kills it at the moment asked for: a delay after launch
 // (opening), after the picture opened (colouring) or after it reported its completion
 // (finishing). Quitting runs are left to end by their frame count, which saves as a quit does.
-RunResult RunOnce(const Options& o, const fs::path& data, const std::string& level, Moment moment, double delay, int frames) {
+// With undoEvery, the auto-colouring takes back every so many fills, as a player's undo would.
+RunResult RunOnce(const Options& o, const fs::path& data, const std::string& level, Moment moment, double delay, int frames,
+                  int undoEvery) {
     int out[2];
     RunResult r;
     if (pipe(out) != 0)
@@ -124,9 +127,14 @@ RunResult RunOnce(const Options& o, const fs::path& data, const std::string& lev
         close(out[0]);
         close(out[1]);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        const std::string framesText = std::to_string(frames), dataText = data.string();
-        execl(o.exe.c_str(), o.exe.c_str(), "--headless", "--log-level", "info", "--data-dir", dataText.c_str(), "--level",
-              level.c_str(), "--autopaint", "--frames", framesText.c_str(), static_cast<char*>(nullptr));
+        const std::string framesText = std::to_string(frames), dataText = data.string(), undoText = std::to_string(undoEvery);
+        if (undoEvery > 0)
+            execl(o.exe.c_str(), o.exe.c_str(), "--headless", "--log-level", "info", "--data-dir", dataText.c_str(), "--level",
+                  level.c_str(), "--autopaint", "--undo-every", undoText.c_str(), "--frames", framesText.c_str(),
+                  static_cast<char*>(nullptr));
+        else
+            execl(o.exe.c_str(), o.exe.c_str(), "--headless", "--log-level", "info", "--data-dir", dataText.c_str(), "--level",
+                  level.c_str(), "--autopaint", "--frames", framesText.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(out[1]);
@@ -220,7 +228,8 @@ std::optional<T> Record(const fs::path& path, bool encrypted, const char* name, 
     return record;
 }
 
-std::vector<std::string> Check(const Paths& paths, const std::map<std::string, int>& zones, Seen& seen, const std::string& log) {
+std::vector<std::string> Check(const Paths& paths, const std::map<std::string, int>& zones, Seen& seen, const std::string& log,
+                               bool undoing) {
     std::vector<std::string> faults;
     for (const char* damaged : {"unreadable archive", "moved aside"})
         if (log.find(damaged) != std::string::npos)
@@ -248,10 +257,11 @@ std::vector<std::string> Check(const Paths& paths, const std::map<std::string, i
         }
         record->ToHash();
         const size_t distinct = record->hashZones.size();
-        if (distinct < seen.savedZones[id])
+        if (distinct + (undoing ? 1 : 0) < seen.savedZones[id])
             faults.push_back(id + ": saved progress went back from " + std::to_string(seen.savedZones[id]) + " to " +
                              std::to_string(distinct) + " zones");
-        seen.savedZones[id] = std::max(seen.savedZones[id], distinct);
+        // After an undo the file may hold one fill fewer, and the next run goes on from there.
+        seen.savedZones[id] = undoing ? distinct : std::max(seen.savedZones[id], distinct);
         saved[id] = std::move(*record);
     }
     if (!progress)
@@ -323,7 +333,7 @@ int main(int argc, char** argv) {
 
     Seen seen;
     std::map<Moment, int> kills;
-    int runs = 0, killed = 0, finishes = 0;
+    int runs = 0, killed = 0, finishes = 0, takenBack = 0;
     double openSeconds = 0.5; // learnt from the runs: how long boot and opening take
     const auto start = Clock::now();
     auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
@@ -340,8 +350,11 @@ int main(int argc, char** argv) {
         }
         if (moment != Moment::Opening && Finished(paths, level))
             Repaint(paths, level, seen);
+        const int undoEvery = std::bernoulli_distribution(0.5)(random) ? std::uniform_int_distribution<int>(2, 4)(random) : 0;
         const auto began = Clock::now();
-        RunResult r = RunOnce(o, data, level, moment, delay, frames);
+        RunResult r = RunOnce(o, data, level, moment, delay, frames, undoEvery);
+        for (size_t at = r.log.find("[DrawCtrl] took back"); at != std::string::npos; at = r.log.find("[DrawCtrl] took back", at + 1))
+            ++takenBack;
         ++runs;
         if (r.sawOpened && moment != Moment::Opening)
             openSeconds = std::max(openSeconds, std::chrono::duration<double>(Clock::now() - began).count() * 0.5);
@@ -352,14 +365,15 @@ int main(int argc, char** argv) {
             ++killed;
             ++kills[moment];
         }
-        auto faults = Check(paths, zones, seen, r.log);
+        auto faults = Check(paths, zones, seen, r.log, undoEvery > 0);
         if (!r.killed && !(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0)) {
             const size_t tail = std::min<size_t>(r.log.size(), 4000);
             faults.push_back("the app ended by itself with status " + std::to_string(r.status) + ":\n" +
                              r.log.substr(r.log.size() - tail));
         }
         if (!faults.empty()) {
-            std::cout << "run " << runs << " (" << level << ", " << Name(moment) << (r.killed ? ", killed" : ", ended")
+            std::cout << "run " << runs << " (" << level << ", " << Name(moment) << (undoEvery ? ", undoing" : "")
+                      << (r.killed ? ", killed" : ", ended")
                       << " after " << delay << " s):\n";
             for (const auto& f : faults)
                 std::cout << "  " << f << "\n";
@@ -370,7 +384,11 @@ int main(int argc, char** argv) {
     std::cout << "kill run passed: " << runs << " runs, " << killed << " kills (";
     for (const auto& [moment, n] : kills)
         std::cout << Name(moment) << " " << n << " ";
-    std::cout << "), " << finishes << " completions seen, " << elapsed() << " s" << std::endl;
+    std::cout << "), " << finishes << " completions seen, " << takenBack << " fills taken back, " << elapsed() << " s" << std::endl;
+    if (takenBack == 0 && runs >= 20) {
+        std::cout << "kill run FAILED: no run took a fill back, so undo was never under a kill (seed " << o.seed << ")" << std::endl;
+        return 1;
+    }
     fs::remove_all(work);
     return 0;
 }
