@@ -149,6 +149,7 @@ public:
     bool Undo() { return session.Undo(); }
     bool Redo() { return session.Redo(); }
     bool CanUndo() const { return session.CanUndo(); }
+    const std::vector<int>& PulsingZones() const { return session.PulsingZones(); }
 
     // Finish, replay, auto-colouring, leaving.
     void FinishDraw() { finish.FinishDraw(); }

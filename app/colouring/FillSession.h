@@ -97,7 +97,23 @@ public:
     bool CanRedo() const { return !redoSteps.empty(); }
     static constexpr size_t UndoDepth = 50;
 
-    // Hint, fill, zoom.
+    // Zones of the colour not yet filled.
+    int ZonesLeft(int paletteId) const;
+    // The unfilled zone of the colour whose label is nearest to the world point (x, y); 0 when
+    // none is left.
+    int NearestUnfilledZone(int paletteId, Engine::Vec2 world) const;
+    // The selected colour's zones that pulse: all it has left, when that is at most PulseAtMost.
+    const std::vector<int>& PulsingZones() const { return pulseZones; }
+    static constexpr int PulseAtMost = 5;
+    // A label is shown once its zone spans this many screen pixels: its number is then about
+    // 14 pixels high.
+    static constexpr float ReadableZonePixels = 32;
+    // Whether the zone's label is readable at the camera's current zoom.
+    bool LabelReadable(const DrawZone& zone) const;
+    // The tween that flashes a zone's number after a tap of the wrong colour.
+    static std::string FlashId(int zoneId) { return "zone_flash" + std::to_string(zoneId); }
+
+    // Hint (flies to the unfilled zone of the colour nearest the view's centre), fill, zoom.
     void DoHint();
     void DoFill();
     void DoZoom();
@@ -126,6 +142,11 @@ private:
     bool SaveFinish();
     void UpdateLabelVisibility();
     void AddNum(const DrawZone& zone);
+    void UpdatePulses();
+    void SizePulses(float orthographicSize);
+    // A tap that found no zone of the selected colour: the sign when it hit another colour's.
+    void WrongColourSign(Engine::Vec2 normalPos);
+    void FlashLabel(int zoneId);
     void PushUndo(std::vector<int> zones);
     void KeepStep(std::vector<int> zones);
     // The colours still to fill, in the mark data's order, after a step taken back brought
@@ -146,6 +167,11 @@ private:
     bool finishPending = false;
     // The tap effects' mask storage, reused from tap to tap (see DrawTapEffect).
     std::vector<std::vector<int>> undoSteps, redoSteps;
+    std::vector<int> pulseZones;
+    std::vector<Engine::Ref<Engine::Node>> pulseMarks;
+    Engine::Ref<Engine::Node> pulseLayer;
+    float labelsSizedFor = -1, pulsesSizedFor = -1; // the zoom the labels / pulse marks were last set for
+    std::vector<int> flashing;                      // labels kept shown while they flash
     bool redoing = false;
     // Zones in the progress file at its last write (or load): a save with fewer writes the
     // archive first, so the archive never claims more than the file holds.

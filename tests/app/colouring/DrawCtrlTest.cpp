@@ -851,3 +851,45 @@ TEST_F(DrawCtrlTest, AnUndoIsWhatReopensAfterAKill) {
     EXPECT_EQ(again.numDict.count(2), 1u);
     EXPECT_EQ(again.curPalettes, (std::vector<int>{1, 2}));
 }
+
+// Colour 1 in zones 1, 3, 5 and 7 of a row: the find flies to the one nearest the view's
+// centre, and once that is filled to the next nearest.
+TEST_F(DrawCtrlTest, FindFliesToTheNearestUnfilledZoneOfTheColour) {
+    Place(Strip({1, 2, 1, 2, 1, 2, 1}), Source::Cache);
+    DrawCtrl& c = Open();
+    ASSERT_TRUE(c.isInited);
+    auto labelX = [&](int uid) { return c.numDict.at(uid)->GetTransform().Position().x; };
+    auto cameraAt = [&](float x) {
+        Engine::Vec3 p = c.mainCamera->GetNode().GetTransform().Position();
+        c.mainCamera->GetNode().GetTransform().SetPosition({x, p.y, p.z});
+    };
+    const float five = labelX(5), seven = labelX(7);
+    cameraAt(five + 1);
+    c.DoHint();
+    Frames(40);
+    EXPECT_FLOAT_EQ(c.mainCamera->GetNode().GetTransform().Position().x, five);
+    ASSERT_TRUE(Fill(5));
+    cameraAt(five + 0.4f * (seven - five)); // nearer 5, filled now, than 7
+    c.DoHint();
+    Frames(40);
+    EXPECT_FLOAT_EQ(c.mainCamera->GetNode().GetTransform().Position().x, seven);
+}
+
+TEST_F(DrawCtrlTest, TheLastFewZonesOfTheSelectedColourPulse) {
+    std::vector<int> palettes(7, 1);
+    palettes.push_back(2);
+    Place(Strip(palettes), Source::Cache);
+    DrawCtrl& c = Open();
+    ASSERT_TRUE(c.isInited);
+    EXPECT_TRUE(c.PulsingZones().empty()); // seven left
+    ASSERT_TRUE(Fill(1));
+    EXPECT_TRUE(c.PulsingZones().empty());
+    ASSERT_TRUE(Fill(2));
+    EXPECT_EQ(c.PulsingZones(), (std::vector<int>{3, 4, 5, 6, 7}));
+    ASSERT_TRUE(Fill(4));
+    EXPECT_EQ(c.PulsingZones(), (std::vector<int>{3, 5, 6, 7}));
+    ASSERT_TRUE(c.Undo());
+    EXPECT_EQ(c.PulsingZones(), (std::vector<int>{3, 4, 5, 6, 7}));
+    Select(2); // one left, of the colour now selected
+    EXPECT_EQ(c.PulsingZones(), std::vector<int>{8});
+}
