@@ -4,6 +4,7 @@
 #include "app/colouring/DrawKeys.h"
 #include "app/colouring/DrawSceneCtrl.h"
 #include "app/colouring/PaletteListView.h"
+#include "app/core/DefineUtility.h"
 #include "app/core/EventMgr.h"
 #include "app/core/GameMgr.h"
 #include "app/core/LocaleMgr.h"
@@ -70,6 +71,7 @@ void DrawUICtrl::Awake() {
     undoBtn = root.Find("PlayPanel/UndoBtn");
     undoImg = BindWidget<Engine::Image>(root, "PlayPanel/UndoBtn/Icon");
     helpPanel = root.Find("HelpPanel");
+    coachPanel = root.Find("CoachPanel");
     hintImg = root.Find("PlayPanel/HintBtn/Icon");
     fillImg = root.Find("PlayPanel/FillBtn/Icon");
     hintTxt = BindWidget<Engine::Text>(root, "PlayPanel/HintBtn/Count");
@@ -97,6 +99,8 @@ void DrawUICtrl::Awake() {
     WireButton("PlayPanel/FillBtn/Face", &DrawUICtrl::OnFillBtn);
     WireButton("PlayPanel/ZoomBtn/Face", &DrawUICtrl::OnZoomBtn);
     WireButton("PlayPanel/UndoBtn/Face", &DrawUICtrl::OnUndoBtn);
+    WireButton("CoachPanel/Card/NextBtn", &DrawUICtrl::OnCoachNext);
+    WireButton("CoachPanel/Card/SkipBtn", &DrawUICtrl::EndCoach);
     if (Engine::Button* close = Engine::BindNamed<Engine::Button>(root, "HelpPanel"))
         close->AddListener([this] { ShowHelp(false); });
     saveBtn = WireButton("SaveBtn/Face", &DrawUICtrl::OnSaveBtn);
@@ -151,6 +155,8 @@ void DrawUICtrl::Update() {
         return;
     if (HelpShown())
         ShowHelp(false);
+    else if (coachStep >= 0)
+        EndCoach();
     else if (IsShown(quitPanel))
         OnQuitCancel();
     else if (IsShown(pausePanel))
@@ -298,6 +304,45 @@ void DrawUICtrl::ShowHelp(bool on) {
             text->SetText(actions);
     }
     SetActive(helpPanel, on);
+}
+
+void DrawUICtrl::StartCoach(bool firstPicture) {
+    // Players from before the marks existed have opened pictures already: none for them.
+    auto& prefs = Engine::Platform::Prefs();
+    if (!coachPanel || prefs.GetInt(Utility::DefineUtility::CoachMarksKey, firstPicture ? 1 : 0) <= 0)
+        return;
+    // Due until gone through or skipped, so a picture left (or a kill) on the way shows them again.
+    prefs.SetInt(Utility::DefineUtility::CoachMarksKey, 1);
+    coachStep = 0;
+    ShowCoachStep();
+}
+
+void DrawUICtrl::ShowCoachStep() {
+    static constexpr const char* texts[CoachSteps] = {"COACH_PICK", "COACH_TAP", "COACH_ZOOM"};
+    if (!coachPanel || coachStep < 0 || coachStep >= CoachSteps)
+        return;
+    if (auto* text = Engine::BindNamed<Engine::Text>(*coachPanel, "Card/Text"))
+        text->SetText(StringExtension::ToLocale(texts[coachStep]));
+    if (auto* step = Engine::BindNamed<Engine::Text>(*coachPanel, "Card/Step"))
+        step->SetText(std::to_string(coachStep + 1) + " / " + std::to_string(CoachSteps));
+    if (auto* next = Engine::BindNamed<Engine::Text>(*coachPanel, "Card/NextBtn/Label"))
+        next->SetText(StringExtension::ToLocale(coachStep + 1 < CoachSteps ? "COACH_NEXT" : "COACH_DONE"));
+    SetActive(coachPanel, true);
+}
+
+void DrawUICtrl::OnCoachNext() {
+    if (coachStep < 0)
+        return;
+    if (++coachStep >= CoachSteps)
+        return EndCoach();
+    ShowCoachStep();
+}
+
+// Gone through or skipped, the marks never come back.
+void DrawUICtrl::EndCoach() {
+    coachStep = -1;
+    SetActive(coachPanel, false);
+    Engine::Platform::Prefs().SetInt(Utility::DefineUtility::CoachMarksKey, 0);
 }
 
 void DrawUICtrl::HandleKeys() {

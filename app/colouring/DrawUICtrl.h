@@ -32,6 +32,7 @@ public:
     Engine::Ref<Engine::Node> hintBtn, fillBtn, undoBtn;
     Engine::Ref<Engine::Image> undoImg;
     Engine::Ref<Engine::Node> helpPanel;
+    Engine::Ref<Engine::Node> coachPanel;
     Engine::Ref<Engine::Node> hintImg, fillImg;
     Engine::Ref<Engine::Text> hintTxt, fillTxt;
     Engine::Ref<Engine::Node> hintInfi, fillInfi;
@@ -78,6 +79,13 @@ public:
     // The undo button greys while there is nothing to take back.
     void UpdateUndo();
     void ShowHelp(bool on);
+    // The three coach marks of the first picture, unless the player has been through them.
+    void StartCoach(bool firstPicture);
+    void OnCoachNext();
+    void EndCoach();
+    // The coach mark shown, 0 to 2; -1 when none is.
+    int CoachStep() const { return coachStep; }
+    static constexpr int CoachSteps = 3;
     bool HelpShown() const;
     void OnPlayBtn();
     void AutoPaint();
@@ -111,6 +119,8 @@ private:
     bool inited = false;
     bool leaving = false;
     bool quitClosedByPause = false;
+    int coachStep = -1;
+    void ShowCoachStep();
 };
 
 } // namespace Brimora::GamePlay
