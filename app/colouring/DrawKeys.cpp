@@ -47,7 +47,7 @@ const std::vector<std::pair<std::string, std::string>>& DrawKeyHelp() {
         {"1 - 9, 0", "KEY_COLOUR"},
         {"\u2190 / \u2192", "KEY_NEXT_COLOUR"},
         {"+ / \u2212, wheel", "KEY_ZOOM"},
-        {"WASD, Shift + arrows", "KEY_PAN"},
+        {"WASD, Shift + \u2190\u2191\u2192\u2193", "KEY_PAN"},
         {"F", "KEY_FIND"},
         {"Ctrl + Z", "KEY_UNDO"},
         {"Ctrl + Shift + Z", "KEY_REDO"},

@@ -292,16 +292,16 @@ void DrawUICtrl::UpdateUndo() {
 bool DrawUICtrl::HelpShown() const { return IsShown(helpPanel); }
 
 void DrawUICtrl::ShowHelp(bool on) {
+    // One row of the overlay per line of the key map.
     if (on && helpPanel) {
-        std::string keys, actions;
-        for (const auto& [key, what] : DrawKeyHelp()) {
-            keys += (keys.empty() ? "" : "\n") + key;
-            actions += (actions.empty() ? "" : "\n") + StringExtension::ToLocale(what);
+        const auto& lines = DrawKeyHelp();
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const std::string row = "Card/Rows/Row" + std::to_string(i);
+            if (auto* text = Engine::BindNamed<Engine::Text>(*helpPanel, (row + "/Key").c_str()))
+                text->SetText(lines[i].first);
+            if (auto* text = Engine::BindNamed<Engine::Text>(*helpPanel, (row + "/What").c_str()))
+                text->SetText(StringExtension::ToLocale(lines[i].second));
         }
-        if (auto* text = Engine::BindNamed<Engine::Text>(*helpPanel, "Card/Keys"))
-            text->SetText(keys);
-        if (auto* text = Engine::BindNamed<Engine::Text>(*helpPanel, "Card/Actions"))
-            text->SetText(actions);
     }
     SetActive(helpPanel, on);
 }

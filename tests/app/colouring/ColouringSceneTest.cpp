@@ -23,6 +23,8 @@
 #include "engine/gfx/Screen.h"
 #include "engine/input/Input.h"
 #include "engine/tween/TweenMgr.h"
+#include "engine/platform/Platform.h"
+#include "app/core/DefineUtility.h"
 #include "app/colouring/DrawKeys.h"
 #include "engine/ui/Canvas.h"
 #include "tools/studio/Package.h"
@@ -361,5 +363,41 @@ TEST(DrawKeysTest, TheKeyboardMap) {
         SCOPED_TRACE(int(k.key));
         SCOPED_TRACE(k.mods);
         EXPECT_EQ(MapDrawKey({k.key, k.mods, false}), k.action);
+    }
+}
+
+TEST_F(ColouringSceneTest, TheCoachMarksShowOnceOnTheFirstPictureAndCanBeSkipped) {
+    auto& prefs = Engine::Platform::Prefs();
+    struct Case {
+        bool firstPicture;
+        bool skip; // else Next through all three
+    };
+    for (Case k : {Case{true, false}, Case{true, true}, Case{false, false}}) {
+        SCOPED_TRACE(k.firstPicture);
+        SCOPED_TRACE(k.skip);
+        prefs.DeleteKey(Utility::DefineUtility::CoachMarksKey);
+        GameMgr::Instance()->firstEnterLevel = k.firstPicture;
+        Open(Row({1, 2}));
+        if (!k.firstPicture) {
+            EXPECT_EQ(ui->CoachStep(), -1); // a player from before the marks
+            EXPECT_FALSE(ui->coachPanel->ActiveSelf());
+            continue;
+        }
+        ASSERT_EQ(ui->CoachStep(), 0);
+        EXPECT_TRUE(ui->coachPanel->ActiveSelf());
+        if (k.skip) {
+            ui->EndCoach();
+        } else {
+            for (int step = 1; step < DrawUICtrl::CoachSteps; ++step) {
+                ui->OnCoachNext();
+                EXPECT_EQ(ui->CoachStep(), step);
+            }
+            ui->OnCoachNext();
+        }
+        EXPECT_EQ(ui->CoachStep(), -1);
+        EXPECT_FALSE(ui->coachPanel->ActiveSelf());
+        GameMgr::Instance()->firstEnterLevel = true; // even so: they were seen
+        Open(Row({1, 2}));
+        EXPECT_EQ(ui->CoachStep(), -1);
     }
 }
