@@ -503,7 +503,14 @@ void EmptyCaches(const fs::path& dir) {
 
 // A tap on the package's zone and the frame that shows it, each added to its sum; the timing
 // is paused after them and the GPU drained. False when the tap filled nothing.
-bool TimedTap(benchmark::State& state, World& w, const Package& pkg, double& fillMs, double& stepMs) {
+// Texture bytes the GL renderer has sent so far (none on the CPU).
+uint64_t UploadedBytes() {
+    const auto* gl = dynamic_cast<const Engine::GlRenderer*>(&Engine::Renderer::Current());
+    return gl ? gl->UploadedBytes() : 0;
+}
+
+bool TimedTap(benchmark::State& state, World& w, const Package& pkg, double& fillMs, double& stepMs, double& uploaded) {
+    const uint64_t before = UploadedBytes();
     const auto t0 = Clock::now();
     const bool ok = w.Session()->DrawColor(pkg.tapX, pkg.tapY, {540, 960});
     const auto t1 = Clock::now();
@@ -513,6 +520,7 @@ bool TimedTap(benchmark::State& state, World& w, const Package& pkg, double& fil
     DrainGpu(w.backend);
     fillMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
     stepMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
+    uploaded += double(UploadedBytes() - before);
     return ok;
 }
 
@@ -544,11 +552,11 @@ void BM_TapToFrame(benchmark::State& state) {
     const size_t rowBytes = size_t(c.texWidth) * 4;
     int firstRow = -1, lastRow = -1;
     size_t filled = 0;
-    double fillMs = 0, stepMs = 0;
+    double fillMs = 0, stepMs = 0, uploaded = 0;
     std::vector<uint8_t> copyTarget;
 
     for (auto _ : state) {
-        if (!TimedTap(state, w, pkg, fillMs, stepMs) || c.curPaletteIdx != savedPaletteIdx) {
+        if (!TimedTap(state, w, pkg, fillMs, stepMs, uploaded) || c.curPaletteIdx != savedPaletteIdx) {
             state.SkipWithError("the tap did not fill the zone alone");
             break;
         }
@@ -566,8 +574,7 @@ void BM_TapToFrame(benchmark::State& state) {
         // Put back the picture as it was before the tap: buffer, board rows, progress, label.
         const size_t first = size_t(firstRow) * rowBytes, count = size_t(lastRow - firstRow + 1) * rowBytes;
         std::copy_n(savedBuffer.data() + first, count, c.drawEngine->rawDrawBuffer.data() + first);
-        std::copy_n(savedBuffer.data() + first, count, c.drawBoard->RawData().data() + first);
-        c.drawBoard->ApplyRows(firstRow, lastRow - firstRow + 1);
+        c.drawBoard->ApplyRows(firstRow, lastRow - firstRow + 1); // the board shows the buffer
         c.drawProg = savedProg;
         c.paletteProgDict = savedPaletteProg;
         if (c.paletteListView)
@@ -593,6 +600,7 @@ void BM_TapToFrame(benchmark::State& state) {
     const double n = double(state.iterations());
     state.counters["fill_ms"] = fillMs / n;
     state.counters["frame_ms"] = stepMs / n;
+    state.counters["upload_MB/tap"] = uploaded / n / 1e6;
     state.counters["rows"] = lastRow - firstRow + 1;
     state.counters["px"] = double(filled);
     state.counters["rowcopy_ms"] = Median(copies);
@@ -623,7 +631,7 @@ void BM_FirstTapOfSession(benchmark::State& state) {
     if (!OpenWorld(state, backend, which, true, opened))
         return;
     World& w = *opened;
-    double fillMs = 0, stepMs = 0;
+    double fillMs = 0, stepMs = 0, uploaded = 0;
     for (auto _ : state) {
         state.PauseTiming();
         w.Close();
@@ -645,7 +653,7 @@ void BM_FirstTapOfSession(benchmark::State& state) {
         // the picture appears, and the session's workers go on meanwhile.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         state.ResumeTiming();
-        if (!TimedTap(state, w, pkg, fillMs, stepMs)) {
+        if (!TimedTap(state, w, pkg, fillMs, stepMs, uploaded)) {
             state.SkipWithError("the tap did not fill the zone");
             break;
         }
@@ -654,6 +662,7 @@ void BM_FirstTapOfSession(benchmark::State& state) {
     const double n = double(state.iterations());
     state.counters["fill_ms"] = fillMs / n;
     state.counters["frame_ms"] = stepMs / n;
+    state.counters["upload_MB/tap"] = uploaded / n / 1e6;
     state.SetLabel(std::string(pkg.name) + ", first tap of a session, fill anim on, " + BackendLabel(backend));
 }
 BENCHMARK(BM_FirstTapOfSession)

@@ -225,7 +225,9 @@ void BM_FillDecodeZoneMap(benchmark::State& state) {
     std::vector<uint8_t> raster = s.pic.zoneMap;
     for (auto _ : state) {
         e.DecodeZoneMap(std::move(raster));
-        raster = std::move(e.zoneRawData);
+        state.PauseTiming();
+        raster = s.pic.zoneMap; // the engine lets its plane go once indexed
+        state.ResumeTiming();
     }
     state.SetLabel(int(state.range(0)) == 0 ? "3,000 zones" : s.name);
 }

@@ -207,7 +207,7 @@ struct LibraryWorld {
         player->GenerateAvailableLevels(latest);
         player->dateArchive.Set(latest.cid, clock.LocalNow());
         player->categoryConfig = cc;
-        player->topConfig = Module::TopConfig{{{"top_flowers", 2, "cat1"}, {"top_ocean", 2, "cat2"}}};
+        player->topConfig = Module::TopConfig{{{"top_birds", 2, "cat1"}, {"top_ocean", 2, "cat2"}}};
         player->promoteConfig = Module::PromoteConfig{{{"cat1", 1}, {"cat2", 1}, {"cat3", 1}, {"cat4", 0}}};
         GameMgr::Instance()->InitOffsetData(player->CategoryCount());
     }
@@ -259,18 +259,24 @@ struct LibraryWorld {
         return Find<Album::GalleryPanel>();
     }
 
-    // From the page's top to its bottom, the throw kept at full speed every frame.
-    void Fling(Engine::RecycledScroller& page, FrameStats* stats) {
+    // From the page's top to its bottom, the throw kept at full speed every frame. False when
+    // the bottom was not reached in a minute of frames: a figure of a stuck list is no figure.
+    bool Fling(Engine::RecycledScroller& page, FrameStats* stats) {
         page.SetScrollPosition(0);
         Frames(30);
         auto* scroll = page.GetNode().GetComponent<Engine::ScrollRect>();
-        while (page.ScrollPosition() < page.ScrollSize() - 1) {
+        if (!scroll)
+            return false;
+        for (int frames = 0; page.ScrollPosition() < page.ScrollSize() - 1; ++frames) {
+            if (frames == 3600)
+                return false;
             scroll->velocity = {0, FlingSpeed};
             Frame(stats);
         }
         // The last rows' thumbnails arrive after the list stops.
         for (int i = 0; i < 30; ++i)
             Frame(stats);
+        return true;
     }
 };
 
@@ -298,11 +304,17 @@ void BM_GalleryPageOf400FlungTopToBottom(benchmark::State& state) {
         state.SkipWithError("no gallery page of 400 pictures");
         return;
     }
-    FrameStats cold;
-    world.Fling(*page, &cold); // fills the pools: rows, cells, the texture pool, buffers
+    FrameStats cold; // the first fling fills the pools: rows, cells, the texture pool, buffers
+    if (!world.Fling(*page, &cold)) {
+        state.SkipWithError("the fling never reached the bottom");
+        return;
+    }
     FrameStats warm;
     for (auto _ : state)
-        world.Fling(*page, &warm);
+        if (!world.Fling(*page, &warm)) {
+            state.SkipWithError("the fling never reached the bottom");
+            return;
+        }
     warm.Report(state);
     state.counters["cold worst ms"] = cold.Worst();
     state.counters["cold allocs/frame"] = cold.ms.empty() ? 0 : double(cold.allocations) / double(cold.ms.size());
@@ -443,10 +455,16 @@ void BM_WorksFavouritesOf400FlungTopToBottom(benchmark::State& state) {
         return;
     }
     FrameStats cold;
-    world.Fling(*grid, &cold);
+    if (!world.Fling(*grid, &cold)) {
+        state.SkipWithError("the fling never reached the bottom");
+        return;
+    }
     FrameStats warm;
     for (auto _ : state)
-        world.Fling(*grid, &warm);
+        if (!world.Fling(*grid, &warm)) {
+            state.SkipWithError("the fling never reached the bottom");
+            return;
+        }
     warm.Report(state);
     state.counters["cold worst ms"] = cold.Worst();
     if (warm.mostInFlight > size_t(ImageMgr::Instance()->maxLoadTask))

@@ -6,6 +6,7 @@
 // Frames are run back to back; the "paced_ms" counter is what the frames would take at
 // least in a window that waits for 60 Hz.
 
+#include "app/boot/AppComponents.h"
 #include "app/boot/AppHost.h"
 #include "app/core/DefineUtility.h"
 #include "app/core/EventMgr.h"
@@ -92,8 +93,8 @@ struct LibraryWorld {
         shipped.push_back({"ka.json", ka});
         shipped.push_back({"ga.json", R"({"nc":[{"h":9,"m":0,"t":"T","b":"B"}]})"});
         shipped.push_back({"da.json", R"({"sd":"01/01/2024","data":[{"n":"p1"},{"n":"p2"}]})"});
-        shipped.push_back({"pa.json", R"({"data":[{"n":"mandala","t":1},{"n":"garden","t":1},{"n":"glass","t":1},{"n":"animals","t":0}]})"});
-        shipped.push_back({"ta.json", R"({"data":[{"n":"top_flowers","t":2,"p":"cat1"},{"n":"top_ocean","t":2,"p":"cat2"}]})"});
+        shipped.push_back({"pa.json", R"({"data":[{"n":"mandala","t":1},{"n":"flowers","t":1},{"n":"vehicles","t":1},{"n":"animals","t":0}]})"});
+        shipped.push_back({"ta.json", R"({"data":[{"n":"top_birds","t":2,"p":"cat1"},{"n":"top_ocean","t":2,"p":"cat2"}]})"});
         fs::create_directories(root / "assets");
         Engine::Zip::Write((root / "assets/kon.assetbundle").string(), shipped);
         for (const char* archive : {"pure.assetbundle", "roke.assetbundle"})
@@ -137,17 +138,20 @@ struct LibraryWorld {
         runtime = std::make_unique<Engine::Runtime>(*clock);
         Engine::EventSystem::Instance();
         Engine::UiRenderSystem::Instance();
+        RegisterComponents(); // the templates name them: without them Home is empty frames
         RegisterScenes(*runtime);
         runtime->LoadScene(SceneIndex::Boot);
     }
 
+    static constexpr int FrameCap = 100'000;
+    // Frames until done; FrameCap when it never was.
     int Run(const std::function<bool()>& done) {
         int frames = 0;
         do {
             clock->Advance(1.0 / 60);
             runtime->Step();
             ++frames;
-        } while (!done() && frames < 100'000);
+        } while (!done() && frames < FrameCap);
         return frames;
     }
 
@@ -160,6 +164,7 @@ struct LibraryWorld {
 };
 
 void Measure(benchmark::State& state, const std::function<bool()>& done, DeviceProfile device = DeviceProfile::Phone) {
+    Engine::LogCapture log; // errors and warnings end the run: a figure of a broken start is no figure
     LibraryWorld world(ScreenFor(device));
     int frames = 0;
     size_t thumbnails = 0;
@@ -167,6 +172,11 @@ void Measure(benchmark::State& state, const std::function<bool()>& done, DeviceP
         world.Start();
         frames = world.Run(done);
         state.PauseTiming();
+        if (frames >= LibraryWorld::FrameCap || !log.Lines().empty()) {
+            state.SkipWithError(frames >= LibraryWorld::FrameCap ? "the start never got there"
+                                                                  : ("the start logged: " + log.Lines()[0].text).c_str());
+            break;
+        }
         thumbnails = ImageMgr::Instance()->texturePool.size();
         world.runtime.reset(); // a process would exit here
         state.ResumeTiming();

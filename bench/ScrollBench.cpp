@@ -107,7 +107,7 @@ struct ListWorld {
         UiRenderSystem::Instance();
         Step();
         // Warm: once down the whole list fills the pool and every reused buffer.
-        while (list->ScrollPosition() < list->ScrollSize())
+        for (int frames = 0; list->ScrollPosition() < list->ScrollSize() && frames < 100'000; ++frames)
             Throw();
         list->SetScrollPosition(0);
         Step();

@@ -47,18 +47,26 @@ namespace {
 
 constexpr const char* AppVersion = "1.0.0";
 
+void ReportUnusableDataDir(const std::string& dir, const std::string& cause) {
+    Engine::Log::Error("AppHost", "cannot use the data directory " + dir + ": " + cause + "; nothing will be saved in this run");
+    Launch().dataDirProblem = dir + "\n(" + cause + ")";
+}
+
 // Prepares the data directory; false when it cannot be used (the app then keeps its
-// settings in memory for this run).
+// settings in memory for this run, and the library says why).
 bool PrepareDataDir(const std::string& dir) {
     std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec || ::access(dir.c_str(), W_OK) != 0) {
-        Engine::Log::Error("AppHost", "cannot use the data directory " + dir +
-                                          (ec ? ": " + ec.message() : ": not writable") +
-                                          "; nothing will be saved in this run");
-        return false;
-    }
-    return true;
+    std::string cause;
+    if (fs::exists(dir, ec) && !fs::is_directory(dir, ec))
+        cause = "it is a file, not a folder";
+    else if (fs::create_directories(dir, ec); ec)
+        cause = ec.message();
+    else if (::access(dir.c_str(), W_OK) != 0)
+        cause = "the folder is read-only";
+    if (cause.empty())
+        return true;
+    ReportUnusableDataDir(dir, cause);
+    return false;
 }
 
 Engine::WindowConfig WindowFor(const Engine::ScreenMetrics& screen, const CommandLineOptions& options) {
@@ -168,8 +176,7 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
             return 1;
         }
         if (!attempt.lock) {
-            Engine::Log::Error("AppHost", "cannot use the data directory " + dataDir + ": " + attempt.error +
-                                              "; nothing will be saved in this run");
+            ReportUnusableDataDir(dataDir, attempt.error);
             dataDirUsable = false;
         }
         dataDirLock = std::move(attempt.lock);
@@ -246,10 +253,23 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
             Engine::Text::SetDefaultFont(font.Font());
         RegisterComponents();
         RegisterScenes(runtime);
-        Launch() = {options.level, options.autopaint, options.undoEvery, options.panel, options.category};
+        LaunchRequest& launch = Launch();
+        launch.level = options.level;
+        launch.autopaint = options.autopaint;
+        launch.undoEvery = options.undoEvery;
+        launch.panel = options.panel;
+        launch.category = options.category;
         runtime.LoadScene(options.uiGallery ? SceneIndex::UiGallery : SceneIndex::Boot);
         // The boot scene is loaded at the end of the first frame.
-        int frames = Engine::RunFrameLoop(runtime, {options.frames, manualClock.get(), 60});
+        Engine::FrameStats stats;
+        int frames = Engine::RunFrameLoop(runtime, {options.frames, manualClock.get(), 60, options.frameStats ? &stats : nullptr});
+        for (const std::string& line : stats.Report())
+            Engine::Log::Info("FrameStats", line);
+        if (options.frameStats) {
+            const auto& ui = Engine::UiRenderSystem::Instance();
+            Engine::Log::Info("FrameStats", "drawn " + std::to_string(ui.FrameCount() - ui.SkippedCount()) + " of " +
+                                                std::to_string(ui.FrameCount()) + " frames; the others equalled the last");
+        }
         Engine::Log::Info("AppHost", "stopped after " + std::to_string(frames) + " frames");
         if (!options.screenshot.empty() && !WriteScreenshot(options.screenshot))
             status = 1;

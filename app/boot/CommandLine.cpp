@@ -52,6 +52,7 @@ std::string Usage() {
            "  --timelapse FILE     with --level: write that finished picture's time-lapse (animated WebP) and exit\n"
            "  --panel NAME         home, gallery, daily or works: the library's first panel (default: home)\n"
            "  --category ID        with --panel gallery: the category the gallery opens on\n"
+           "  --frame-stats        on exit, log frame-time percentiles and the longest frames\n"
            "  --help               this text\n";
 }
 
@@ -72,6 +73,8 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
             r.options.headless = true;
         } else if (a == "--ui-gallery") {
             r.options.uiGallery = true;
+        } else if (a == "--frame-stats") {
+            r.options.frameStats = true;
         } else if (a == "--autopaint") {
             r.options.autopaint = true;
         } else if (a == "--level") {

@@ -29,6 +29,7 @@ struct CommandLineOptions {
     std::string timelapse;  // with level: write the finished picture's time-lapse here and exit
     std::optional<Module::AlbumType> panel; // the library's first panel; none: Home
     std::string category;                   // the gallery's category, with panel = Gallery
+    bool frameStats = false; // log frame-time percentiles and the longest frames on exit
 };
 
 struct CommandLineResult {

@@ -44,14 +44,14 @@ Engine::Node* BuildSplash(Engine::Scene& scene) {
     background->AddComponent<Engine::Image>()->color = {0.97f, 0.95f, 0.93f, 1};
 
     Module::ObjectMgr* ui = Module::ObjectMgr::Instance();
-    Engine::Node* logo = Box(*canvas, "Logo", {0.5f, 0.5f}, {0, 260}, {300, 300});
-    auto* disc = logo->AddComponent<Engine::Image>();
-    disc->sprite = ui ? ui->GetTexture("circle") : nullptr;
-    disc->color = {0.424f, 0.361f, 0.906f, 1};
-    Engine::Node* swatch = Box(*logo, "Swatch", {0.5f, 0.5f}, {0, 0}, {150, 150});
-    auto* inner = swatch->AddComponent<Engine::Image>();
-    inner->sprite = disc->sprite;
-    inner->color = {1.0f, 0.541f, 0.396f, 1};
+    if (auto mark = ui ? ui->CreateObject("BrandMark") : nullptr) {
+        mark->SetName("Logo");
+        if (auto* r = Engine::RectTransform::Of(*mark)) {
+            r->anchoredPosition = {0, 280};
+            r->sizeDelta = {360, 360};
+        }
+        canvas->AddChild(std::move(mark));
+    }
 
     Engine::Node* title = Box(*canvas, "Title", {0.5f, 0.5f}, {0, 0}, {900, 160});
     auto* text = title->AddComponent<Engine::Text>();
@@ -95,6 +95,13 @@ private:
             ClearLayer();
             ui->ShowConfirmDialog(layer.Get(), "DELETE", "DELETE_WARNING", [] {});
             ui->ShowDownBanner(layer.Get(), 1.5f, Module::StringExtension::ToLocale("NEW_PIC_LOADED"));
+            co_await Engine::Seconds(2.5);
+            ClearLayer();
+            ui->ShowRetryDialog(layer.Get(), Module::StringExtension::ToLocale("NETWORK_WARNING"), [] {});
+            co_await Engine::Seconds(2.5);
+            ClearLayer();
+            if (auto* repaint = ui->ShowConfirmDialog(layer.Get(), "REPAINT", "REPAINT_WARNING", [] {}))
+                repaint->SetButtons("REPAINT", "CANCEL");
             co_await Engine::Seconds(2.5);
             ClearLayer();
         }

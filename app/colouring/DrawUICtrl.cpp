@@ -11,12 +11,12 @@
 #include "app/core/Scenes.h"
 #include "app/data/BackgroundReturn.h"
 #include "app/data/PlayerMgr.h"
+#include "app/ui/BackKey.h"
 #include "app/widgets/AnimatedWidgets.h"
 #include "app/widgets/RectExtension.h"
 #include "engine/assets/Template.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
-#include "engine/input/Input.h"
 #include "engine/platform/Platform.h"
 #include "engine/ui/BoxCollider2D.h"
 #include "engine/gfx/Screen.h"
@@ -139,6 +139,7 @@ void DrawUICtrl::Start() {
     }
     SetActive(disMark, true);
     UpdateUI();
+    UI::BackKey::Add(*this, UI::BackKey::Level::Screen, [this] { OnBack(); });
 }
 
 void DrawUICtrl::Update() {
@@ -148,10 +149,13 @@ void DrawUICtrl::Update() {
             box->size = rect->Size();
             box->offset = rect->GetRect().Center();
         }
-
     if (!leaving)
         HandleKeys();
-    if (leaving || !Engine::Input::Instance().BackPressed())
+}
+
+// Reached only when no window or dialog is open above the screen.
+void DrawUICtrl::OnBack() {
+    if (leaving)
         return;
     if (HelpShown())
         ShowHelp(false);

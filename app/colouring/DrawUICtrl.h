@@ -59,6 +59,8 @@ public:
     void Awake() override;
     void Start() override;
     void Update() override;
+    // The back button: closes the colouring screen's own panel on top, else asks to leave.
+    void OnBack();
 
     void Init(int zones);
     void UpdateUI();

@@ -320,6 +320,25 @@ int FillSession::NearestUnfilledZone(int paletteId, Engine::Vec2 world) const {
     return best;
 }
 
+namespace {
+
+// Three beats, then a rest in which nothing changes on screen and no frame is drawn; again
+// until the mark goes.
+void Pulse(Engine::Ref<Engine::Node> mark) {
+    if (!mark)
+        return;
+    Engine::TweenMgr::Get()
+        .Scale(*mark, {1.35f, 1.35f, 1}, 0.6f)
+        ->SetLoops(6, Engine::LoopType::Yoyo)
+        .SetEase(Engine::Ease::InOutSine)
+        .OnComplete([mark] {
+            if (mark)
+                Engine::TweenMgr::Get().Delay(4, [mark] { Pulse(mark); })->SetTarget(mark.Get());
+        });
+}
+
+} // namespace
+
 void FillSession::UpdatePulses() {
     std::vector<int> wanted;
     if (curPaletteIdx >= 0 && curPaletteIdx < int(curPalettes.size()) && ZonesLeft(curPalettes[size_t(curPaletteIdx)]) <= PulseAtMost)
@@ -346,7 +365,6 @@ void FillSession::UpdatePulses() {
     }
     auto* ui = Module::ObjectMgr::Instance();
     std::shared_ptr<Engine::Texture> ring = ui ? ui->GetTexture("ring") : nullptr;
-    auto& tweens = Engine::TweenMgr::Get();
     for (int uid : pulseZones) {
         const DrawZone* zone = drawMarkData.GetZone(uid);
         if (!zone)
@@ -359,8 +377,7 @@ void FillSession::UpdatePulses() {
         image->sprite = ring;
         image->color = {0.93f, 0.25f, 0.42f, 0.9f};
         image->raycastTarget = false;
-        // A pending tween, so the frame loop keeps drawing while the marks pulse.
-        tweens.Scale(*mark, {1.35f, 1.35f, 1}, 0.6f)->SetLoops(-1, Engine::LoopType::Yoyo).SetEase(Engine::Ease::InOutSine);
+        Pulse(mark);
         pulseMarks.emplace_back(mark);
     }
 }
@@ -726,31 +743,21 @@ void FillSession::RecoverDrawBoard() {
     UploadBoard();
 }
 
-// Only the box goes to the board, and on to the GPU; the rest is already in place.
+// Only the box goes on to the GPU; the rest is already there.
 void FillSession::UploadBoardBox(std::pair<int, int> minPt, std::pair<int, int> maxPt) {
-    if (!drawBoard || !drawEngine || minPt.second > maxPt.second || minPt.first > maxPt.first)
+    if (!BoardShowsBuffer() || minPt.second > maxPt.second || minPt.first > maxPt.first)
         return;
-    auto pixels = drawBoard->RawData();
-    const auto& buffer = drawEngine->rawDrawBuffer;
-    if (pixels.size() != buffer.size())
-        return;
-    const size_t rowBytes = size_t(texWidth) * 4, boxBytes = size_t(maxPt.first - minPt.first + 1) * 4;
-    for (int row = minPt.second; row <= maxPt.second; ++row) {
-        const size_t at = size_t(row) * rowBytes + size_t(minPt.first) * 4;
-        std::copy_n(buffer.data() + at, boxBytes, pixels.data() + at);
-    }
     drawBoard->ApplyRect(minPt.first, minPt.second, maxPt.first - minPt.first + 1, maxPt.second - minPt.second + 1);
 }
 
 void FillSession::UploadBoard() {
-    if (!drawBoard || !drawEngine)
-        return;
-    auto pixels = drawBoard->RawData();
-    const auto& buffer = drawEngine->rawDrawBuffer;
-    if (pixels.size() != buffer.size())
-        return;
-    std::memcpy(pixels.data(), buffer.data(), buffer.size());
-    drawBoard->Apply();
+    if (BoardShowsBuffer())
+        drawBoard->Apply();
+}
+
+bool FillSession::BoardShowsBuffer() const {
+    return drawBoard && drawEngine && !drawEngine->rawDrawBuffer.empty() &&
+           drawBoard->RawData().data() == drawEngine->rawDrawBuffer.data();
 }
 
 float FillSession::PaletteProgress(int paletteId) const {
@@ -794,6 +801,9 @@ void FillSession::DrawEffect(std::vector<Point>& pointArray, std::pair<int, int>
     PlayZoneEffect(ImageUtility::GenerateTexutre({0, 0}, {w, h}, pointArray), minPt, maxPt, x, y, std::move(onComplete));
 }
 
+// The effect reads the mask's alpha alone: one byte a pixel, a quarter of the upload.
+constexpr Engine::TextureFormat TapMaskFormat = Engine::TextureFormat::Alpha8;
+
 // A mask as large as the picture, in fresh memory, took most of a large zone's tap: its pages
 // faulted in one by one. So the masks of ended effects give their storage to the next one, and
 // the first tap of a session finds a buffer of the picture's size that a worker touched while
@@ -829,7 +839,7 @@ void FillSession::WarmTapMask() {
     if (!GameMgr::Instance()->fillAnim)
         return;
     masks->warmed = std::make_shared<std::vector<uint8_t>>();
-    masks->warming = Engine::FileRequest::RunJob([buffer = masks->warmed, bytes = size_t(texWidth) * size_t(texHeight) * 4] {
+    masks->warming = Engine::FileRequest::RunJob([buffer = masks->warmed, bytes = size_t(texWidth) * size_t(texHeight) * size_t(Engine::BytesPerPixel(TapMaskFormat))] {
         buffer->assign(bytes, 0);
         return true;
     });
@@ -843,10 +853,9 @@ void FillSession::DrawTapEffect(std::pair<int, int> minPt, std::pair<int, int> m
         return;
     if (!masks)
         masks = std::make_shared<MaskStore>();
-    // As ImageUtility's masks are made.
     auto mask = Engine::Texture::Create(maxPt.first - minPt.first + 1, maxPt.second - minPt.second + 1,
-                                        Engine::TextureFormat::RGBA32, false, false, masks->TakeSpare());
-    if (mask && drawEngine->TapFillMask(minPt, maxPt, mask->RawData())) {
+                                        TapMaskFormat, false, false, masks->TakeSpare());
+    if (mask && drawEngine->TapFillMask(minPt, maxPt, mask->RawData(), Engine::BytesPerPixel(TapMaskFormat))) {
         mask->Apply();
         mask->wrap = Engine::WrapMode::Clamp;
         mask->filter = Engine::FilterMode::Point;
@@ -876,6 +885,8 @@ void FillSession::Release() {
     pulseMarks.clear();
     drawProg.Clear();
     drawMarkData.Clear();
+    if (drawBoard)
+        drawBoard->TakePixels(); // its bytes are the draw buffer's, which go now
     if (drawEngine)
         drawEngine->Clear();
     if (colorThumb) {

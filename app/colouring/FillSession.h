@@ -119,9 +119,11 @@ public:
     void DoZoom();
     void MoveCamera(Engine::Vec3 to, float moveSeconds, float size, float sizeSeconds, std::function<void()> onSized = {});
 
-    // The draw buffer to the board: whole, or the box [minPt, maxPt] (inclusive).
+    // The board shows the draw buffer: what changed, whole or the box [minPt, maxPt]
+    // (inclusive), goes to the GPU.
     void UploadBoard();
     void UploadBoardBox(std::pair<int, int> minPt, std::pair<int, int> maxPt);
+    bool BoardShowsBuffer() const;
 
     // Tap effects.
     void DrawEffect(std::vector<Point>& pointArray, std::pair<int, int> minPt, std::pair<int, int> maxPt, int x, int y,

@@ -39,13 +39,12 @@ using Utility::IOUtility;
 // What an unpacking worker hands over: the decodes it started and the mark data. Written by
 // the worker, read on the main thread once its request is done.
 // What the zone and line-art workers make beside their decodes, so that the main thread only
-// takes it: the fill engine with the zone map indexed, and the line art with the draw board's
-// copy of it, its pages touched by the worker. Apart from the requests that fill it, which
-// may end their owner's last hold on it.
+// takes it: the fill engine with the zone map indexed, and the line art (the draw board
+// shows the engine's buffer itself, so it needs no copy). Apart from the requests that fill
+// it, which may end their owner's last hold on it.
 struct Rasters {
     std::unique_ptr<DrawEngine> engine;
     Engine::DecodedImage lineArt;
-    std::vector<uint8_t> boardPixels;
 };
 
 struct Unpacked {
@@ -110,9 +109,7 @@ bool UnpackInto(const std::shared_ptr<Unpacked>& out, const std::string& cache, 
         engine->DecodeZoneMap(std::move(image.argb));
         to->engine = std::move(engine);
     });
-    // A fresh 16 MB copy on the main thread was mostly page faults.
     out->lineArt = decodeThen(File::Grey, LevelPackage::GreyName(id), [to = out->rasters](Engine::DecodedImage&& image) {
-        to->boardPixels = image.argb;
         to->lineArt = std::move(image);
     });
     auto mark = opened->Read(File::Mark);
@@ -353,15 +350,13 @@ Engine::Task<LoadOutcome> PictureLoader::LineArtStep() {
         co_return LoadOutcome::NoLineArt;
     }
     session.drawEngine->DecodeDrawBuffer(session.drawProg, std::move(image.argb));
-    std::vector<uint8_t> pixels = std::move(prefetch->files->rasters->boardPixels);
     prefetch.reset();
     const int w = session.texWidth, h = session.texHeight;
-    const std::vector<uint8_t>& buffer = session.drawEngine->rawDrawBuffer;
-    if (buffer.size() != size_t(w) * size_t(h) * 4 || w <= 0 || h <= 0 || pixels.size() != buffer.size())
+    std::vector<uint8_t>& buffer = session.drawEngine->rawDrawBuffer;
+    if (buffer.size() != size_t(w) * size_t(h) * 4 || w <= 0 || h <= 0)
         co_return LoadOutcome::NoLineArt;
-    // The worker's copy is the line art. The zones filled on earlier visits reach the board
-    // with the first highlight, which uploads the whole buffer before any frame shows it.
-    session.drawBoard = Engine::Texture::FromArgb(w, h, std::move(pixels));
+    // The board shows the draw buffer itself: a fill is applied where it landed, no copy.
+    session.drawBoard = Engine::Texture::Borrowing(w, h, Engine::TextureFormat::ARGB32, buffer);
     session.drawBoard->name = "DrawTex";
     session.drawBoard->filter = Engine::FilterMode::Point;
     if (ctrl.drawImg) {

@@ -3,6 +3,7 @@
 #include "app/core/GameTypes.h"
 #include "app/core/Singleton.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ public:
     // The picture's last save failed as the player left it: the library shows the warning,
     // which the colouring scene had no time to.
     bool leaveSaveFailed = false;
+    // The warnings the library has shown in this process, by text: each is shown once.
+    std::set<std::string> shownWarnings;
     Engine::Ref<Engine::Node> uiTrans;
     Engine::Ref<Engine::Node> galleryTrans;
     bool sound = false;

@@ -98,4 +98,15 @@ std::string StringExtension::ToLocale(const std::string& key) {
     return mgr ? mgr->Locale(key) : key;
 }
 
+std::string StringExtension::ToLocale(const std::string& key, std::initializer_list<std::string> args) {
+    std::string text = ToLocale(key);
+    size_t index = 0;
+    for (const std::string& arg : args) {
+        const std::string mark = "{" + std::to_string(index++) + "}";
+        if (auto at = text.find(mark); at != std::string::npos)
+            text.replace(at, mark.size(), arg);
+    }
+    return text;
+}
+
 } // namespace Brimora::Module

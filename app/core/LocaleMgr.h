@@ -2,6 +2,7 @@
 
 #include "app/core/Singleton.h"
 
+#include <initializer_list>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -46,6 +47,9 @@ public:
 // The one way code turns a text key into display text.
 struct StringExtension {
     static std::string ToLocale(const std::string& key);
+    // The text of key with its "{0}", "{1}"... replaced by args, which are not translated (an
+    // id, a path, a number), so each language places them where its grammar wants them.
+    static std::string ToLocale(const std::string& key, std::initializer_list<std::string> args);
 };
 
 } // namespace Brimora::Module

@@ -24,6 +24,11 @@ struct LaunchRequest {
     int undoEvery = 0; // with autopaint: every nth fill is taken back (0: none)
     std::optional<Module::AlbumType> panel; // the library's first panel instead of Home
     std::string category;                   // the gallery's category id
+    // Told once on the library's first entry (already localised): why a request above was
+    // not followed.
+    std::string notice;
+    // Why the data directory cannot be used ("<folder>\n(<cause>)"), or empty.
+    std::string dataDirProblem;
 };
 LaunchRequest& Launch();
 

@@ -72,8 +72,9 @@ public:
     void Init();
     // True once the stored catalogue is loaded: the library may open.
     bool IsInited() const { return isInited; }
-    // True while the boot refresh still waits for the configuration server.
+    // True while the boot refresh still waits for the configuration server, or for the network.
     bool IsRefreshing() const { return isRefreshing; }
+    static constexpr double NetworkPollSeconds = 1;
     // For screens that wait for the refresh: true once it has ended, or the manager is gone.
     static bool RefreshEnded() {
         PlayerMgr* player = Instance();
@@ -144,6 +145,9 @@ public:
     bool IsRemoteLoading(const std::string& cate) const;
     void MarkLevel(const std::string& cate, bool loading);
     bool IsLevelTagNew(int day, const std::string& level) const;
+    // Whether the catalogue on the device lists the picture, or the player has it: none when
+    // some category's list is not on the device yet, so the answer is not known.
+    std::optional<bool> IsListedLevel(const std::string& level);
 
     // Daily pictures and reminders.
     std::vector<DailyLevelData> GetDailyAvailableLevels();

@@ -171,6 +171,19 @@ Engine::Task<> PlayerMgr::LoadRemoteConfig() {
     if (IOUtility::Exists(daily))
         dailyConfig = LoadCatalogue<DailyConfig>(daily);
 
+    isRefreshing = refreshGame || refreshCategories;
+    const int categories = CategoryCount();
+    GameMgr::Instance()->InitOffsetData(categories);
+    GenerateDailyAvailableLevels();
+    isInited = true;
+
+    // Without network the library runs on the stored catalogue; the refresh stays due (screens
+    // waiting for it keep waiting) and runs once the network is back.
+    if (isRefreshing && !Engine::Platform::Device().IsNetworkReachable()) {
+        Engine::Log::Info("PlayerMgr", "no network: the catalogue refresh waits for it");
+        while (!Engine::Platform::Device().IsNetworkReachable())
+            co_await Engine::Seconds{NetworkPollSeconds};
+    }
     // A record held intact is asked for conditionally: unchanged, it costs a 304.
     auto validators = [this](const std::string& name, bool held) -> std::optional<CatalogueValidators> {
         if (!held)
@@ -184,12 +197,6 @@ Engine::Task<> PlayerMgr::LoadRemoteConfig() {
         checkRequest = RequestCatalogueFile(CategoryRemoteUrl(true), CatalogueFile::Check);
         categoryRequest = RequestCatalogueFile(CategoryRemoteUrl(false), CatalogueFile::Data, validators(ka, categoryConfig.has_value()));
     }
-    isRefreshing = refreshGame || refreshCategories;
-
-    const int categories = CategoryCount();
-    GameMgr::Instance()->InitOffsetData(categories);
-    GenerateDailyAvailableLevels();
-    isInited = true;
 
     // A data file that parses replaces the record and its local files and marks the day; a
     // 304 leaves them as they are and marks the day. The data file goes first and the check

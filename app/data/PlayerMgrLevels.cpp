@@ -11,6 +11,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 
+#include <algorithm>
+
 namespace Brimora::Module {
 
 using Utility::DefineUtility;
@@ -98,6 +100,25 @@ void PlayerMgr::RebuildFromLocalFile(const std::string& cate) {
         GenerateAvailableLevels(*lc);
         PostReloadLevel(cate);
     }
+}
+
+std::optional<bool> PlayerMgr::IsListedLevel(const std::string& level) {
+    auto lists = [&](const std::vector<LevelData>& data) {
+        return std::any_of(data.begin(), data.end(), [&](const LevelData& d) { return d.n == level; });
+    };
+    if (GetState(level) != LevelState::Normal || IsFav(level) || (dailyConfig && lists(dailyConfig->data)))
+        return true;
+    if (!categoryConfig)
+        return std::nullopt;
+    bool complete = true;
+    for (const CategoryConfigEntity& category : categoryConfig->data) {
+        auto lc = LocalLevelList(category.n);
+        if (!lc)
+            complete = false;
+        else if (lists(lc->data))
+            return true;
+    }
+    return complete ? std::optional<bool>(false) : std::nullopt;
 }
 
 Engine::Task<> PlayerMgr::LoadLevelCoroutine(std::string cate) {

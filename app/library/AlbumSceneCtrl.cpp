@@ -6,19 +6,23 @@
 #include "app/core/Scenes.h"
 #include "app/data/BackgroundReturn.h"
 #include "app/data/PlayerMgr.h"
+#include "app/picture/SavedWork.h"
 #include "app/ui/ObjectMgr.h"
 #include "app/widgets/TriggerWidgets.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Platform.h"
 #include "engine/tween/TweenMgr.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 
 #include <array>
 #include <utility>
+#include <vector>
 #include <variant>
 
 namespace Brimora {
@@ -78,7 +82,9 @@ void ApplyLaunchCategory(const std::string& category) {
             game->curCategory = int(i);
             return;
         }
-    Engine::Log::Warning("AlbumSceneCtrl", "no category \"" + category + "\" in the catalogue");
+    Engine::Log::Warning("AlbumSceneCtrl", "no category \"" + category + "\" in the catalogue; the gallery opens on the first");
+    game->curCategory = 0;
+    Launch().notice = StringExtension::ToLocale("NO_SUCH_CATEGORY", {category});
 }
 
 } // namespace
@@ -179,6 +185,11 @@ void AlbumSceneCtrl::Login() {
                 ui->ShowRateDialog(PopLayer());
         player->OpenCount(openCount + 1);
     }
+    if (std::string problem = std::exchange(launch.dataDirProblem, {}); !problem.empty())
+        ShowWarningOnce(StringExtension::ToLocale("DATA_DIR_WARNING") + "\n" + problem);
+    if (std::string notice = std::exchange(launch.notice, {}); !notice.empty())
+        if (ObjectMgr* ui = ObjectMgr::Instance())
+            ui->ShowUpBanner(PopLayer(), NoticeSeconds, notice);
     if (Engine::Platform::Notifications().IsInitialized()) {
         ScheduleNotification();
         // The library opens before the boot refresh ends; the reminders it brings replace these.
@@ -197,8 +208,8 @@ Engine::Task<> AlbumSceneCtrl::ScheduleAfterRefresh() {
 void AlbumSceneCtrl::QuitDraw() {
     GameMgr* game = GameMgr::Instance();
     ObjectMgr* ui = ObjectMgr::Instance();
-    if (std::exchange(game->leaveSaveFailed, false) && ui)
-        ui->ShowWarningDialog(PopLayer(), StringExtension::ToLocale("DISK_WARNING"), false);
+    if (std::exchange(game->leaveSaveFailed, false))
+        ShowWarningOnce(StringExtension::ToLocale("DISK_WARNING"));
     if (game->loadDrawError == -1) {
         if (ui)
             ui->ShowUpBanner(PopLayer(), 2, StringExtension::ToLocale("POPUP_LOAD_FAILED"));
@@ -210,14 +221,41 @@ void AlbumSceneCtrl::QuitDraw() {
         StartCoroutine(HideLoadingPanel());
     }
     PlayerMgr* player = PlayerMgr::Instance();
+    // A picture finished (or repainted) from the works list has moved to the other tab: the
+    // list opens where it now is, not on the tab it has left.
+    if (player && game->curAlbumType == AlbumType::Works && game->curWorksType != WorksType::Favorite) {
+        const LevelState state = player->GetState(game->curLevel);
+        if (state == LevelState::Finished)
+            game->curWorksType = WorksType::Finished;
+        else if (state == LevelState::InProgress)
+            game->curWorksType = WorksType::InProgress;
+    }
     if (player && player->NeedShowRate() && ui)
         ui->ShowRateDialog(PopLayer());
 }
 
+// The cover hides the panel while it builds; it fades out over its time instead of cutting
+// away, so coming back from a picture reads as one movement, not a flash of a blank screen.
 Engine::Task<> AlbumSceneCtrl::HideLoadingPanel() {
-    co_await Engine::Seconds{LoadingCoverSeconds};
+    std::vector<std::pair<Engine::Ref<Engine::Graphic>, float>> shown;
+    if (loadingPanel)
+        loadingPanel->Walk([&](Engine::Node& n) {
+            for (Engine::Graphic* g : n.GetComponents<Engine::Graphic>())
+                shown.emplace_back(g, g->Alpha());
+        });
+    const double start = Engine::Time::Now();
+    for (double t = 0; t < 1; t = (Engine::Time::Now() - start) / LoadingCoverSeconds) {
+        const float opacity = float(1 - t * t);
+        for (auto& [graphic, alpha] : shown)
+            if (graphic)
+                graphic->SetAlpha(alpha * opacity);
+        co_await Engine::NextFrame{};
+    }
     if (loadingPanel)
         loadingPanel->SetActive(false);
+    for (auto& [graphic, alpha] : shown)
+        if (graphic)
+            graphic->SetAlpha(alpha);
 }
 
 void AlbumSceneCtrl::SwitchPanel() {
@@ -260,6 +298,12 @@ void AlbumSceneCtrl::OnWorksBtn() { OnPanelBtn(AlbumType::Works); }
 void AlbumSceneCtrl::EnterDraw(const std::string& level, int /*code*/) {
     if (level.empty())
         return;
+    if (!Engine::Platform::Device().IsNetworkReachable() && !GamePlay::PackageOnDevice(level)) {
+        Engine::Log::Info("AlbumSceneCtrl", "picture " + level + " is not on this device and there is no network");
+        if (ObjectMgr* ui = ObjectMgr::Instance())
+            ui->ShowUpBanner(PopLayer(), NoticeSeconds, StringExtension::ToLocale("NEED_NETWORK"));
+        return;
+    }
     GameMgr::Instance()->curLevel = level;
     Engine::Runtime::Get().LoadScene(SceneIndex::Colouring);
 }
@@ -335,10 +379,20 @@ void AlbumSceneCtrl::FloatDownMessageHandler(const Engine::Object*, const EventA
 
 void AlbumSceneCtrl::WarningDialogHandler(const Engine::Object*, const EventArgs& e) {
     const auto* args = dynamic_cast<const OneEventArgs*>(&e);
-    const auto* text = args ? std::get_if<std::string>(&args->arg) : nullptr;
+    if (const auto* text = args ? std::get_if<std::string>(&args->arg) : nullptr)
+        ShowWarningOnce(*text);
+}
+
+// Every failed save posts its warning: one dialog says it, not a stack of the same. A data
+// directory that cannot be used has said why already, which covers the failed saves.
+void AlbumSceneCtrl::ShowWarningOnce(const std::string& text) {
+    GameMgr* game = GameMgr::Instance();
     ObjectMgr* ui = ObjectMgr::Instance();
-    if (text && ui)
-        ui->ShowWarningDialog(PopLayer(), *text, false);
+    if (!game || !ui || !game->shownWarnings.insert(text).second)
+        return;
+    if (text.rfind(StringExtension::ToLocale("DATA_DIR_WARNING"), 0) == 0)
+        game->shownWarnings.insert(StringExtension::ToLocale("DISK_WARNING"));
+    ui->ShowWarningDialog(PopLayer(), text, false);
 }
 
 void AlbumSceneCtrl::SwitchLibraryPanelHandler(const Engine::Object*, const EventArgs&) { OnGalleryBtn(); }

@@ -42,6 +42,7 @@ public:
     // How long the cover stays after returning from a picture.
     static constexpr double LoadingCoverSeconds = 0.3;
     static constexpr int TargetFrameRate = 60;
+    static constexpr float NoticeSeconds = 3;
     // The bar's height in its own canvas's units.
     static constexpr float BarHeight = 180;
 
@@ -74,6 +75,7 @@ private:
     void OnPanelBtn(Module::AlbumType type);
     void FitPanelLayer();
     Engine::Node* PopLayer() const;
+    void ShowWarningOnce(const std::string& text);
     Engine::Task<> HideLoadingPanel();
     Engine::Task<> ScheduleAfterRefresh();
     bool handlersAdded = false;

@@ -100,7 +100,7 @@ void DailyCellView1::Awake() {
 void DailyCellView1::Show() {
     const Engine::DateTime now = Engine::Time::LocalNow();
     if (Engine::Text* t = dateTxt.Get())
-        t->SetText(DailyListView::MonthName(now.Month()) + "\n" + std::to_string(now.Day()));
+        t->SetText(Module::StringExtension::ToLocale("DAILY_DATE", {DailyListView::MonthName(now.Month()), std::to_string(now.Day())}));
     BindPicture(level);
 }
 

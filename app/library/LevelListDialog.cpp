@@ -7,7 +7,6 @@
 #include "engine/core/ComponentTypes.h"
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
-#include "engine/input/Input.h"
 
 namespace Brimora::Album {
 
@@ -109,9 +108,8 @@ void LevelListDialog::Start() {
     }
 }
 
-void LevelListDialog::Update() {
-    // The device's back key closes the dialog the way its own back button does.
-    if (!isBack && Engine::Input::Instance().BackPressed())
+void LevelListDialog::OnBack() {
+    if (!isBack)
         OnBackBtn();
 }
 

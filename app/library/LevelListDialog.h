@@ -49,10 +49,10 @@ public:
 
     void SetData(const std::string& p, const std::string& pn);
     void OnBackBtn();
+    void OnBack() override;
 
     void Awake() override;
     void Start() override;
-    void Update() override;
     void OnDestroy() override;
 
 private:

@@ -35,7 +35,7 @@ void DrawEngine::Init(const DrawMarkData* data, std::string lvl, int w, int h) {
 
 bool DrawEngine::Ready() const {
     const size_t bytes = size_t(std::max(width, 0)) * size_t(std::max(height, 0)) * 4;
-    return bytes > 0 && zoneRawData.size() == bytes && rawDrawBuffer.size() == bytes;
+    return bytes > 0 && (regions || zoneRawData.size() == bytes) && rawDrawBuffer.size() == bytes;
 }
 
 namespace {
@@ -77,6 +77,8 @@ void DrawEngine::DecodeZoneMap(std::vector<uint8_t>&& argb) {
 void DrawEngine::OnZoneMap() {
     ForgetTapFill();
     regions = detail::ZoneRunIndex::Build(zoneRawData, width, height);
+    if (regions)
+        std::vector<uint8_t>().swap(zoneRawData); // a full plane the index makes redundant
     seedsBuilt = false;
 }
 
@@ -103,6 +105,13 @@ void DrawEngine::OnDrawBuffer(const DrawProgress& prog) {
 }
 
 int16_t DrawEngine::PointToZoneId(int x, int y) const {
+    if (regions) {
+        if (!Inside(x, y))
+            return 0;
+        uint8_t p[4];
+        std::memcpy(p, &regions->RegionAt(x, y).colour, 4); // the pixel's bytes A,R,G,B
+        return int16_t((p[1] | p[2] << 8 | p[3] << 16) / 3000);
+    }
     const size_t i = (size_t(x) + size_t(y) * size_t(width)) * 4;
     if (i + 4 > zoneRawData.size())
         return 0;
@@ -365,17 +374,21 @@ void DrawEngine::GrowPlane(int x, int y, std::vector<Point>& out) {
     }
 }
 
-bool DrawEngine::TapFillMask(std::pair<int, int> minPt, std::pair<int, int> maxPt, std::span<uint8_t> rgba) const {
+bool DrawEngine::TapFillMask(std::pair<int, int> minPt, std::pair<int, int> maxPt, std::span<uint8_t> mask,
+                             int bytesPerPixel) const {
     const int w = maxPt.first - minPt.first + 1, h = maxPt.second - minPt.second + 1;
+    if (bytesPerPixel != 1 && bytesPerPixel != 4)
+        return false;
+    const size_t bpp = size_t(bytesPerPixel);
     if (wholeTapRegion) {
         const Region& region = *wholeTapRegion;
         if (w <= 0 || h <= 0 || minPt.first > region.minX || minPt.second > region.minY || maxPt.first < region.maxX ||
-            maxPt.second < region.maxY || rgba.size() < size_t(w) * size_t(h) * 4)
+            maxPt.second < region.maxY || mask.size() < size_t(w) * size_t(h) * bpp)
             return false;
-        // Opaque white is four 0xFF bytes.
+        // Opaque white is four 0xFF bytes; alone, 0xFF is opaque.
         for (const auto& r : regions->Runs(region))
-            std::memset(rgba.data() + (size_t(r.y - minPt.second) * size_t(w) + size_t(r.x0 - minPt.first)) * 4, 0xFF,
-                        size_t(r.x1 - r.x0) * 4);
+            std::memset(mask.data() + (size_t(r.y - minPt.second) * size_t(w) + size_t(r.x0 - minPt.first)) * bpp, 0xFF,
+                        size_t(r.x1 - r.x0) * bpp);
         return true;
     }
     if (!planeHoldsTapFill || !planeRegion || points.empty())
@@ -383,15 +396,21 @@ bool DrawEngine::TapFillMask(std::pair<int, int> minPt, std::pair<int, int> maxP
     const int planeRows = int(plane.size() / size_t(planeStride));
     if (w <= 0 || h <= 0 || minPt.first <= planeOriginX || minPt.second <= planeOriginY ||
         maxPt.first >= planeOriginX + planeStride - 1 || maxPt.second >= planeOriginY + planeRows - 1 ||
-        rgba.size() < size_t(w) * size_t(h) * 4)
+        mask.size() < size_t(w) * size_t(h) * bpp)
         return false;
     constexpr uint32_t white = 0xFFFFFFFFu;
     for (int y = 0; y < h; ++y) {
         const Mark* row = plane.data() + size_t(minPt.second + y - planeOriginY) * size_t(planeStride) + size_t(minPt.first - planeOriginX);
-        uint8_t* out = rgba.data() + size_t(y) * size_t(w) * 4;
-        for (int x = 0; x < w; ++x)
-            if (row[x] == Mark::Taken)
-                std::memcpy(out + size_t(x) * 4, &white, 4);
+        uint8_t* out = mask.data() + size_t(y) * size_t(w) * bpp;
+        if (bpp == 1) {
+            for (int x = 0; x < w; ++x)
+                if (row[x] == Mark::Taken)
+                    out[x] = 0xFF;
+        } else {
+            for (int x = 0; x < w; ++x)
+                if (row[x] == Mark::Taken)
+                    std::memcpy(out + size_t(x) * 4, &white, 4);
+        }
     }
     return true;
 }

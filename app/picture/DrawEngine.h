@@ -33,7 +33,8 @@ namespace Brimora::GamePlay {
 class DrawEngine {
 public:
     std::vector<uint8_t> rawDrawBuffer;
-    // Read-only once decoded: the region index is derived from it.
+    // Read-only once decoded: the region index is derived from it, and then it goes (the
+    // index answers for it); it stays only where no index could be built.
     std::vector<uint8_t> zoneRawData;
     int32_t width = 0;
     int32_t height = 0;
@@ -84,12 +85,14 @@ public:
     const std::vector<Point>& TapFillPoints();
 
     // The last tap fill's pixels as an RGBA mask of the box [minPt, maxPt] (inclusive, bottom
-    // row first): opaque white where the fill took a pixel, the rest left as it is. Written
+    // row first), or with bytesPerPixel 1 an alpha-only one: opaque white (255) where the fill
+    // took a pixel, the rest left as it is. Written
     // from the region's runs when it was taken whole, else row by row from the fill's working
     // plane; written point by point from the list, the stores scatter over the whole box and
     // took as long as the fill. False, writing nothing, when the last fill grew without a
     // plane, when another fill has used the plane since, or when the box or buffer does not fit.
-    bool TapFillMask(std::pair<int, int> minPt, std::pair<int, int> maxPt, std::span<uint8_t> rgba) const;
+    bool TapFillMask(std::pair<int, int> minPt, std::pair<int, int> maxPt, std::span<uint8_t> mask,
+                     int bytesPerPixel = 4) const;
     // Lets go of both rasters and everything derived from them.
     void Clear();
 

@@ -9,6 +9,7 @@
 #include "engine/platform/Platform.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace Brimora::GamePlay {
@@ -16,11 +17,22 @@ namespace Brimora::GamePlay {
 using Utility::DefineUtility;
 using Utility::IOUtility;
 
+namespace {
+
+std::array<std::string, 2> LocalPackages(const std::string& level) {
+    return {Module::GameMgr::Instance()->ZipCacheDir() + LevelPackage::OuterName(level),
+            Engine::Platform::GetPaths().assetsDir + LevelPackage::ShippedPath(level)};
+}
+
+} // namespace
+
+bool PackageOnDevice(const std::string& level) {
+    const auto packages = LocalPackages(level);
+    return std::any_of(packages.begin(), packages.end(), [](const std::string& p) { return IOUtility::Exists(p); });
+}
+
 std::optional<int> LocalZoneCount(const std::string& level) {
-    Module::GameMgr* game = Module::GameMgr::Instance();
-    const std::string sources[] = {game->ZipCacheDir() + LevelPackage::OuterName(level),
-                                   Engine::Platform::GetPaths().assetsDir + LevelPackage::ShippedPath(level)};
-    for (const std::string& package : sources) {
+    for (const std::string& package : LocalPackages(level)) {
         if (!IOUtility::Exists(package))
             continue;
         // Only the mark data is read, in memory: a rebuild of many works must not unpack

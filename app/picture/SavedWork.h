@@ -16,4 +16,8 @@ std::optional<int> SavedPercent(const std::string& level, const std::string& fil
 // The number of zones in the mark data of the picture's package on the device, or none.
 std::optional<int> LocalZoneCount(const std::string& level);
 
+// True when the picture's package is on the device (downloaded before, or shipped), so it
+// opens without the network.
+bool PackageOnDevice(const std::string& level);
+
 } // namespace Brimora::GamePlay

@@ -1,5 +1,6 @@
 #include "app/ui/MessageDialogs.h"
 
+#include "app/core/Locale.h"
 #include "app/core/LocaleMgr.h"
 #include "app/core/Scenes.h"
 #include "engine/assets/Template.h"
@@ -39,6 +40,13 @@ void UIConfirmDialogCtrl::SetData(const std::string& title, const std::string& d
     ConfirmProcess = std::move(process);
 }
 
+void UIConfirmDialogCtrl::SetButtons(const std::string& confirmKey, const std::string& cancelKey) {
+    for (auto [button, key] : {std::pair{confirmBtn, &confirmKey}, std::pair{cancelBtn, &cancelKey}})
+        if (Engine::Node* label = button ? button->GetNode().Find("Label") : nullptr)
+            if (auto* locale = label->GetComponent<Locale>())
+                locale->key(*key);
+}
+
 void UIConfirmDialogCtrl::OnConfirmBtn() {
     // At most once, and never once the dialog is closing (a tap after Cancel).
     if (IsHiding())
@@ -54,11 +62,20 @@ void UIWarningDialogCtrl::Awake() {
     UIWindow::Awake();
     descText = BindWidget<Engine::Text>(GetNode(), "Container/Desc");
     okBtn = BindWidget<Engine::Button>(GetNode(), "Container/OkBtn");
+    if (Engine::Node* node = GetNode().Find("Container/RetryBtn"))
+        retryBtn = node->GetComponent<Engine::Button>();
 }
 
 void UIWarningDialogCtrl::Start() {
     if (okBtn)
         okBtn->AddListener([this] { OnOkBtn(); });
+    if (retryBtn)
+        retryBtn->AddListener([this] { OnRetryBtn(); });
+}
+
+void UIWarningDialogCtrl::OnRetryBtn() {
+    if (!IsHiding() && retry)
+        retry();
 }
 
 void UIWarningDialogCtrl::SetData(const std::string& desc, bool reopenApp) {

@@ -23,6 +23,8 @@ public:
 
     // title and desc are text keys.
     void SetData(const std::string& title, const std::string& desc, ConfirmDelegate process);
+    // Names the buttons by text keys (the template's are OK and Cancel), so they say what they do.
+    void SetButtons(const std::string& confirmKey, const std::string& cancelKey);
     void OnConfirmBtn();
     void OnCanceBtn();
 
@@ -30,16 +32,22 @@ public:
     void Start() override;
 };
 
-// A message with one OK button; with reopen, OK restarts the app from the boot scene.
+// A message with one OK button; with reopen, OK restarts the app from the boot scene. The
+// retry template adds a Retry button beside it, which runs the retry callback and leaves
+// closing to it.
 class UIWarningDialogCtrl final : public UIWindow {
 public:
     Engine::Ref<Engine::Text> descText;
     Engine::Ref<Engine::Button> okBtn;
+    Engine::Ref<Engine::Button> retryBtn;
     bool reopen = false;
+    std::function<void()> retry;
 
     // desc is already localised.
     void SetData(const std::string& desc, bool reopenApp);
     void OnOkBtn();
+    void OnRetryBtn();
+    void OnBack() override { OnOkBtn(); }
 
     void Awake() override;
     void Start() override;

@@ -211,6 +211,16 @@ UI::UIWarningDialogCtrl* ObjectMgr::ShowWarningDialog(Engine::Node* parent, cons
     return dialog;
 }
 
+UI::UIWarningDialogCtrl* ObjectMgr::ShowRetryDialog(Engine::Node* parent, const std::string& desc, std::function<void()> retry) {
+    auto* dialog = Create<UI::UIWarningDialogCtrl>("RetryDialog", parent);
+    if (dialog) {
+        dialog->SetData(desc, false);
+        dialog->retry = std::move(retry);
+        dialog->Show();
+    }
+    return dialog;
+}
+
 Engine::Node* ObjectMgr::ShowEnterDialog(Engine::Node* parent, const std::string& level, NotifyType notifyType) {
     auto* dialog = Create<UI::UIEnterDialogCtrl>("EnterDialog", parent);
     if (!dialog)

@@ -67,6 +67,8 @@ public:
     UI::UIConfirmDialogCtrl* ShowConfirmDialog(Engine::Node* parent, const std::string& title, const std::string& desc,
                                                UI::ConfirmDelegate process);
     UI::UIWarningDialogCtrl* ShowWarningDialog(Engine::Node* parent, const std::string& desc, bool reopen);
+    // The warning with Retry beside its OK (labelled Continue): retry runs on each tap of Retry.
+    UI::UIWarningDialogCtrl* ShowRetryDialog(Engine::Node* parent, const std::string& desc, std::function<void()> retry);
     UI::UIPopBannerCtrl* ShowUpBanner(Engine::Node* parent, float interval, const std::string& txt);
     UI::UIPopBannerCtrl* ShowDownBanner(Engine::Node* parent, float interval, const std::string& txt);
     Engine::Node* ShowCompleteFx(Engine::Node* parent, Engine::Vec3 pos, Engine::Vec3 scale);

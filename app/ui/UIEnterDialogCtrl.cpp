@@ -5,6 +5,7 @@
 #include "app/data/BackgroundReturn.h"
 #include "app/data/PlayerMgr.h"
 #include "app/images/ImageMgr.h"
+#include "app/ui/BackKey.h"
 #include "app/ui/ObjectMgr.h"
 #include "engine/core/ComponentTypes.h"
 #include "engine/assets/Template.h"
@@ -79,6 +80,7 @@ void UIEnterDialogCtrl::SetData(const std::string& lvl, Module::NotifyType type)
 void UIEnterDialogCtrl::Show() {
     if (!GetNode().ActiveSelf())
         GetNode().SetActive(true);
+    BackKey::Add(*this, BackKey::Level::Window, [this] { OnCloseBtn(); });
 }
 
 void UIEnterDialogCtrl::Start() {
@@ -118,19 +120,21 @@ void UIEnterDialogCtrl::OnContinueBtn() {
 void UIEnterDialogCtrl::OnRepaintBtn() {
     Engine::Ref<UIEnterDialogCtrl> self(this);
     if (Module::ObjectMgr* ui = Module::ObjectMgr::Instance())
-        ui->ShowConfirmDialog(&GetNode(), "REPAINT", "DELETE_WARNING", [self] {
-            if (UIEnterDialogCtrl* dialog = self.Get())
-                dialog->DoRepaint();
-        });
+        if (auto* confirm = ui->ShowConfirmDialog(&GetNode(), "REPAINT", "REPAINT_WARNING", [self] {
+                if (UIEnterDialogCtrl* dialog = self.Get())
+                    dialog->DoRepaint();
+            }))
+            confirm->SetButtons("REPAINT", "CANCEL");
 }
 
 void UIEnterDialogCtrl::OnDeleteBtn() {
     Engine::Ref<UIEnterDialogCtrl> self(this);
     if (Module::ObjectMgr* ui = Module::ObjectMgr::Instance())
-        ui->ShowConfirmDialog(&GetNode(), "DELETE", "DELETE_WARNING", [self] {
-            if (UIEnterDialogCtrl* dialog = self.Get())
-                dialog->DoDelete();
-        });
+        if (auto* confirm = ui->ShowConfirmDialog(&GetNode(), "DELETE", "DELETE_WARNING", [self] {
+                if (UIEnterDialogCtrl* dialog = self.Get())
+                    dialog->DoDelete();
+            }))
+            confirm->SetButtons("DELETE", "CANCEL");
 }
 
 void UIEnterDialogCtrl::DoRepaint() {

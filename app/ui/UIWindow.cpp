@@ -1,6 +1,7 @@
 #include "app/ui/UIWindow.h"
 
 #include "app/core/DefineUtility.h"
+#include "app/ui/BackKey.h"
 #include "app/ui/MessageDialogs.h"
 #include "app/ui/ObjectMgr.h"
 #include "engine/core/ComponentTypes.h"
@@ -49,7 +50,12 @@ void UIWindow::FadeBackdrop(float to) {
         ->SetId(DimTweenId());
 }
 
+void UIWindow::AnswerBack() {
+    BackKey::Add(*this, BackKey::Level::Window, [this] { OnBack(); }, [this] { return hiding; });
+}
+
 void UIWindow::Show() {
+    AnswerBack();
     if (backdrop && popupType != PopupType::None) {
         backdrop->SetAlpha(0);
         FadeBackdrop(backdropAlpha);
@@ -89,7 +95,10 @@ std::shared_ptr<Engine::PropertyTween<float>> UIWindow::SlideContainerTo(float x
         x, interval);
 }
 
-void UIWindow::ShowForce() { GetNode().SetActive(true); }
+void UIWindow::ShowForce() {
+    AnswerBack();
+    GetNode().SetActive(true);
+}
 
 void UIWindow::Hide() {
     if (hiding)
@@ -150,6 +159,7 @@ void RegisterWindowComponents() {
         .Field("maxWidth", &UIPopBannerCtrl::maxWidth);
     Module::ObjectMgr::RegisterWindow<UIConfirmDialogCtrl>("ConfirmDialog");
     Module::ObjectMgr::RegisterWindow<UIWarningDialogCtrl>("WarningDialog");
+    Module::ObjectMgr::RegisterWindow<UIWarningDialogCtrl>("RetryDialog");
 }
 
 } // namespace Brimora::UI

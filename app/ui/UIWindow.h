@@ -27,6 +27,8 @@ public:
     void Hide();
     void HideForce();
     bool IsHiding() const { return hiding; }
+    // The back button reached this window, the top-most one shown: it closes.
+    virtual void OnBack() { Hide(); }
 
     void Awake() override;
     void OnDestroy() override;
@@ -39,6 +41,7 @@ protected:
     virtual void BeforeHide() {}
 
 private:
+    void AnswerBack();
     void StopInput();
     void FadeBackdrop(float to);
     std::shared_ptr<Engine::PropertyTween<float>> SlideContainerTo(float x);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
 
 namespace Engine {
 
@@ -170,8 +171,20 @@ void Runtime::Step() {
     t.time += t.deltaTime;
     t.smoothDeltaTime = t.frameCount == 1 ? t.deltaTime : t.smoothDeltaTime + (t.deltaTime - t.smoothDeltaTime) * 0.2f;
 
+    using Steady = std::chrono::steady_clock;
+    Steady::time_point mark = timeSteps ? Steady::now() : Steady::time_point{};
+    auto phase = [&](float& into) {
+        if (!timeSteps)
+            return;
+        const auto at = Steady::now();
+        into = std::chrono::duration<float, std::milli>(at - mark).count();
+        mark = at;
+    };
+    stepTimes.loadedScene = -1;
+
     for (auto& s : systems)
         s->EarlyUpdate();
+    phase(stepTimes.early);
 
     if (t.fixedDeltaTime > 0) {
         fixedAccumulator += t.deltaTime;
@@ -181,15 +194,21 @@ void Runtime::Step() {
             ForEachLive([](Component& c) { c.FixedUpdate(); });
         }
     }
+    phase(stepTimes.fixed);
 
     RunStarts();
     ForEachLive([](Component& c) { c.Update(); });
+    phase(stepTimes.update);
     tasks.Tick(t.frameCount, t.time, t.realtimeSinceStartup);
+    phase(stepTimes.tasks);
     for (auto& s : systems)
         s->Update();
+    phase(stepTimes.systems);
     ForEachLive([](Component& c) { c.LateUpdate(); });
+    phase(stepTimes.late);
     for (auto& s : systems)
         s->Render();
+    phase(stepTimes.render);
 
     ProcessDestroys();
 
@@ -199,6 +218,7 @@ void Runtime::Step() {
             live[i]->updateSlot = static_cast<int>(i);
         liveDirty = false;
     }
+    phase(stepTimes.cleanup);
 
     if (pendingScene) {
         int index = *pendingScene;
@@ -207,7 +227,9 @@ void Runtime::Step() {
         auto& [name, builder] = sceneBuilders[index];
         activeScene = std::make_unique<Scene>(index, name);
         builder(*activeScene);
+        stepTimes.loadedScene = index;
     }
+    phase(stepTimes.sceneLoad);
 }
 
 void Runtime::ProcessDestroys() {

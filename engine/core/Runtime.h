@@ -50,6 +50,15 @@ public:
     // LateUpdate, rendering, deferred destruction, then a pending scene load.
     void Step();
 
+    // Where the last Step's time went, in milliseconds of real time; kept only while
+    // SetStepTiming(true), as a frame-time study wants it.
+    struct StepTimes {
+        float early = 0, fixed = 0, update = 0, tasks = 0, systems = 0, late = 0, render = 0, cleanup = 0, sceneLoad = 0;
+        int loadedScene = -1; // the scene a load at the end of the step built, else -1
+    };
+    void SetStepTiming(bool on) { timeSteps = on; }
+    const StepTimes& LastStepTimes() const { return stepTimes; }
+
     // Scenes by index. Loading happens at the end of the current frame (or of the next
     // Step when asked between frames); the builder fills the fresh scene.
     using SceneBuilder = std::function<void(Scene&)>;
@@ -137,6 +146,9 @@ private:
 
     std::vector<std::unique_ptr<Subsystem>> systems;
     std::map<std::type_index, Subsystem*> systemIndex;
+
+    bool timeSteps = false;
+    StepTimes stepTimes;
 
     bool quitRequested = false;
     bool shuttingDown = false;

@@ -327,6 +327,7 @@ struct GlRenderer::State {
 
     // Frames.
     uint64_t frameNumber = 0;
+    uint64_t uploadedBytes = 0;
     bool inFrame = false;
     int width = 0, height = 0;
     bool finished = false;
@@ -494,9 +495,12 @@ struct GlRenderer::State {
         Texture& writable = const_cast<Texture&>(t);
         const int w = t.Width(), h = t.Height();
         const uint8_t* pixels = t.RawData().data();
+        const bool alphaOnly = t.Format() == TextureFormat::Alpha8;
+        const size_t bpp = size_t(BytesPerPixel(t.Format()));
+        const GLenum layout = alphaOnly ? GL_RED : GL_RGBA;
         auto it = textures.find(t.gpuHandle);
         if (t.gpuHandle == 0 || it == textures.end() || it->second.owner != &t) {
-            if (w <= 0 || h <= 0 || t.RawData().size() != size_t(w) * size_t(h) * 4)
+            if (w <= 0 || h <= 0 || t.RawData().size() != size_t(w) * size_t(h) * bpp)
                 return white.Get();
             if (w > maxTextureSize || h > maxTextureSize) {
                 WarnOnce("texture " + t.name + " is larger than " + std::to_string(maxTextureSize) + " pixels");
@@ -507,15 +511,26 @@ struct GlRenderer::State {
             e.owner = &t;
             e.mips = t.HasMipChain();
             BindTexture(0, e.texture.Get());
-            glTexStorage2D(GL_TEXTURE_2D, e.mips ? MipLevels(w, h) : 1, GL_RGBA8, w, h);
-            if (t.Format() == TextureFormat::ARGB32) {
+            glTexStorage2D(GL_TEXTURE_2D, e.mips ? MipLevels(w, h) : 1, alphaOnly ? GL_R8 : GL_RGBA8, w, h);
+            if (alphaOnly) {
+                // One byte, the alpha, sampled as white of that alpha as on the CPU.
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+            } else if (t.Format() == TextureFormat::ARGB32) {
                 // Bytes A,R,G,B land in the R,G,B,A channels; sampling reads them back in order.
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_GREEN);
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_BLUE);
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ALPHA);
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
             }
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+            if (alphaOnly)
+                glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, layout, GL_UNSIGNED_BYTE, pixels);
+            if (alphaOnly)
+                glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+            uploadedBytes += size_t(w) * size_t(h) * bpp;
             if (e.mips)
                 glGenerateMipmap(GL_TEXTURE_2D);
             SetSampling(e, t.filter, t.wrap);
@@ -538,8 +553,13 @@ struct GlRenderer::State {
             // A box narrower than the texture goes up alone: rows of the CPU copy are w wide.
             if (columns < w)
                 glPixelStorei(GL_UNPACK_ROW_LENGTH, w);
-            glTexSubImage2D(GL_TEXTURE_2D, 0, column, first, columns, count, GL_RGBA, GL_UNSIGNED_BYTE,
-                            pixels + (size_t(first) * size_t(w) + size_t(column)) * 4);
+            if (alphaOnly)
+                glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, column, first, columns, count, layout, GL_UNSIGNED_BYTE,
+                            pixels + (size_t(first) * size_t(w) + size_t(column)) * bpp);
+            uploadedBytes += size_t(columns) * size_t(count) * bpp;
+            if (alphaOnly)
+                glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
             if (columns < w)
                 glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
             if (e.mips)
@@ -734,6 +754,8 @@ bool GlRenderer::DrawsFor(const std::shared_ptr<const void>& context) const {
 }
 
 size_t GlRenderer::TextureCount() const { return state->textures.size(); }
+
+uint64_t GlRenderer::UploadedBytes() const { return state->uploadedBytes; }
 
 void GlRenderer::BeginFrame(int width, int height, Color clear) {
     State& s = *state;

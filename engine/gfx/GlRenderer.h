@@ -97,6 +97,8 @@ public:
     bool DrawsFor(const std::shared_ptr<const void>& context) const;
     // GL textures held for Texture objects (the white placeholder not counted).
     size_t TextureCount() const;
+    // Texture bytes sent to the GPU so far.
+    uint64_t UploadedBytes() const;
 
 private:
     struct State;

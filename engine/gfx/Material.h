@@ -44,8 +44,10 @@ public:
     const std::map<std::string, Vec4>& Vectors() const { return vectors; }
     const std::map<std::string, std::shared_ptr<Texture>>& Textures() const { return textures; }
     uint64_t Version() const { return version; }
+    uint64_t Id() const { return id.Value(); }
 
 private:
+    GfxId id;
     std::string shader;
     std::map<std::string, float> floats;
     std::map<std::string, Color> colors;

@@ -2,6 +2,8 @@
 
 #include "engine/gfx/TextureSampling.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -163,6 +165,25 @@ void NullRenderer::Blit(const Texture& source, Texture& target) {
     const Plane src{srcPixels, source.Width(), source.Height()};
     const TargetPlane dst{target.RawData().data(), target.Width(), target.Height()};
     const TextureFormat from = source.Format(), to = target.Format();
+    if (from == TextureFormat::Alpha8 || to == TextureFormat::Alpha8) {
+        // Rare (masks are written, not blitted): texel by texel, sampled as Sample does.
+        auto unorm = [](float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+        std::shared_ptr<Texture> before;
+        const Texture* from8 = &source;
+        if (&source == &target) {
+            before = Texture::Create(source.Width(), source.Height(), from, false, source.IsLinear());
+            before->LoadRawData(source.RawData());
+            before->filter = source.filter, before->wrap = source.wrap;
+            from8 = before.get();
+        }
+        for (int y = 0; y < dst.height; ++y)
+            for (int x = 0; x < dst.width; ++x) {
+                const Color c = from8->Sample(Centre(x, dst.width), Centre(y, dst.height));
+                target.SetPixel32(x, y, {unorm(c.r), unorm(c.g), unorm(c.b), unorm(c.a)});
+            }
+        target.Apply();
+        return;
+    }
     if (from == to)
         BlitWith<SameOrder>(src, dst, source.filter, source.wrap);
     else if (from == TextureFormat::ARGB32)

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Engine {
@@ -43,6 +44,15 @@ public:
     // The current renderer; a NullRenderer until another is installed.
     static Renderer& Current();
     static void Install(std::unique_ptr<Renderer> renderer);
+
+    // Frames that would equal the last one are not drawn again; what the draw lists cannot
+    // show (a window uncovered, say) asks for the next frame to be drawn all the same. A
+    // renderer starts asked.
+    static void RequestRedraw() { Current().redrawRequested = true; }
+    bool TakeRedrawRequest() { return std::exchange(redrawRequested, false); }
+
+private:
+    bool redrawRequested = true;
 };
 
 class NullRenderer final : public Renderer {

@@ -5,6 +5,7 @@
 #include "engine/gfx/detail/DeadTextures.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -28,6 +29,11 @@ std::vector<detail::DeadTexture> detail::TakeDeadTextures() {
     return std::exchange(deadTextures, {});
 }
 
+uint64_t GfxId::Next() {
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
+
 Texture::~Texture() {
     if (gpuHandle != 0)
         detail::LeaveDeadTexture({gpuHandle, this});
@@ -47,8 +53,9 @@ std::shared_ptr<Texture> Texture::Create(int width, int height, TextureFormat fo
     t->format = format;
     t->mipChain = mipChain;
     t->linear = linear;
-    t->pixels = std::move(storage);
-    t->pixels.assign(size_t(width) * size_t(height) * 4, 0);
+    t->owned = std::move(storage);
+    t->owned.assign(size_t(width) * size_t(height) * size_t(BytesPerPixel(format)), 0);
+    t->pixels = t->owned;
     return t;
 }
 
@@ -59,7 +66,19 @@ std::shared_ptr<Texture> Texture::FromArgb(int width, int height, std::vector<ui
     t->width = width;
     t->height = height;
     t->format = TextureFormat::ARGB32;
-    t->pixels = std::move(argb);
+    t->owned = std::move(argb);
+    t->pixels = t->owned;
+    return t;
+}
+
+std::shared_ptr<Texture> Texture::Borrowing(int width, int height, TextureFormat format, std::span<uint8_t> bytes) {
+    if (width <= 0 || height <= 0 || bytes.size() != size_t(width) * size_t(height) * size_t(BytesPerPixel(format)))
+        return nullptr;
+    std::shared_ptr<Texture> t(new Texture());
+    t->width = width;
+    t->height = height;
+    t->format = format;
+    t->pixels = bytes;
     return t;
 }
 
@@ -73,9 +92,19 @@ bool Texture::LoadRawData(std::span<const uint8_t> bytes) {
 
 namespace {
 
-Color32 Unpack(const uint8_t* p, Sampling::ChannelOffsets o) { return {p[o.r], p[o.g], p[o.b], p[o.a]}; }
+Color32 Unpack(const uint8_t* p, TextureFormat format) {
+    if (format == TextureFormat::Alpha8)
+        return {255, 255, 255, p[0]};
+    const auto o = Sampling::OffsetsOf(format);
+    return {p[o.r], p[o.g], p[o.b], p[o.a]};
+}
 
-void Pack(uint8_t* p, Sampling::ChannelOffsets o, Color32 c) {
+void Pack(uint8_t* p, TextureFormat format, Color32 c) {
+    if (format == TextureFormat::Alpha8) {
+        p[0] = c.a;
+        return;
+    }
+    const auto o = Sampling::OffsetsOf(format);
     p[o.r] = c.r;
     p[o.g] = c.g;
     p[o.b] = c.b;
@@ -89,13 +118,13 @@ Color32 Texture::GetPixel32(int x, int y) const {
         return {};
     x = Sampling::WrapIndex(x, width, wrap);
     y = Sampling::WrapIndex(y, height, wrap);
-    return Unpack(&pixels[(size_t(y) * size_t(width) + size_t(x)) * 4], Sampling::OffsetsOf(format));
+    return Unpack(&pixels[(size_t(y) * size_t(width) + size_t(x)) * size_t(BytesPerPixel(format))], format);
 }
 
 void Texture::SetPixel32(int x, int y, Color32 c) {
     if (x < 0 || y < 0 || x >= width || y >= height)
         return;
-    Pack(&pixels[(size_t(y) * size_t(width) + size_t(x)) * 4], Sampling::OffsetsOf(format), c);
+    Pack(&pixels[(size_t(y) * size_t(width) + size_t(x)) * size_t(BytesPerPixel(format))], format, c);
 }
 
 Color Texture::GetPixel(int x, int y) const {
@@ -104,46 +133,50 @@ Color Texture::GetPixel(int x, int y) const {
 }
 
 std::vector<Color32> Texture::GetPixels32() const {
-    const size_t count = pixels.size() / 4;
+    const size_t bpp = size_t(BytesPerPixel(format)), count = pixels.size() / bpp;
     std::vector<Color32> out(count);
-    const auto o = Sampling::OffsetsOf(format);
     const uint8_t* p = pixels.data();
-    for (size_t i = 0; i < count; ++i, p += 4)
-        out[i] = Unpack(p, o);
+    for (size_t i = 0; i < count; ++i, p += bpp)
+        out[i] = Unpack(p, format);
     return out;
 }
 
 void Texture::SetPixels32(const std::vector<Color32>& colors) {
-    if (colors.size() * 4 != pixels.size())
+    const size_t bpp = size_t(BytesPerPixel(format));
+    if (colors.size() * bpp != pixels.size())
         return;
-    const auto o = Sampling::OffsetsOf(format);
     uint8_t* p = pixels.data();
     for (const Color32& c : colors) {
-        Pack(p, o, c);
-        p += 4;
+        Pack(p, format, c);
+        p += bpp;
     }
 }
 
 Color Texture::Sample(float u, float v, FilterMode withFilter) const {
     if (pixels.empty())
         return {0, 0, 0, 0};
-    const auto o = Sampling::OffsetsOf(format);
-    const size_t stride = size_t(width) * 4;
+    const bool alphaOnly = format == TextureFormat::Alpha8;
+    const auto o = alphaOnly ? Sampling::ChannelOffsets{0, 0, 0, 0} : Sampling::OffsetsOf(format);
+    const size_t bpp = size_t(BytesPerPixel(format)), stride = size_t(width) * bpp;
     if (withFilter == FilterMode::Point) {
         const int x = Sampling::PointIndex(u, width, wrap);
         const int y = Sampling::PointIndex(v, height, wrap);
-        const uint8_t* p = &pixels[size_t(y) * stride + size_t(x) * 4];
+        const uint8_t* p = &pixels[size_t(y) * stride + size_t(x) * bpp];
+        if (alphaOnly)
+            return {1, 1, 1, p[0] / 255.0f};
         return {p[o.r] / 255.0f, p[o.g] / 255.0f, p[o.b] / 255.0f, p[o.a] / 255.0f};
     }
     const auto tx = Sampling::BilinearTaps(u, width, wrap);
     const auto ty = Sampling::BilinearTaps(v, height, wrap);
-    const uint8_t* p00 = &pixels[size_t(ty.i0) * stride + size_t(tx.i0) * 4];
-    const uint8_t* p10 = &pixels[size_t(ty.i0) * stride + size_t(tx.i1) * 4];
-    const uint8_t* p01 = &pixels[size_t(ty.i1) * stride + size_t(tx.i0) * 4];
-    const uint8_t* p11 = &pixels[size_t(ty.i1) * stride + size_t(tx.i1) * 4];
+    const uint8_t* p00 = &pixels[size_t(ty.i0) * stride + size_t(tx.i0) * bpp];
+    const uint8_t* p10 = &pixels[size_t(ty.i0) * stride + size_t(tx.i1) * bpp];
+    const uint8_t* p01 = &pixels[size_t(ty.i1) * stride + size_t(tx.i0) * bpp];
+    const uint8_t* p11 = &pixels[size_t(ty.i1) * stride + size_t(tx.i1) * bpp];
     auto channel = [&](int k) {
         return Sampling::Blend(p00[k], p10[k], p01[k], p11[k], tx.f, ty.f) / 255.0f;
     };
+    if (alphaOnly)
+        return {1, 1, 1, channel(0)};
     return {channel(o.r), channel(o.g), channel(o.b), channel(o.a)};
 }
 
@@ -179,6 +212,12 @@ void Texture::ApplyRect(int x, int y, int rectWidth, int rectHeight) {
 std::string Texture::EncodeToPNG() const {
     if (pixels.empty())
         return {};
+    if (format == TextureFormat::Alpha8) {
+        std::vector<uint8_t> rgba(pixels.size() * 4, 255);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            rgba[i * 4 + 3] = pixels[i];
+        return EncodePng(rgba.data(), width, height, PixelLayout::RGBA, RowOrder::BottomUp);
+    }
     return EncodePng(pixels.data(), width, height, format == TextureFormat::ARGB32 ? PixelLayout::ARGB : PixelLayout::RGBA,
                      RowOrder::BottomUp);
 }

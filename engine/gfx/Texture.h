@@ -11,10 +11,28 @@
 
 namespace Engine {
 
-// Memory order of a texture's pixels: ARGB32 stores bytes A, R, G, B; RGBA32 stores R, G, B, A.
-enum class TextureFormat { ARGB32, RGBA32 };
+// Memory order of a texture's pixels: ARGB32 stores bytes A, R, G, B; RGBA32 stores R, G, B, A;
+// Alpha8 stores the alpha alone, one byte a pixel, and reads as white of that alpha (a mask
+// whose colour is never looked at costs a quarter of the memory and of the upload).
+enum class TextureFormat { ARGB32, RGBA32, Alpha8 };
+constexpr int BytesPerPixel(TextureFormat format) { return format == TextureFormat::Alpha8 ? 1 : 4; }
 enum class FilterMode { Point, Bilinear };
 enum class WrapMode { Clamp, Repeat };
+
+// A number no other texture or material of the process carries, also after one dies: a frame
+// can then tell by numbers alone whether it draws the very same things as the last one. A
+// copy is a new thing and takes a new number.
+class GfxId {
+public:
+    GfxId() : value(Next()) {}
+    GfxId(const GfxId&) : value(Next()) {}
+    GfxId& operator=(const GfxId&) { return value = Next(), *this; }
+    uint64_t Value() const { return value; }
+
+private:
+    static uint64_t Next();
+    uint64_t value;
+};
 
 struct Color32 {
     uint8_t r = 0, g = 0, b = 0, a = 0;
@@ -31,7 +49,7 @@ public:
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
 
-    // Pixels start as transparent black. Null unless both sides are at least 1.
+    // Pixels start as transparent black (Alpha8: transparent). Null unless both sides are at least 1.
     static std::shared_ptr<Texture> Create(int width, int height, TextureFormat format = TextureFormat::RGBA32,
                                            bool mipChain = false, bool linear = true);
     // Create over storage that an earlier texture gave up (TakePixels): a texture made anew
@@ -42,6 +60,11 @@ public:
     // Takes decoded A,R,G,B bottom-up bytes as an ARGB32 texture without copying them. Null
     // (and the bytes untouched) when their size is not width * height * 4.
     static std::shared_ptr<Texture> FromArgb(int width, int height, std::vector<uint8_t>&& argb);
+    // Draws bytes that stay with their owner, who edits them in place and applies what changed:
+    // a large board then costs no copy of its own. The owner keeps them where they are (no
+    // reallocation) and calls TakePixels before they go. Null when the size is not
+    // width * height * BytesPerPixel(format).
+    static std::shared_ptr<Texture> Borrowing(int width, int height, TextureFormat format, std::span<uint8_t> bytes);
 
     int Width() const { return width; }
     int Height() const { return height; }
@@ -56,8 +79,9 @@ public:
     // The raw bytes in the texture's format, bottom row first.
     std::span<uint8_t> RawData() { return pixels; }
     std::span<const uint8_t> RawData() const { return pixels; }
-    // Gives the pixels' storage away, leaving none; for a texture nobody draws any more.
-    std::vector<uint8_t> TakePixels() { return std::exchange(pixels, {}); }
+    // Gives the pixels' storage away, leaving none; for a texture nobody draws any more. A
+    // borrowing texture lets go of the bytes and gives nothing.
+    std::vector<uint8_t> TakePixels() { return pixels = {}, std::exchange(owned, {}); }
     // Replaces all bytes; the size must match. False (and no change) otherwise.
     bool LoadRawData(std::span<const uint8_t> bytes);
 
@@ -87,6 +111,7 @@ public:
     void ApplyRows(int firstRow, int rowCount);
     void ApplyRect(int x, int y, int rectWidth, int rectHeight);
     uint64_t Version() const { return version; }
+    uint64_t Id() const { return id.Value(); }
     // The box changed since the renderer last uploaded: rows [first, first + count) and columns
     // [first column, first column + column count); count 0: none.
     int DirtyFirstRow() const { return dirtyFirst; }
@@ -103,12 +128,14 @@ public:
 
 private:
     Texture() = default;
+    GfxId id;
     int width = 0;
     int height = 0;
     TextureFormat format = TextureFormat::RGBA32;
     bool mipChain = false;
     bool linear = true;
-    std::vector<uint8_t> pixels;
+    std::vector<uint8_t> owned; // empty when borrowing
+    std::span<uint8_t> pixels;  // into owned, or the borrowed bytes
     uint64_t version = 0;
     int dirtyFirst = 0;
     int dirtyCount = 0;

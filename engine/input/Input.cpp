@@ -93,6 +93,10 @@ void Input::EarlyUpdate() {
         }
     }
     std::swap(pending, later); // both keep their storage for the next frames
+    if (backPressed && backHandler) {
+        auto handler = backHandler; // it may install another
+        handler();
+    }
 }
 
 } // namespace Engine

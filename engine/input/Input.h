@@ -61,6 +61,9 @@ public:
     // The keys pressed since the last frame, in order (held keys repeat).
     const std::vector<KeyPress>& KeysPressed() const { return keys; }
     bool KeyPressed(Key key, unsigned mods = 0) const;
+    // Who answers the back button: run once per press, at the start of the frame, after the
+    // pointers are updated. The UI above installs it; none: the press is only flagged.
+    std::function<void()> backHandler;
 
     // With multi-touch off only the first finger down counts (as the colouring screen wants
     // while an animation runs).

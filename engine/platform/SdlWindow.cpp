@@ -233,6 +233,11 @@ void SdlWindow::EarlyUpdate() {
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
             case SDL_WINDOWEVENT_CLOSE: rt.Quit(); break;
+            // Frames equal to the last are not presented again; an uncovered or resized window
+            // needs one (a resize may change the bars alone, not the frame).
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_SIZE_CHANGED: Renderer::RequestRedraw(); break;
             case SDL_WINDOWEVENT_MINIMIZED:
                 minimised = true;
                 rt.SetApplicationPaused(true);

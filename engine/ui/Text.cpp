@@ -3,6 +3,7 @@
 #include "engine/core/Node.h"
 #include "engine/ui/RectTransform.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -59,6 +60,14 @@ TextSettings Text::Settings() const {
     s.balanced = balanced;
     if (auto* rect = RectTransform::Of(GetNode()))
         s.box = rect->Size();
+    if (minFontSize > 0 && minFontSize < fontSize && s.box.x > 0)
+        if (Font* f = UsedFont()) {
+            // Advances scale with the size; a hair under the exact ratio keeps rounding from
+            // breaking the line after all.
+            const float width = f->PreferredWidth(text, fontSize, style);
+            if (width > s.box.x)
+                s.fontSize = std::max(minFontSize, fontSize * s.box.x / width * 0.995f);
+        }
     return s;
 }
 

@@ -27,6 +27,9 @@ public:
     HorizontalOverflow horizontalOverflow = HorizontalOverflow::Wrap;
     VerticalOverflow verticalOverflow = VerticalOverflow::Overflow;
     bool balanced = false; // see TextSettings::balanced
+    // Above 0: a text wider on one line than its box is set smaller, down to this size, so a
+    // short label (a date, a tab's name) fits on its line instead of wrapping.
+    float minFontSize = 0;
 
     // Width of the text on one line at its font size, in the node's units.
     float PreferredWidth() const;

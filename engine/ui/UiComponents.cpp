@@ -50,6 +50,7 @@ void RegisterUiComponents() {
                {{"top", VerticalAlign::Top}, {"middle", VerticalAlign::Middle}, {"bottom", VerticalAlign::Bottom}})
         .Field("wrap", &Text::horizontalOverflow, {{true, HorizontalOverflow::Wrap}, {false, HorizontalOverflow::Overflow}})
         .Field("balance", &Text::balanced)
+        .Field("minFontSize", &Text::minFontSize)
         .Copied(&Text::verticalOverflow);
 
     registry.Declare<Button>("Button")

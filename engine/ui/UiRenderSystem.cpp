@@ -2,6 +2,7 @@
 
 #include "engine/core/Node.h"
 #include "engine/gfx/Camera.h"
+#include "engine/gfx/Material.h"
 #include "engine/gfx/Renderer.h"
 #include "engine/gfx/Screen.h"
 #include "engine/ui/Canvas.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Engine {
 
@@ -26,14 +28,19 @@ const std::vector<Canvas*>& UiRenderSystem::SortedCanvases() const {
     for (Canvas* c : Canvas::Enabled())
         if (c->IsActiveAndEnabled() && !c->IsDestroying() && (c->renderMode == Canvas::RenderMode::Overlay || c->worldCamera))
             canvases.push_back(c);
-    std::stable_sort(canvases.begin(), canvases.end(), [](const Canvas* a, const Canvas* b) {
+    auto before = [](const Canvas* a, const Canvas* b) {
         bool aWorld = a->renderMode == Canvas::RenderMode::World, bWorld = b->renderMode == Canvas::RenderMode::World;
         if (aWorld != bWorld)
             return aWorld;
         if (aWorld && a->worldCamera->depth != b->worldCamera->depth)
             return a->worldCamera->depth < b->worldCamera->depth;
         return a->sortingOrder < b->sortingOrder;
-    });
+    };
+    // A stable insertion sort: a screen has a handful of canvases, and std::stable_sort takes a
+    // buffer from the heap every frame.
+    for (size_t i = 1; i < canvases.size(); ++i)
+        for (size_t j = i; j > 0 && before(canvases[j], canvases[j - 1]); --j)
+            std::swap(canvases[j], canvases[j - 1]);
     for (Canvas* c : canvases)
         c->UpdateLayout();
     return canvases;
@@ -108,13 +115,68 @@ void UiRenderSystem::Render() {
             first = cam;
     if (first)
         clear = first->backgroundColor;
-    renderer.BeginFrame(Screen::Width(), Screen::Height(), clear);
     list.Clear();
     clips.clear();
     for (Canvas* canvas : SortedCanvases())
         Walk(canvas->GetNode(), canvas->ToScreen() * canvas->GetNode().GetTransform().WorldMatrix(), &list, nullptr, clips);
+    const int width = Screen::Width(), height = Screen::Height();
+    FrameKey(list, width, height, clear, key);
+    // At rest the frame equals the last one: drawing and presenting it again only burns the
+    // GPU (or, with a software driver, a core).
+    const bool redraw = renderer.TakeRedrawRequest();
+    ++frames;
+    if (!redraw && &renderer == shownBy && key == shownKey && SameGeometry(list, shown)) {
+        ++skipped;
+        return;
+    }
+    renderer.BeginFrame(width, height, clear);
     renderer.Draw(list);
     renderer.EndFrame();
+    std::swap(list, shown);
+    std::swap(key, shownKey);
+    shownBy = &renderer;
+}
+
+bool UiRenderSystem::SameGeometry(const DrawList& a, const DrawList& b) {
+    const auto& va = a.Vertices();
+    const auto& vb = b.Vertices();
+    const auto& ca = a.Commands();
+    const auto& cb = b.Commands();
+    if (va.size() != vb.size() || a.Indices() != b.Indices() || ca.size() != cb.size())
+        return false;
+    static_assert(sizeof(DrawVertex) == 20, "vertices compare as bytes: no padding");
+    if (!va.empty() && std::memcmp(va.data(), vb.data(), va.size() * sizeof(DrawVertex)) != 0)
+        return false;
+    for (size_t i = 0; i < ca.size(); ++i)
+        if (ca[i].texture != cb[i].texture || ca[i].material != cb[i].material || ca[i].filter != cb[i].filter ||
+            ca[i].scissor != cb[i].scissor || ca[i].firstIndex != cb[i].firstIndex || ca[i].indexCount != cb[i].indexCount)
+            return false;
+    return true;
+}
+
+// What a frame shows beyond its geometry: the target, and every texture and material by
+// identity and version (pixels or properties changed since), sampling included.
+void UiRenderSystem::FrameKey(const DrawList& list, int width, int height, Color clear, std::vector<uint64_t>& out) {
+    out.clear();
+    uint32_t clearBits[4];
+    std::memcpy(clearBits, &clear, sizeof clearBits);
+    out.insert(out.end(), {uint64_t(width), uint64_t(height), clearBits[0], clearBits[1], clearBits[2], clearBits[3]});
+    auto addTexture = [&out](const Texture* t) {
+        if (t)
+            out.insert(out.end(), {t->Id(), t->Version(), uint64_t(t->filter) << 8 | uint64_t(t->wrap)});
+        else
+            out.push_back(0);
+    };
+    for (const DrawCommand& c : list.Commands()) {
+        addTexture(c.texture);
+        if (const Material* m = c.material) {
+            out.insert(out.end(), {m->Id(), m->Version()});
+            for (const auto& [name, texture] : m->Textures())
+                addTexture(texture.get());
+        } else {
+            out.push_back(0);
+        }
+    }
 }
 
 } // namespace Engine

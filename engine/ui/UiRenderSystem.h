@@ -12,6 +12,7 @@ namespace Engine {
 class Canvas;
 class Graphic;
 class Node;
+class Renderer;
 
 // Draws every active canvas each frame: world canvases through their cameras first (by the
 // camera's depth), then overlay canvases by sorting order; within a canvas, nodes in tree
@@ -31,11 +32,21 @@ public:
     // Overlay canvases only, as pointer hit tests want: world canvases are the scene, not UI.
     void ForEachGraphic(const Visit& visit, bool overlayOnly = false) const;
 
-    const DrawList& LastList() const { return list; }
+    // The list of the last frame, drawn or (equal to the one drawn before) not.
+    const DrawList& LastList() const { return shown; }
+    // Frames rendered, and of them the ones left undrawn because they equalled the last.
+    uint64_t FrameCount() const { return frames; }
+    uint64_t SkippedCount() const { return skipped; }
 
 private:
+    static bool SameGeometry(const DrawList& a, const DrawList& b);
+    static void FrameKey(const DrawList& list, int width, int height, Color clear, std::vector<uint64_t>& out);
     void Walk(Node& node, const Affine& toScreen, DrawList* draw, const Visit* visit, std::vector<ScissorRect>& clips) const;
-    DrawList list;
+    DrawList list;  // being built
+    DrawList shown; // last drawn
+    std::vector<uint64_t> key, shownKey;
+    const Renderer* shownBy = nullptr;
+    uint64_t frames = 0, skipped = 0;
     mutable std::vector<Canvas*> canvases; // kept between frames: no allocation per frame
     mutable std::vector<ScissorRect> clips;
 };

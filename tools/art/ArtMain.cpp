@@ -66,6 +66,14 @@ int main(int argc, char** argv) {
          }},
         {"like_fill", 96, 96, [](float x, float y) { return Heart(x, y, 48, 44, 72); }},
         {"like_nofill", 96, 96, [](float x, float y) { return std::abs(Heart(x, y, 48, 44, 72) + 4) - 4; }},
+        // The brand mark is four of these turned about the centre, each in a palette colour,
+        // round a white centre: a flower coloured in by numbers. A petal is an egg, narrow at
+        // the centre: two circles blended.
+        {"brand_petal", 256, 256, [](float x, float y) {
+             const float outer = Circle(x, y, 128, 194, 56), inner = Circle(x, y, 128, 146, 26), k = 30;
+             const float h = std::clamp(0.5f + 0.5f * (inner - outer) / k, 0.0f, 1.0f);
+             return inner * (1 - h) + outer * h - k * h * (1 - h);
+         }},
     };
     for (const Art& art : arts)
         Write(out, art);

@@ -89,8 +89,6 @@ std::optional<ZoneRunIndex> ZoneRunIndex::Build(std::span<const uint8_t> argb, i
             j += ej <= ei;
         }
     }
-    std::vector<uint32_t>().swap(colour);
-
     std::vector<uint32_t> label(runCount, NoRegion);
     ix.runRegion.resize(runCount);
     for (int y = 0; y < height; ++y) {
@@ -101,6 +99,7 @@ std::optional<ZoneRunIndex> ZoneRunIndex::Build(std::span<const uint8_t> argb, i
                 l = uint32_t(ix.regions.size());
                 Region r;
                 r.minX = r.minY = uint16_t(MaxSide);
+                r.colour = colour[k];
                 ix.regions.push_back(r);
             }
             ix.runRegion[k] = l;
@@ -116,6 +115,7 @@ std::optional<ZoneRunIndex> ZoneRunIndex::Build(std::span<const uint8_t> argb, i
     }
     std::vector<uint32_t>().swap(label);
     std::vector<uint32_t>().swap(parent);
+    std::vector<uint32_t>().swap(colour);
 
     uint32_t next = 0;
     std::vector<uint32_t> cursor(ix.regions.size());

@@ -25,6 +25,7 @@ public:
         uint32_t runCount = 0;
         uint32_t pixels = 0;
         uint16_t minX = 0, minY = 0, maxX = 0, maxY = 0; // inclusive
+        uint32_t colour = 0; // its pixels' A,R,G,B word, alpha masked off
     };
 
     // None when the picture is too large for 16-bit coordinates, or so fragmented (a lossy

@@ -6,7 +6,7 @@ using namespace Brimora;
 
 TEST(CommandLineTest, ParsesEveryOption) {
     auto r = ParseCommandLine({"--data-dir", "/d", "--assets-dir", "/a", "--headless", "--frames", "30", "--device",
-                               "tablet", "--offline", "--log-level", "error", "--window", "1280x720"});
+                               "tablet", "--offline", "--log-level", "error", "--window", "1280x720", "--frame-stats"});
     ASSERT_EQ(r.action, CommandLineResult::Action::Run);
     EXPECT_EQ(r.options.dataDir, "/d");
     EXPECT_EQ(r.options.assetsDir, "/a");
@@ -17,6 +17,7 @@ TEST(CommandLineTest, ParsesEveryOption) {
     EXPECT_EQ(r.options.windowWidth, 1280);
     EXPECT_EQ(r.options.windowHeight, 720);
     EXPECT_EQ(r.options.logLevel, Engine::LogLevel::Error);
+    EXPECT_TRUE(r.options.frameStats);
     EXPECT_EQ(ParseCommandLine({"--help"}).action, CommandLineResult::Action::Help);
 }
 

@@ -341,6 +341,20 @@ TEST_F(DrawScreenTest, ATapPlaysTheRingAtTheFingerInThePaletteColour) {
     EXPECT_EQ(gif->ImageSource->sprite, gif->SpriteFrames[5]) << "ends on the empty frame";
 }
 
+TEST_F(DrawScreenTest, TheBackButtonClosesAWindowOverTheScreenBeforeAskingToLeave) {
+    Build();
+    ui->Init(10);
+    Engine::Ref<Engine::Node> warning = &Module::ObjectMgr::Instance()->ShowWarningDialog(&ui->GetNode(), "Saved.", false)->GetNode();
+    Frames(15);
+    Engine::Input::Instance().Back();
+    Frames(20);
+    EXPECT_FALSE(warning);
+    EXPECT_FALSE(Shown(ui->quitPanel)) << "that press belonged to the window";
+    Engine::Input::Instance().Back();
+    Frames(1);
+    EXPECT_TRUE(Shown(ui->quitPanel));
+}
+
 TEST_F(DrawScreenTest, TheBackButtonAsksBeforeLeavingAndConfirmingReturnsToTheLibrary) {
     Build();
     ui->Init(10);

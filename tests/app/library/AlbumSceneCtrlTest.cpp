@@ -7,6 +7,7 @@
 #include "app/core/Scenes.h"
 #include "app/data/PlayerMgr.h"
 #include "app/library/AlbumSceneCtrl.h"
+#include "app/library/LevelListDialog.h"
 #include "app/ui/MessageDialogs.h"
 #include "app/ui/ObjectMgr.h"
 #include "app/widgets/TriggerWidgets.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,85 @@ TEST_F(AlbumSceneCtrlTest, AFreshStartOpensHomeAndPublishesTheLayers) {
     EXPECT_FALSE(Engine::Input::Instance().multiTouchEnabled);
     // The panels stand on the bar, not under it.
     EXPECT_FLOAT_EQ(Engine::RectTransform::Of(Panels(ctrl))->OffsetMin().y, AlbumSceneCtrl::BarHeight);
+}
+
+// One press closes the top-most window, whatever its kind; with none open the library stays.
+TEST_F(AlbumSceneCtrlTest, BackClosesTheTopMostWindowOfEveryKindThenDoesNothing) {
+    AlbumSceneCtrl& ctrl = Enter(0);
+    Engine::Node* pop = &ctrl.popCanvas->GetNode();
+    Module::ObjectMgr* ui = Module::ObjectMgr::Instance();
+    auto back = [&] {
+        Engine::Input::Instance().Back();
+        Frames(20);
+    };
+    struct Case {
+        const char* name;
+        std::function<Engine::Node*()> show;
+    };
+    const Case cases[] = {
+        {"options", [&] { return ui->ShowOptionPanel(pop); }},
+        {"rate", [&] { return ui->ShowRateDialog(pop); }},
+        {"warning", [&] { return &ui->ShowWarningDialog(pop, "Full.", false)->GetNode(); }},
+        {"confirm", [&] { return &ui->ShowConfirmDialog(pop, "DELETE", "DELETE_WARNING", [] {})->GetNode(); }},
+        {"level dialog", [&] { return ui->ShowEnterDialog(pop, "a1", Module::NotifyType::Progress); }},
+        {"level list", [&] { return Album::ShowLevelListDialog(&ctrl.levelCanvas->GetNode(), "cat1", "Cat", false); }},
+    };
+    for (const Case& c : cases) {
+        Engine::Ref<Engine::Node> window = c.show();
+        ASSERT_TRUE(window) << c.name;
+        Frames(15);
+        back();
+        EXPECT_FALSE(window) << c.name;
+    }
+
+    Engine::Ref<Engine::Node> options = ui->ShowOptionPanel(pop);
+    Engine::Ref<Engine::Node> confirm = &ui->ShowConfirmDialog(options.Get(), "CLEAR_CACHE", "CACHE_WARNING", [] {})->GetNode();
+    Frames(15);
+    back();
+    EXPECT_FALSE(confirm);
+    EXPECT_TRUE(options) << "one press, one window";
+    back();
+    EXPECT_FALSE(options);
+    back();
+    EXPECT_EQ(runtime->ActiveScene()->Index(), SceneIndex::Library);
+    ASSERT_EQ(Panels(ctrl).Children().size(), 1u);
+    EXPECT_EQ(Panels(ctrl).Children().front()->Name(), "HomePanel");
+}
+
+TEST_F(AlbumSceneCtrlTest, WithoutNetworkOnlyAPictureOnTheDeviceIsEntered) {
+    Enter(0);
+    device->reachable = false;
+    auto enter = [&](const char* level) {
+        Module::EventMgr::Instance()->PostMessage(Module::Msg::EnterLevel, nullptr, Module::TwoEventArgs{std::string(level), 1});
+        Frames(2);
+    };
+    enter("far1");
+    EXPECT_EQ(runtime->ActiveScene()->Index(), SceneIndex::Library);
+    auto toasts = runtime->FindObjectsOfType<UI::UIPopBannerCtrl>();
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts.front()->text->GetText(), Module::StringExtension::ToLocale("NEED_NETWORK"));
+    EXPECT_NE(Module::GameMgr::Instance()->curLevel, "far1");
+
+    Write(Module::GameMgr::Instance()->ZipCacheDir() + "near1.pdf", "a package downloaded before");
+    enter("near1");
+    EXPECT_EQ(runtime->ActiveScene()->Index(), SceneIndex::Colouring);
+}
+
+// However many saves fail, and whatever they say, one dialog tells each cause; an unusable
+// data directory is the cause of every failed save, so it alone is told.
+TEST_F(AlbumSceneCtrlTest, EachWarningIsShownOnceAndTheDataDirectorySpeaksForTheFailedSaves) {
+    Launch().dataDirProblem = "/nowhere/brimora\n(it is a file, not a folder)";
+    Enter(0);
+    for (int i = 0; i < 4; ++i)
+        Module::EventMgr::Instance()->PostMessage(Module::Msg::WarningDialog, nullptr,
+                                                  Module::OneEventArgs{Module::StringExtension::ToLocale("DISK_WARNING")});
+    Frames(2);
+    auto dialogs = runtime->FindObjectsOfType<UI::UIWarningDialogCtrl>();
+    ASSERT_EQ(dialogs.size(), 1u);
+    const std::string text = dialogs.front()->descText->GetText();
+    EXPECT_NE(text.find("/nowhere/brimora"), std::string::npos) << text;
+    EXPECT_NE(text.find("it is a file, not a folder"), std::string::npos) << text;
+    EXPECT_EQ(Launch().dataDirProblem, "");
 }
 
 TEST_F(AlbumSceneCtrlTest, EachButtonShowsItsPanelAndOnlyOneAtATime) {
@@ -236,6 +317,32 @@ TEST_F(AlbumSceneCtrlTest, ReturningFromAPictureCoversTheScreenBriefly) {
     EXPECT_TRUE(ctrl.loadingPanel->ActiveSelf());
     Frames(6);
     EXPECT_FALSE(ctrl.loadingPanel->ActiveSelf());
+}
+
+// The works list comes back on the tab that now holds the picture left.
+TEST_F(AlbumSceneCtrlTest, BackFromAPictureTheWorksListOpensWhereThePictureNowIs) {
+    using Module::WorksType;
+    player->finishLevels = {"done1"};
+    player->inProgLevels = {"half1"};
+    struct Case {
+        const char* level;
+        WorksType from;
+        WorksType to;
+    };
+    const Case cases[] = {
+        {"done1", WorksType::InProgress, WorksType::Finished}, // just finished
+        {"half1", WorksType::Finished, WorksType::InProgress}, // repainted and started again
+        {"done1", WorksType::Favorite, WorksType::Favorite},
+        {"half1", WorksType::InProgress, WorksType::InProgress},
+    };
+    for (const Case& c : cases) {
+        Module::GameMgr* game = Module::GameMgr::Instance();
+        game->curAlbumType = AlbumType::Works;
+        game->curWorksType = c.from;
+        game->curLevel = c.level;
+        Enter(2);
+        EXPECT_EQ(game->curWorksType, c.to) << c.level << " from tab " << int(c.from);
+    }
 }
 
 TEST_F(AlbumSceneCtrlTest, BackFromAPictureTheRateDialogFollowsTheFinishedCount) {

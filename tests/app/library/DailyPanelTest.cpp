@@ -102,7 +102,7 @@ TEST_F(DailyPanelTest, OnAPhoneTodayLeadsThenMonthTitlesAndRowsOfTwoBackAcrossTh
     auto* today = Cell<DailyCellView1>(0);
     ASSERT_TRUE(today);
     EXPECT_EQ(today->level, "d9");
-    EXPECT_EQ(today->dateTxt->GetText(), "January\n3");
+    EXPECT_EQ(today->dateTxt->GetText(), "January 3") << "one line";
     EXPECT_EQ(Title(1), "January");
     EXPECT_EQ(Slots(2), (std::vector<Slot>{{"d8", "2"}, {"d7", "1"}}));
     EXPECT_EQ(Title(3), "December");

@@ -49,8 +49,10 @@ template <typename Between>
     if (e.fast.rawDrawBuffer != e.ref.draw)
         return ::testing::AssertionFailure() << where << "another buffer";
     const int w = gotMax.first - gotMin.first + 1, h = gotMax.second - gotMin.second + 1;
-    std::vector<uint8_t> mask(took ? size_t(w) * size_t(h) * 4 : 0);
+    std::vector<uint8_t> mask(took ? size_t(w) * size_t(h) * 4 : 0), alphaMask(mask.size() / 4);
     const bool masked = took && e.fast.TapFillMask(gotMin, gotMax, mask);
+    if (masked != (took && e.fast.TapFillMask(gotMin, gotMax, alphaMask, 1)))
+        return ::testing::AssertionFailure() << where << "the alpha mask was written when the RGBA one was not, or not when it was";
     between(e);
     const std::vector<Point> got = e.fast.TapFillPoints();
     if (got.size() != want.size() || !std::equal(got.begin(), got.end(), want.begin()))
@@ -60,6 +62,9 @@ template <typename Between>
         auto fromList = Brimora::Utility::ImageUtility::ZoneMask(gotMin, gotMax, want);
         if (!std::equal(mask.begin(), mask.end(), fromList->RawData().begin()))
             return ::testing::AssertionFailure() << where << "the mask differs from the list's";
+        for (size_t i = 0; i < alphaMask.size(); ++i)
+            if (alphaMask[i] != fromList->RawData()[i * 4 + 3])
+                return ::testing::AssertionFailure() << where << "the alpha mask differs from the list's at " << i;
     }
     return ::testing::AssertionSuccess();
 }

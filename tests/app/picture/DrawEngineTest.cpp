@@ -94,12 +94,13 @@ uint8_t AlphaAt(const DrawEngine& e, int x, int y) {
 }
 
 // The alphas found over the pixels drawn in the zone's own colour.
-std::set<int> AlphasOfZone(const DrawEngine& e, int uid) {
+std::set<int> AlphasOfZone(const EnginePair& e, int uid) {
     const auto c = TestSupport::ZoneColour(uid);
+    const auto& zone = e.ref.zone;
     std::set<int> alphas;
-    for (size_t i = 0; i < e.zoneRawData.size(); i += 4)
-        if (e.zoneRawData[i + 1] == c[0] && e.zoneRawData[i + 2] == c[1] && e.zoneRawData[i + 3] == c[2])
-            alphas.insert(e.rawDrawBuffer[i]);
+    for (size_t i = 0; i < zone.size(); i += 4)
+        if (zone[i + 1] == c[0] && zone[i + 2] == c[1] && zone[i + 3] == c[2])
+            alphas.insert(e.fast.rawDrawBuffer[i]);
     return alphas;
 }
 
@@ -192,10 +193,10 @@ TEST(DrawEngineTest, AOnePixelZoneIsNeverWritten) {
     EXPECT_EQ(maxPt, std::pair(0, 0));
     e.fast.FloodFill(3, 3, 100);
     e.fast.DrawZone(2, 0);
-    EXPECT_EQ(AlphasOfZone(e.fast, 2), std::set<int>{255});
+    EXPECT_EQ(AlphasOfZone(e, 2), std::set<int>{255});
     e.fast.DrawZone(1, 0);
     e.ref.DrawZone(1, 0);
-    EXPECT_EQ(AlphasOfZone(e.fast, 1), std::set<int>{0});
+    EXPECT_EQ(AlphasOfZone(e, 1), std::set<int>{0});
     EXPECT_EQ(AlphaAt(e.fast, 3, 3), 255);
     EXPECT_TRUE(SameBuffer(e));
 }
@@ -255,17 +256,17 @@ TEST(DrawEngineTest, FillsByZoneIdSkipFinishedUnknownAndUncentredZones) {
     prog.AddFinish(2);
     prog.AddFinish(7);
     EnginePair e(pic, prog);
-    EXPECT_EQ(AlphasOfZone(e.fast, 2), std::set<int>{0});
-    EXPECT_EQ(AlphasOfZone(e.fast, 7), std::set<int>{0});
-    EXPECT_EQ(AlphasOfZone(e.fast, 3), std::set<int>{255});
+    EXPECT_EQ(AlphasOfZone(e, 2), std::set<int>{0});
+    EXPECT_EQ(AlphasOfZone(e, 7), std::set<int>{0});
+    EXPECT_EQ(AlphasOfZone(e, 3), std::set<int>{255});
 
     const std::vector<int> all = pic.mark.GetZones();
     for (uint8_t alpha : {uint8_t(100), uint8_t(255), uint8_t(100)}) {
         e.fast.DrawZoneList(all, alpha, prog);
         e.ref.DrawZoneList(all, alpha, prog);
-        EXPECT_EQ(AlphasOfZone(e.fast, 7), std::set<int>{0}) << "finished zones stay cleared";
-        EXPECT_EQ(AlphasOfZone(e.fast, 3), std::set<int>{alpha});
-        EXPECT_EQ(AlphasOfZone(e.fast, uncentred), std::set<int>{255});
+        EXPECT_EQ(AlphasOfZone(e, 7), std::set<int>{0}) << "finished zones stay cleared";
+        EXPECT_EQ(AlphasOfZone(e, 3), std::set<int>{alpha});
+        EXPECT_EQ(AlphasOfZone(e, uncentred), std::set<int>{255});
         ASSERT_TRUE(SameBuffer(e));
     }
     const auto before = e.fast.rawDrawBuffer;
@@ -283,8 +284,8 @@ TEST(DrawEngineTest, AZoneListedTwiceFillsFromItsFirstCentre) {
     EnginePair e(pic);
     e.fast.DrawZone(second.uid, 0);
     e.ref.DrawZone(second.uid, 0);
-    EXPECT_EQ(AlphasOfZone(e.fast, second.uid), std::set<int>{0});
-    EXPECT_EQ(AlphasOfZone(e.fast, pic.mark.zones[4].uid), std::set<int>{255});
+    EXPECT_EQ(AlphasOfZone(e, second.uid), std::set<int>{0});
+    EXPECT_EQ(AlphasOfZone(e, pic.mark.zones[4].uid), std::set<int>{255});
     EXPECT_TRUE(SameBuffer(e));
 }
 
@@ -462,7 +463,11 @@ TEST(DrawEngineTest, TexturesAreTakenOnlyAsArgbOfTheInitSize) {
     t.Init(&pic.mark, "tex", pic.width, pic.height);
     t.DecodeZoneMap(*Engine::Texture::FromArgb(pic.width, pic.height, std::vector<uint8_t>(pic.zoneMap)));
     t.DecodeDrawBuffer(prog, *Engine::Texture::FromArgb(pic.width, pic.height, std::vector<uint8_t>(pic.lineArt)));
-    EXPECT_EQ(t.zoneRawData, pic.zoneMap);
+    for (int y = 0; y < pic.height; ++y)
+        for (int x = 0; x < pic.width; ++x) {
+            const uint8_t* p = &pic.zoneMap[(size_t(x) + size_t(y) * size_t(pic.width)) * 4];
+            ASSERT_EQ(t.PointToZoneId(x, y), (p[1] | p[2] << 8 | p[3] << 16) / 3000) << x << ", " << y;
+        }
     EXPECT_EQ(t.rawDrawBuffer, e.fast.rawDrawBuffer);
 
     Engine::LogCapture log;
@@ -509,5 +514,5 @@ TEST(DrawEngineTest, CentresFarOutsideThePictureFillNothing) {
         e.fast.DrawZone(pic.mark.zones[size_t(i)].uid, 0);
     EXPECT_EQ(e.fast.rawDrawBuffer, before);
     e.fast.DrawZone(pic.mark.zones[3].uid, 0);
-    EXPECT_EQ(AlphasOfZone(e.fast, pic.mark.zones[3].uid), std::set<int>{0});
+    EXPECT_EQ(AlphasOfZone(e, pic.mark.zones[3].uid), std::set<int>{0});
 }

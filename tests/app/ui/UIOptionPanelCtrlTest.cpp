@@ -131,6 +131,18 @@ TEST_F(UIOptionPanelCtrlTest, TermsPrivacyAndRateOpenWhatTheyNameAndThePanelStay
     EXPECT_EQ(panel->verText->GetText(), device->appVersion);
 }
 
+TEST_F(UIOptionPanelCtrlTest, TheCreditsRowOpensTheCreditsPageWhereTheDeploymentNamesOne) {
+    EXPECT_FALSE(Open().creditsBtn->GetNode().ActiveSelf()) << "no page, no row";
+    Tap("Container/Header/CloseBtn");
+    Frames(20);
+    Utility::DeploymentSettings settings = Utility::DefineUtility::Settings();
+    settings.CreditsUrl = "file:///assets/legal/credits.html";
+    Utility::DefineUtility::SetSettings(settings);
+    EXPECT_TRUE(Open().creditsBtn->GetNode().ActiveSelf());
+    Tap("Container/Links/Credits");
+    EXPECT_EQ(urls->opened, (std::vector<std::string>{"file:///assets/legal/credits.html"}));
+}
+
 TEST_F(UIOptionPanelCtrlTest, ClearingAsksFirstCoversThePanelAndKeepsThePlayersWorks) {
     GameMgr& game = *GameMgr::Instance();
     fs::create_directories(game.ZipCacheDir());

@@ -186,6 +186,14 @@ const SceneCase Scenes[] = {
          Quad(l, 0, 0, 40, 40, {255, 255, 255, 255}, t);
          Quad(l, 40, 0, 48, 48, {255, 128, 64, 255}, t, nullptr, {0.25f, 0.125f}, {0.5f, 0.875f});
      }},
+    // One byte a pixel, rows of odd length (no 4-byte row alignment), point and bilinear.
+    {"AlphaOnlyTexturesDrawAsWhiteOfTheirAlpha", 48, 24, {0.1f, 0.4f, 0.2f, 1}, 2,
+     [](DrawList& l, Assets& a) {
+         const Texture* point = a.Add(Noise(7, 5, TextureFormat::Alpha8, FilterMode::Point, WrapMode::Clamp, 3));
+         const Texture* smooth = a.Add(Noise(5, 3, TextureFormat::Alpha8, FilterMode::Bilinear, WrapMode::Clamp, 4));
+         Quad(l, 0, 0, 28, 24, {255, 128, 0, 255}, point);
+         Quad(l, 28, 0, 48, 24, {255, 255, 255, 255}, smooth);
+     }},
     {"ADrawingsOwnFilterOverridesTheTexturesForItAlone", 48, 24, {0, 0, 0, 1}, 2,
      [](DrawList& l, Assets& a) {
          const Texture* t = a.Add(Noise(4, 3, TextureFormat::RGBA32, FilterMode::Bilinear, WrapMode::Clamp, 7));

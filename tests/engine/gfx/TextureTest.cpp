@@ -408,3 +408,32 @@ TEST(RendererTest, SameSizeBlitCopiesAndSelfBlitIsSafe) {
         EXPECT_EQ(source->GetPixels32(), before);
     }
 }
+
+TEST(TextureTest, AnAlphaOnlyTextureKeepsOneByteAPixelAndReadsAsWhiteOfThatAlpha) {
+    auto t = Texture::Create(3, 2, TextureFormat::Alpha8);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->RawData().size(), 6u);
+    t->SetPixel32(1, 0, {10, 20, 30, 200});
+    t->SetPixel32(2, 1, {0, 0, 0, 40});
+    EXPECT_EQ(t->RawData()[1], 200);
+    EXPECT_EQ(t->RawData()[5], 40);
+    EXPECT_EQ(t->GetPixel32(1, 0), (Color32{255, 255, 255, 200}));
+    t->filter = FilterMode::Point;
+    const Color c = t->Sample(0.5f, 0.25f);
+    EXPECT_FLOAT_EQ(c.r, 1);
+    EXPECT_FLOAT_EQ(c.a, 200 / 255.0f);
+    t->filter = FilterMode::Bilinear;
+    t->wrap = WrapMode::Clamp;
+    EXPECT_NEAR(t->Sample(2.0f / 3, 0.25f).a, 100 / 255.0f, 1e-5f); // halfway between 200 and 0
+    EXPECT_EQ(t->GetPixels32().size(), 6u);
+
+    std::vector<uint8_t> bytes(6, 7);
+    EXPECT_TRUE(Texture::Borrowing(3, 2, TextureFormat::Alpha8, bytes));
+    EXPECT_FALSE(Texture::Borrowing(3, 2, TextureFormat::RGBA32, bytes));
+
+    auto decoded = DecodeImage(t->EncodeToPNG());
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(decoded->argb.size(), 24u);
+    EXPECT_EQ(decoded->argb[4], 200); // pixel (1, 0)'s alpha, bottom row first
+    EXPECT_EQ(decoded->argb[5], 255);
+}

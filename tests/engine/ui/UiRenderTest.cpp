@@ -176,3 +176,54 @@ TEST_F(UiRenderTest, AnImagesFilterSamplesItsOwnDrawAndLeavesTheSharedTextureAlo
     EXPECT_GT(blended.r, 60);
     EXPECT_LT(blended.r, 160);
 }
+
+namespace {
+
+// Counts the frames that reach the renderer.
+class CountingRenderer final : public Renderer {
+public:
+    void Blit(const Texture&, Texture&) override {}
+    void BeginFrame(int, int, Color) override { ++drawn; }
+    int drawn = 0;
+};
+
+} // namespace
+
+TEST_F(UiRenderTest, AFrameEqualToTheLastIsNotDrawnAndEveryVisibleChangeIsDrawn) {
+    auto counting = std::make_unique<CountingRenderer>();
+    CountingRenderer& renderer = *counting;
+    Renderer::Install(std::move(counting));
+    Canvas& canvas = MakeCanvas();
+    Image& box = Box(canvas.GetNode(), 0, 0, 500, 500, Red);
+    auto texture = Texture::Create(4, 4);
+    box.sprite = texture;
+    box.material = std::make_shared<Material>();
+    Frames(3);
+    EXPECT_EQ(renderer.drawn, 1) << "the first frame is drawn, the equal ones after it are not";
+
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+    };
+    const Case cases[] = {
+        {"a colour", [&] { box.color = Blue; }},
+        {"a position", [&] { box.Rect()->anchoredPosition.x += 1; }},
+        {"texture pixels applied", [&] { texture->Apply(); }},
+        {"a texture's filter", [&] { texture->filter = FilterMode::Point; }},
+        {"a material property", [&] { box.material->SetFloat("_FillRate", 0.5f); }},
+        {"another material of equal properties", [&] { box.material = std::make_shared<Material>(*box.material); }},
+        {"a texture in a material", [&] { box.material->SetTexture("_Mask", Texture::Create(2, 2)); }},
+        {"the screen size", [&] { Screen::Set(108, 190); }},
+        {"a redraw request (window uncovered)", [] { Renderer::RequestRedraw(); }},
+        {"another graphic", [&] { Box(canvas.GetNode(), 0, 0, 10, 10, Green); }},
+        {"a graphic hidden", [&] { box.GetNode().SetActive(false); }},
+    };
+    for (const Case& c : cases) {
+        const int before = renderer.drawn;
+        c.apply();
+        Frames(3);
+        EXPECT_EQ(renderer.drawn, before + 1) << c.change;
+    }
+    EXPECT_EQ(UiRenderSystem::Instance().FrameCount() - UiRenderSystem::Instance().SkippedCount(),
+              uint64_t(renderer.drawn));
+}
