@@ -26,7 +26,7 @@
 #include "app/core/Scenes.h"
 #include "app/data/PlayerMgr.h"
 #include "app/images/ImageMgr.h"
-#include "app/library/GalleryCell.h"
+#include "app/library/PictureCell.h"
 #include "app/library/GalleryPanel.h"
 #include "app/library/HomePanel.h"
 #include "app/library/LevelListDialog.h"
@@ -345,7 +345,7 @@ bool GalleryComplete(LibraryWorld& world, int category, float offset) {
 
 bool ThumbnailsIn(Engine::RecycledScroller& grid) {
     for (int r = grid.StartDataIndex(); r >= 0 && r <= grid.EndDataIndex(); ++r)
-        if (auto* row = dynamic_cast<Album::GalleryRowView*>(grid.GetCellViewAtDataIndex(r)))
+        if (auto* row = dynamic_cast<Album::PictureRow*>(grid.GetCellViewAtDataIndex(r)))
             for (size_t i = 0; i < row->cells.size(); ++i)
                 if (row->levels[i] && !row->cells[i]->Loaded())
                     return false;
