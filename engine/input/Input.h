@@ -4,6 +4,7 @@
 #include "engine/core/Runtime.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace Engine {
@@ -51,6 +52,10 @@ public:
     void Scroll(float delta, Vec2 position); // mouse wheel: positive zooms in
     void Back();                             // the back button (Escape on the desktop)
     void KeyDown(KeyPress press);
+    // Typing, for a text field: UTF-8 text, the key that erases the last character, Enter.
+    void Type(const std::string& text) { pendingTyped += text; }
+    void Erase() { ++pendingErased; }
+    void Submit() { pendingSubmitted = true; }
 
     const std::vector<Touch>& Touches() const { return touches; }
     int TouchCount() const { return static_cast<int>(touches.size()); }
@@ -61,6 +66,9 @@ public:
     // The keys pressed since the last frame, in order (held keys repeat).
     const std::vector<KeyPress>& KeysPressed() const { return keys; }
     bool KeyPressed(Key key, unsigned mods = 0) const;
+    const std::string& Typed() const { return typed; }
+    int Erased() const { return erased; }
+    bool Submitted() const { return submitted; }
     // Who answers the back button: run once per press, at the start of the frame, after the
     // pointers are updated. The UI above installs it; none: the press is only flagged.
     std::function<void()> backHandler;
@@ -96,6 +104,9 @@ private:
     float scrollDelta = 0;
     Vec2 scrollPosition;
     bool backPressed = false;
+    std::string pendingTyped, typed;
+    int pendingErased = 0, erased = 0;
+    bool pendingSubmitted = false, submitted = false;
     UiHitTest uiHitTest;
 };
 

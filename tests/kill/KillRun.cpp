@@ -4,7 +4,9 @@
 // moved aside as damaged, a finished picture has its whole progress and its 400 x 400
 // thumbnail, a picture's saved progress never shrinks (but for the one fill an undo takes back,
 // in the runs that undo every few fills), the archive never claims more than its progress file
-// holds, and no completion is counted twice.
+// holds, and no completion is counted twice. Some runs import an image instead:
+// a kill then leaves the player's own picture whole or not at all, and the next boot clears
+// what the import left and lists every picture made.
 //
 //     brimora_kill_run EXE [--seconds N] [--kills N] [--seed N]   (or BRIMORA_KILL_SEED=N)
 //
@@ -91,7 +93,7 @@ std::map<std::string, int> ShippedPictures(const fs::path& assets, const fs::pat
     return zones;
 }
 
-enum class Moment { Opening, Colouring, Finishing, Quitting };
+enum class Moment { Opening, Colouring, Finishing, Quitting, Importing };
 
 const char* Name(Moment m) {
     switch (m) {
@@ -99,6 +101,7 @@ const char* Name(Moment m) {
     case Moment::Colouring: return "colouring";
     case Moment::Finishing: return "finishing";
     case Moment::Quitting: return "quitting";
+    case Moment::Importing: return "importing";
     }
     return "";
 }
@@ -108,6 +111,7 @@ struct RunResult {
     int status = 0; // of a run that ended by itself
     bool sawOpened = false;
     bool sawFinished = false;
+    bool sawBoot = false; // the player data was read: the import leftovers were cleared
     std::string log;
 };
 
@@ -116,7 +120,7 @@ struct RunResult {
 // (finishing). Quitting runs are left to end by their frame count, which saves as a quit does.
 // With undoEvery, the auto-colouring takes back every so many fills, as a player's undo would.
 RunResult RunOnce(const Options& o, const fs::path& data, const std::string& level, Moment moment, double delay, int frames,
-                  int undoEvery) {
+                  const std::string& image, int undoEvery) {
     int out[2];
     RunResult r;
     if (pipe(out) != 0)
@@ -128,7 +132,10 @@ RunResult RunOnce(const Options& o, const fs::path& data, const std::string& lev
         close(out[1]);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         const std::string framesText = std::to_string(frames), dataText = data.string(), undoText = std::to_string(undoEvery);
-        if (undoEvery > 0)
+        if (moment == Moment::Importing)
+            execl(o.exe.c_str(), o.exe.c_str(), "--headless", "--log-level", "info", "--data-dir", dataText.c_str(), "--import",
+                  image.c_str(), "--frames", framesText.c_str(), static_cast<char*>(nullptr));
+        else if (undoEvery > 0)
             execl(o.exe.c_str(), o.exe.c_str(), "--headless", "--log-level", "info", "--data-dir", dataText.c_str(), "--level",
                   level.c_str(), "--autopaint", "--undo-every", undoText.c_str(), "--frames", framesText.c_str(),
                   static_cast<char*>(nullptr));
@@ -140,7 +147,7 @@ RunResult RunOnce(const Options& o, const fs::path& data, const std::string& lev
     close(out[1]);
     const auto start = Clock::now();
     std::optional<Clock::time_point> deadline;
-    if (moment == Moment::Opening)
+    if (moment == Moment::Opening || moment == Moment::Importing)
         deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(delay));
     std::string pending;
     for (;;) {
@@ -164,6 +171,9 @@ RunResult RunOnce(const Options& o, const fs::path& data, const std::string& lev
         r.log.append(buffer, size_t(n));
         const auto now = Clock::now();
         const auto after = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(delay));
+        if (!r.sawBoot && (r.log.find("[Scenes] library scene loaded") != std::string::npos ||
+                           r.log.find("[Scenes] colouring scene loaded") != std::string::npos))
+            r.sawBoot = true;
         if (!r.sawOpened && r.log.find("[DrawCtrl] opened " + level) != std::string::npos) {
             r.sawOpened = true;
             if (moment == Moment::Colouring)
@@ -181,9 +191,10 @@ RunResult RunOnce(const Options& o, const fs::path& data, const std::string& lev
 }
 
 struct Paths {
-    fs::path archive, saves, thumbs;
+    fs::path archive, saves, thumbs, created;
     explicit Paths(const fs::path& data)
-        : archive(data / "data" / "puro"), saves(data / "data" / "sv"), thumbs(data / "data" / "thumb") {}
+        : archive(data / "data" / "puro"), saves(data / "data" / "sv"), thumbs(data / "data" / "thumb"),
+          created(data / "data" / "mine") {}
 };
 
 // What the checks found so far, to compare the next one with. A completion can be counted
@@ -228,8 +239,52 @@ std::optional<T> Record(const fs::path& path, bool encrypted, const char* name, 
     return record;
 }
 
+// The player's own pictures, by id.
+std::set<std::string> CreatedPictures(const Paths& paths) {
+    std::set<std::string> ids;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(paths.created, ec))
+        if (entry.path().extension() == ".pdf")
+            ids.insert(entry.path().stem().string());
+    return ids;
+}
+
+// Every package among the player's own pictures is whole: both zips open with the deployment
+// passwords and hold the four files, the mark data parses. A boot lists each one made before
+// it among the works, and after a boot that imported nothing, nothing else is there (an
+// unfinished import's folder, a thumbnail without its package).
+struct CreatedCheck {
+    bool booted = false;
+    bool imported = false;
+    std::set<std::string> before;
+};
+
+void CheckCreated(const Paths& paths, const CreatedCheck& run, const Engine::OrderedMap<std::string, int>* progress,
+                  std::vector<std::string>& faults) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(paths.created, ec)) {
+        const std::string name = entry.path().filename().string();
+        const std::string id = entry.path().stem().string();
+        if (entry.path().extension() == ".pdf") {
+            const auto opened = GamePlay::LevelPackage::Open(entry.path().string(), id, Utility::DefineUtility::OutterPw(),
+                                                             Utility::DefineUtility::InnerPw(), Utility::DefineUtility::PackageUnpackedLimit);
+            using File = GamePlay::LevelPackage::Opened::File;
+            bool whole = opened != nullptr;
+            for (File f : {File::Colour, File::Zone, File::Grey})
+                whole = whole && opened->Read(f).has_value();
+            const auto mark = whole ? opened->Read(File::Mark) : std::nullopt;
+            if (!mark || !GamePlay::DrawMarkData::Parse(*mark))
+                faults.push_back("the player's picture " + name + " is not whole");
+            else if (run.booted && run.before.contains(id) && (!progress || !progress->Find(id)))
+                faults.push_back("the player's picture " + id + " is not among the works after a boot");
+        } else if (run.booted && !run.imported && (name.starts_with(".") || !fs::exists(paths.created / (id + ".pdf")))) {
+            faults.push_back("a boot left " + name + " of an unfinished import");
+        }
+    }
+}
+
 std::vector<std::string> Check(const Paths& paths, const std::map<std::string, int>& zones, Seen& seen, const std::string& log,
-                               bool undoing) {
+                               const CreatedCheck& created, bool undoing) {
     std::vector<std::string> faults;
     for (const char* damaged : {"unreadable archive", "moved aside"})
         if (log.find(damaged) != std::string::npos)
@@ -264,6 +319,7 @@ std::vector<std::string> Check(const Paths& paths, const std::map<std::string, i
         seen.savedZones[id] = undoing ? distinct : std::max(seen.savedZones[id], distinct);
         saved[id] = std::move(*record);
     }
+    CheckCreated(paths, created, progress ? &*progress : nullptr, faults);
     if (!progress)
         return faults;
     int finished = 0;
@@ -330,16 +386,23 @@ int main(int argc, char** argv) {
     std::vector<std::string> ids;
     for (const auto& [id, count] : zones)
         ids.push_back(id);
+    // A small drawing, so an import takes about as long as an opening.
+    const fs::path image = work / "drawing.svg";
+    Engine::WriteFileAtomic(image.string(), R"(<svg xmlns="http://www.w3.org/2000/svg" width="300" height="200">)"
+                                            R"(<rect width="300" height="200" fill="#8ecae6"/>)"
+                                            R"(<circle cx="90" cy="100" r="60" fill="#ffb703" stroke="#222" stroke-width="5"/>)"
+                                            R"(<rect x="170" y="40" width="100" height="120" fill="#fb8500" stroke="#222" stroke-width="5"/></svg>)");
 
     Seen seen;
     std::map<Moment, int> kills;
     int runs = 0, killed = 0, finishes = 0, takenBack = 0;
     double openSeconds = 0.5; // learnt from the runs: how long boot and opening take
+    double importSeconds = 1; // and how long boot and an import take, learnt the same way
     const auto start = Clock::now();
     auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
     while (killed < o.kills && elapsed() < o.seconds) {
         const std::string level = ids[std::uniform_int_distribution<size_t>(0, ids.size() - 1)(random)];
-        const Moment moment = Moment(std::discrete_distribution<int>({3, 3, 5, 1})(random));
+        const Moment moment = Moment(std::discrete_distribution<int>({3, 3, 5, 1, 2})(random));
         double delay = 0;
         int frames = 100000;
         switch (moment) {
@@ -347,15 +410,21 @@ int main(int argc, char** argv) {
         case Moment::Colouring: delay = std::uniform_real_distribution<double>(0, 1.5)(random); break;
         case Moment::Finishing: delay = std::uniform_real_distribution<double>(0, 0.08)(random); break;
         case Moment::Quitting: frames = std::uniform_int_distribution<int>(30, 1200)(random); break;
+        case Moment::Importing: delay = std::uniform_real_distribution<double>(0, importSeconds)(random); break;
         }
-        if (moment != Moment::Opening && Finished(paths, level))
+        if (moment != Moment::Opening && moment != Moment::Importing && Finished(paths, level))
             Repaint(paths, level, seen);
+        const CreatedCheck createdBefore{false, moment == Moment::Importing, CreatedPictures(paths)};
         const int undoEvery = std::bernoulli_distribution(0.5)(random) ? std::uniform_int_distribution<int>(2, 4)(random) : 0;
         const auto began = Clock::now();
-        RunResult r = RunOnce(o, data, level, moment, delay, frames, undoEvery);
+        RunResult r = RunOnce(o, data, level, moment, delay, frames, image.string(), undoEvery);
         for (size_t at = r.log.find("[DrawCtrl] took back"); at != std::string::npos; at = r.log.find("[DrawCtrl] took back", at + 1))
             ++takenBack;
         ++runs;
+        // Kills should fall on both sides of the package's move into place: the window grows
+        // until some imports finish before their kill.
+        if (moment == Moment::Importing && r.log.find("[PictureImport] created") == std::string::npos)
+            importSeconds = std::min(importSeconds * 1.1, 10.0);
         if (r.sawOpened && moment != Moment::Opening)
             openSeconds = std::max(openSeconds, std::chrono::duration<double>(Clock::now() - began).count() * 0.5);
         finishes += r.sawFinished;
@@ -365,7 +434,9 @@ int main(int argc, char** argv) {
             ++killed;
             ++kills[moment];
         }
-        auto faults = Check(paths, zones, seen, r.log, undoEvery > 0);
+        CreatedCheck created = createdBefore;
+        created.booted = r.sawBoot;
+        auto faults = Check(paths, zones, seen, r.log, created, undoEvery > 0 && moment != Moment::Importing);
         if (!r.killed && !(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0)) {
             const size_t tail = std::min<size_t>(r.log.size(), 4000);
             faults.push_back("the app ended by itself with status " + std::to_string(r.status) + ":\n" +
@@ -384,7 +455,8 @@ int main(int argc, char** argv) {
     std::cout << "kill run passed: " << runs << " runs, " << killed << " kills (";
     for (const auto& [moment, n] : kills)
         std::cout << Name(moment) << " " << n << " ";
-    std::cout << "), " << finishes << " completions seen, " << takenBack << " fills taken back, " << elapsed() << " s" << std::endl;
+    std::cout << "), " << finishes << " completions seen, " << takenBack << " fills taken back, " << CreatedPictures(paths).size()
+              << " pictures imported, " << elapsed() << " s" << std::endl;
     if (takenBack == 0 && runs >= 20) {
         std::cout << "kill run FAILED: no run took a fill back, so undo was never under a kill (seed " << o.seed << ")" << std::endl;
         return 1;

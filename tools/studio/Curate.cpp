@@ -29,7 +29,7 @@ Engine::Result<Conversion> ConvertDrawing(std::string_view bytes, int size, std:
     static std::mutex renderMutex;
     auto source = [&] {
         std::lock_guard lock(renderMutex);
-        return DecodeSource(bytes, size);
+        return DecodeSource(bytes, size, SvgPage::CropToDrawing);
     }();
     if (!source)
         return Engine::Error{source.ErrorMessage()};

@@ -1,4 +1,5 @@
 #include "support/AppFixture.h"
+#include "support/PictureFixture.h"
 
 #include "app/colouring/DrawCtrl.h"
 #include "app/colouring/DrawSceneCtrl.h"
@@ -10,6 +11,7 @@
 #include "app/core/Scenes.h"
 #include "app/data/IOUtility.h"
 #include "app/data/PlayerMgr.h"
+#include "app/picture/LevelPackage.h"
 #include "app/ui/ObjectMgr.h"
 #include "app/widgets/AnimatedWidgets.h"
 #include "engine/gfx/Screen.h"
@@ -50,6 +52,7 @@ protected:
         game->curLevel = "pic1";
         player = Module::PlayerMgr::Instance();
         player->triggerPause = true; // as after the player archive's Init
+        player->packageColour = GamePlay::PackageColour;
         Module::EventMgr::Instance()->AddMessageHandler(
             Module::Msg::FloatMessage, Module::EventHandler::Bind(this, 0, [this](const Engine::Object*, const Module::EventArgs& e) {
                 auto& args = dynamic_cast<const Module::TwoEventArgs&>(e);
@@ -75,11 +78,8 @@ protected:
 
     // The package with its colour picture, in the download cache.
     void CachePackage() {
-        const auto& s = Utility::DefineUtility::Settings();
-        const std::string inner = root.string() + "/inner.zip";
-        ASSERT_TRUE(Engine::Zip::Write(inner, {{"pic1/pic1_color.jpg", "COLOUR"}}, s.InnerPw));
         std::filesystem::create_directories(game->ZipCacheDir());
-        ASSERT_TRUE(Engine::Zip::Write(game->ZipCacheDir() + "pic1.pdf", {{"pic1.dat", Utility::IOUtility::LoadString(inner)}}, s.OutterPw));
+        ASSERT_TRUE(Studio::WritePackage(game->ZipCacheDir(), "pic1", cachedFiles, Utility::DefineUtility::Settings()));
     }
 
     void AwayFor(double seconds) {
@@ -99,6 +99,8 @@ protected:
     // Free nodes: the session and the camera control are wired but never wake.
     std::unique_ptr<Engine::Node> session = Engine::Node::Create("DrawCtrl");
     std::unique_ptr<Engine::Node> world = Engine::Node::Create("Camera");
+    const Studio::PictureFiles cachedFiles =
+        TestSupport::EncodeFiles(TestSupport::ZoneMapBuilder(8, 6).Voronoi(2, 2, 3).Build(2));
     Engine::FakeGallery* gallery = nullptr;
     Engine::FakeShareSheet* share = nullptr;
     Engine::FakeLocalNotifications* notifications = nullptr;
@@ -265,7 +267,7 @@ TEST_F(DrawScreenTest, AGrantedSaveGoesOnceIntoTheProductsAlbumWithAToast) {
     ASSERT_EQ(gallery->saves.size(), 1u);
     EXPECT_EQ(gallery->saves[0].album, "Test");
     EXPECT_EQ(gallery->saves[0].fileName, "pic1.jpg");
-    EXPECT_EQ(Utility::IOUtility::LoadString(gallery->saves[0].imagePath), "COLOUR");
+    EXPECT_EQ(Utility::IOUtility::LoadString(gallery->saves[0].imagePath), cachedFiles.colour);
     ASSERT_EQ(toasts.size(), 1u);
     EXPECT_EQ(toasts[0].text, StringExtension::ToLocale("SAVED_DESC"));
     EXPECT_FLOAT_EQ(toasts[0].seconds, 1.5f);

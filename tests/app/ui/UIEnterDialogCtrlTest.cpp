@@ -3,6 +3,7 @@
 // those services or the picture's files are missing.
 
 #include "support/LibraryFixture.h"
+#include "support/PictureFixture.h"
 
 #include "app/core/EventMgr.h"
 #include "app/core/GameMgr.h"
@@ -87,12 +88,10 @@ protected:
         fs::copy_file(ServerDir() + "/levels/" + Level + "/" + Level + ".pdf", PackageFile());
     }
     void ServePackage() {
-        const auto& s = Utility::DefineUtility::Settings();
-        const std::string inner = root.string() + "/inner.zip";
-        ASSERT_TRUE(Engine::Zip::Write(inner, {{std::string(Level) + "/" + Level + "_color.jpg", "COLOUR"}}, s.InnerPw));
         fs::create_directories(ServerDir() + "/levels/" + Level);
-        ASSERT_TRUE(Engine::Zip::Write(ServerDir() + "/levels/" + Level + "/" + Level + ".pdf",
-                                       {{std::string(Level) + ".dat", Utility::IOUtility::LoadString(inner)}}, s.OutterPw));
+        ASSERT_TRUE(Studio::WritePackage(ServerDir() + "/levels/" + Level, Level,
+                                         TestSupport::EncodeFiles(TestSupport::ZoneMapBuilder(8, 6).Voronoi(2, 2, 3).Build(2)),
+                                         Utility::DefineUtility::Settings()));
     }
     static std::string ProgressFile() { return GameMgr::Instance()->GameSaveDir() + "/" + Level + "_p.sv"; }
     static std::string ThumbFile() { return GameMgr::Instance()->GameThumbnailDir() + "/" + Level + "_t.jpg"; }
