@@ -258,6 +258,7 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
         LaunchRequest& launch = Launch();
         launch.level = options.level;
         launch.autopaint = options.autopaint;
+        launch.undoEvery = options.undoEvery;
         launch.panel = options.panel;
         launch.category = options.category;
         launch.importFile = options.importFile;

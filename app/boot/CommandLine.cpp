@@ -50,6 +50,7 @@ std::string Usage() {
            "  --level ID           open picture ID after boot (leaving it goes to the library)\n"
            "  --autopaint          with --level or --import: colour the picture by itself once it has loaded\n"
            "  --import FILE        make a picture of your own from an image (PNG, JPEG or SVG) and open it\n"
+           "  --undo-every N       with --autopaint: take back every Nth fill (N from 2 to 100)\n"
            "  --timelapse FILE     with --level: write that finished picture's time-lapse (animated WebP) and exit\n"
            "  --panel NAME         home, gallery, daily or works: the library's first panel (default: home)\n"
            "  --category ID        with --panel gallery: the category the gallery opens on\n"
@@ -129,6 +130,12 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
             if (!v || v->empty())
                 return fail("--screenshot needs a file name");
             r.options.screenshot = *v;
+        } else if (a == "--undo-every") {
+            const std::string* v = value();
+            int n = 0;
+            if (!v || std::from_chars(v->data(), v->data() + v->size(), n).ec != std::errc() || n < 2 || n > 100)
+                return fail("--undo-every needs a number from 2 to 100");
+            r.options.undoEvery = n;
         } else if (a == "--frames") {
             const std::string* v = value();
             int n = 0;
@@ -167,6 +174,8 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
         return fail("--autopaint goes with --level or --import");
     if (!r.options.importFile.empty() && !r.options.level.empty())
         return fail("--import and --level open different pictures; give one");
+    if (r.options.undoEvery > 0 && !r.options.autopaint)
+        return fail("--undo-every goes with --autopaint");
     if (!r.options.timelapse.empty() && r.options.level.empty())
         return fail("--timelapse goes with --level");
     return r;

@@ -84,9 +84,13 @@ void DrawCtrl::AfterInit() {
     // After the opening's own work, which its page faults would slow down.
     session.WarmTapMask();
     GameMgr* game = GameMgr::Instance();
+    const bool autopaint = std::exchange(Launch().autopaint, false);
+    if (drawUI && !autopaint)
+        drawUI->StartCoach(game->firstEnterLevel);
     if (game->firstEnterLevel)
         game->OnEnterLevel();
-    if (std::exchange(Launch().autopaint, false)) {
+    finish.undoEvery = std::exchange(Launch().undoEvery, 0);
+    if (autopaint) {
         if (drawUI)
             drawUI->AutoPaint();
         else

@@ -146,6 +146,10 @@ public:
     void DoHint() { session.DoHint(); }
     void DoFill() { session.DoFill(); }
     void DoZoom() { session.DoZoom(); }
+    bool Undo() { return session.Undo(); }
+    bool Redo() { return session.Redo(); }
+    bool CanUndo() const { return session.CanUndo(); }
+    const std::vector<int>& PulsingZones() const { return session.PulsingZones(); }
 
     // Finish, replay, auto-colouring, leaving.
     void FinishDraw() { finish.FinishDraw(); }

@@ -1,7 +1,10 @@
 #include "app/colouring/DrawUICtrl.h"
 
 #include "app/colouring/DrawCtrl.h"
+#include "app/colouring/DrawKeys.h"
+#include "app/colouring/DrawSceneCtrl.h"
 #include "app/colouring/PaletteListView.h"
+#include "app/core/DefineUtility.h"
 #include "app/core/EventMgr.h"
 #include "app/core/GameMgr.h"
 #include "app/core/LocaleMgr.h"
@@ -16,6 +19,8 @@
 #include "engine/core/Runtime.h"
 #include "engine/platform/Platform.h"
 #include "engine/ui/BoxCollider2D.h"
+#include "engine/gfx/Screen.h"
+#include "engine/input/Gestures.h"
 #include "engine/ui/RectTransform.h"
 
 #include <memory>
@@ -63,6 +68,10 @@ void DrawUICtrl::Awake() {
     progTxt = BindWidget<Engine::Text>(root, "PlayPanel/TopBar/Progress/Percent");
     hintBtn = root.Find("PlayPanel/HintBtn");
     fillBtn = root.Find("PlayPanel/FillBtn");
+    undoBtn = root.Find("PlayPanel/UndoBtn");
+    undoImg = BindWidget<Engine::Image>(root, "PlayPanel/UndoBtn/Icon");
+    helpPanel = root.Find("HelpPanel");
+    coachPanel = root.Find("CoachPanel");
     hintImg = root.Find("PlayPanel/HintBtn/Icon");
     fillImg = root.Find("PlayPanel/FillBtn/Icon");
     hintTxt = BindWidget<Engine::Text>(root, "PlayPanel/HintBtn/Count");
@@ -89,6 +98,11 @@ void DrawUICtrl::Awake() {
     WireButton("PlayPanel/HintBtn/Face", &DrawUICtrl::OnHintBtn);
     WireButton("PlayPanel/FillBtn/Face", &DrawUICtrl::OnFillBtn);
     WireButton("PlayPanel/ZoomBtn/Face", &DrawUICtrl::OnZoomBtn);
+    WireButton("PlayPanel/UndoBtn/Face", &DrawUICtrl::OnUndoBtn);
+    WireButton("CoachPanel/Card/NextBtn", &DrawUICtrl::OnCoachNext);
+    WireButton("CoachPanel/Card/SkipBtn", &DrawUICtrl::EndCoach);
+    if (Engine::Button* close = Engine::BindNamed<Engine::Button>(root, "HelpPanel"))
+        close->AddListener([this] { ShowHelp(false); });
     saveBtn = WireButton("SaveBtn/Face", &DrawUICtrl::OnSaveBtn);
     shareBtn = WireButton("ShareBtn/Face", &DrawUICtrl::OnShareBtn);
     WireButton("EndPanel/Sheet/Actions/ReplayBtn/Face", &DrawUICtrl::OnPlayBtn);
@@ -135,13 +149,19 @@ void DrawUICtrl::Update() {
             box->size = rect->Size();
             box->offset = rect->GetRect().Center();
         }
+    if (!leaving)
+        HandleKeys();
 }
 
 // Reached only when no window or dialog is open above the screen.
 void DrawUICtrl::OnBack() {
     if (leaving)
         return;
-    if (IsShown(quitPanel))
+    if (HelpShown())
+        ShowHelp(false);
+    else if (coachStep >= 0)
+        EndCoach();
+    else if (IsShown(quitPanel))
         OnQuitCancel();
     else if (IsShown(pausePanel))
         OnPauseBtn();
@@ -162,6 +182,7 @@ void DrawUICtrl::Init(int /*zones*/) {
     ShowPercent(player ? player->GetProgress(level) : 0);
     UpdateHint();
     UpdateFill();
+    UpdateUndo();
     UpdateContinue();
     SetActive(loading, false);
     SetActive(playPanel, true);
@@ -170,6 +191,7 @@ void DrawUICtrl::Init(int /*zones*/) {
 void DrawUICtrl::UpdateUI() {
     SetActive(hintBtn, true);
     SetActive(fillBtn, true);
+    SetActive(undoBtn, true);
     AdjustRect();
 }
 
@@ -178,6 +200,8 @@ void DrawUICtrl::AdjustRect() {
         RectExtension::AlignBottomLeft(*r, {50, 230}, {100, 100}, true);
     if (auto* r = RectOf(fillBtn))
         RectExtension::AlignBottomLeft(*r, {160, 230}, {100, 100}, true);
+    if (auto* r = RectOf(undoBtn))
+        RectExtension::AlignBottomLeft(*r, {270, 230}, {100, 100}, true);
     if (auto* r = RectOf(zoomObj))
         RectExtension::AlignBottomRight(*r, {-50, 230}, {100, 100}, true);
     if (auto* r = RectOf(btmBgRect))
@@ -256,6 +280,123 @@ void DrawUICtrl::OnHintBtn() {
 void DrawUICtrl::OnFillBtn() {
     if (drawCtrl)
         drawCtrl->DoFill();
+}
+
+void DrawUICtrl::OnUndoBtn() {
+    if (drawCtrl)
+        drawCtrl->Undo();
+    UpdateUndo();
+}
+
+void DrawUICtrl::UpdateUndo() {
+    if (undoImg)
+        undoImg->color = drawCtrl && drawCtrl->CanUndo() ? Engine::Color{0.424f, 0.361f, 0.906f, 1} : Grey;
+}
+
+bool DrawUICtrl::HelpShown() const { return IsShown(helpPanel); }
+
+void DrawUICtrl::ShowHelp(bool on) {
+    // One row of the overlay per line of the key map.
+    if (on && helpPanel) {
+        const auto& lines = DrawKeyHelp();
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const std::string row = "Card/Rows/Row" + std::to_string(i);
+            if (auto* text = Engine::BindNamed<Engine::Text>(*helpPanel, (row + "/Key").c_str()))
+                text->SetText(lines[i].first);
+            if (auto* text = Engine::BindNamed<Engine::Text>(*helpPanel, (row + "/What").c_str()))
+                text->SetText(StringExtension::ToLocale(lines[i].second));
+        }
+    }
+    SetActive(helpPanel, on);
+}
+
+void DrawUICtrl::StartCoach(bool firstPicture) {
+    // Players from before the marks existed have opened pictures already: none for them.
+    auto& prefs = Engine::Platform::Prefs();
+    if (!coachPanel || prefs.GetInt(Utility::DefineUtility::CoachMarksKey, firstPicture ? 1 : 0) <= 0)
+        return;
+    // Due until gone through or skipped, so a picture left (or a kill) on the way shows them again.
+    prefs.SetInt(Utility::DefineUtility::CoachMarksKey, 1);
+    coachStep = 0;
+    ShowCoachStep();
+}
+
+void DrawUICtrl::ShowCoachStep() {
+    static constexpr const char* texts[CoachSteps] = {"COACH_PICK", "COACH_TAP", "COACH_ZOOM"};
+    if (!coachPanel || coachStep < 0 || coachStep >= CoachSteps)
+        return;
+    if (auto* text = Engine::BindNamed<Engine::Text>(*coachPanel, "Card/Text"))
+        text->SetText(StringExtension::ToLocale(texts[coachStep]));
+    if (auto* step = Engine::BindNamed<Engine::Text>(*coachPanel, "Card/Step"))
+        step->SetText(std::to_string(coachStep + 1) + " / " + std::to_string(CoachSteps));
+    if (auto* next = Engine::BindNamed<Engine::Text>(*coachPanel, "Card/NextBtn/Label"))
+        next->SetText(StringExtension::ToLocale(coachStep + 1 < CoachSteps ? "COACH_NEXT" : "COACH_DONE"));
+    SetActive(coachPanel, true);
+}
+
+void DrawUICtrl::OnCoachNext() {
+    if (coachStep < 0)
+        return;
+    if (++coachStep >= CoachSteps)
+        return EndCoach();
+    ShowCoachStep();
+}
+
+// Gone through or skipped, the marks never come back.
+void DrawUICtrl::EndCoach() {
+    coachStep = -1;
+    SetActive(coachPanel, false);
+    Engine::Platform::Prefs().SetInt(Utility::DefineUtility::CoachMarksKey, 0);
+}
+
+void DrawUICtrl::HandleKeys() {
+    Engine::Input& input = Engine::Input::Instance();
+    if (input.KeysPressed().empty() || !inited || !drawCtrl)
+        return;
+    for (const Engine::KeyPress& press : input.KeysPressed()) {
+        const DrawKeyAction action = MapDrawKey(press);
+        if (action.command == DrawCommand::Help) {
+            ShowHelp(!HelpShown());
+            continue;
+        }
+        // Keys act on the picture only while it is in play and nothing covers it.
+        if (action.command == DrawCommand::None || HelpShown() || !IsShown(playPanel) || IsShown(quitPanel) ||
+            IsShown(pausePanel) || IsShown(loading) || IsShown(endPanel) || !drawCtrl->TouchEnabled())
+            continue;
+        Apply(action);
+    }
+}
+
+void DrawUICtrl::Apply(const DrawKeyAction& action) {
+    const std::vector<int>& palettes = drawCtrl->curPalettes;
+    const int n = int(palettes.size()), current = drawCtrl->curPaletteIdx;
+    auto select = [&](int index) {
+        if (index >= 0 && index < n && paletteListView)
+            paletteListView->OnPaletteCellDelegate(palettes[size_t(index)], true);
+    };
+    Engine::PanZoomCamera* zoomPan = drawCtrl->drawScene ? drawCtrl->drawScene->zoomPan.Get() : nullptr;
+    const Engine::Vec2 centre{float(Engine::Screen::Width()) * 0.5f, float(Engine::Screen::Height()) * 0.5f};
+    switch (action.command) {
+    case DrawCommand::Colour: select(action.colour); break;
+    case DrawCommand::PreviousColour: select(std::max(current - 1, 0)); break;
+    case DrawCommand::NextColour: select(std::min(current + 1, n - 1)); break;
+    case DrawCommand::ZoomIn:
+    case DrawCommand::ZoomOut:
+        if (zoomPan)
+            zoomPan->ZoomBy(action.command == DrawCommand::ZoomIn ? 1.25f : 0.8f, centre);
+        break;
+    case DrawCommand::Pan:
+        if (zoomPan)
+            zoomPan->PanBy(action.pan * (float(Engine::Screen::Height()) * 0.08f));
+        break;
+    case DrawCommand::Undo: OnUndoBtn(); break;
+    case DrawCommand::Redo:
+        drawCtrl->Redo();
+        UpdateUndo();
+        break;
+    case DrawCommand::Find: OnHintBtn(); break;
+    default: break;
+    }
 }
 
 void DrawUICtrl::OnZoomBtn() {

@@ -17,6 +17,7 @@ class GifCtrl;
 namespace Brimora::GamePlay {
 
 class DrawCtrl;
+struct DrawKeyAction;
 class PaletteListView;
 
 // The screen around the picture: loading overlay, progress, the hint, fill and zoom buttons,
@@ -28,7 +29,10 @@ public:
     Engine::Ref<Engine::Node> playPanel;
     Engine::Ref<Engine::Image> progBar;
     Engine::Ref<Engine::Text> progTxt;
-    Engine::Ref<Engine::Node> hintBtn, fillBtn;
+    Engine::Ref<Engine::Node> hintBtn, fillBtn, undoBtn;
+    Engine::Ref<Engine::Image> undoImg;
+    Engine::Ref<Engine::Node> helpPanel;
+    Engine::Ref<Engine::Node> coachPanel;
     Engine::Ref<Engine::Node> hintImg, fillImg;
     Engine::Ref<Engine::Text> hintTxt, fillTxt;
     Engine::Ref<Engine::Node> hintInfi, fillInfi;
@@ -73,6 +77,18 @@ public:
     void OnHintBtn();
     void OnFillBtn();
     void OnZoomBtn();
+    void OnUndoBtn();
+    // The undo button greys while there is nothing to take back.
+    void UpdateUndo();
+    void ShowHelp(bool on);
+    // The three coach marks of the first picture, unless the player has been through them.
+    void StartCoach(bool firstPicture);
+    void OnCoachNext();
+    void EndCoach();
+    // The coach mark shown, 0 to 2; -1 when none is.
+    int CoachStep() const { return coachStep; }
+    static constexpr int CoachSteps = 3;
+    bool HelpShown() const;
     void OnPlayBtn();
     void AutoPaint();
     void OnQuitConfirm();
@@ -92,6 +108,9 @@ public:
 
 private:
     void Leave();
+    // The colouring screen's keys, while the picture is in play and no dialog is up.
+    void HandleKeys();
+    void Apply(const DrawKeyAction& action);
     // The button at a path that starts with a name unique in the screen, bound to handler.
     Engine::Button* WireButton(const char* path, void (DrawUICtrl::*handler)());
     void ShowPercent(int percent);
@@ -102,6 +121,8 @@ private:
     bool inited = false;
     bool leaving = false;
     bool quitClosedByPause = false;
+    int coachStep = -1;
+    void ShowCoachStep();
 };
 
 } // namespace Brimora::GamePlay

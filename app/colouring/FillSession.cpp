@@ -16,9 +16,13 @@
 #include "app/images/FinishedThumbnail.h"
 #include "app/images/ImageUtility.h"
 #include "app/picture/PaintGeometry.h"
+#include "app/ui/ObjectMgr.h"
 #include "engine/assets/FileRequest.h"
 #include "engine/core/Log.h"
 #include "engine/gfx/Renderer.h"
+#include "engine/gfx/Screen.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/tween/TweenMgr.h"
 
 #include <algorithm>
@@ -112,7 +116,63 @@ void ProbeSearch(Engine::Vec2 normalPos, Probe&& probe) {
 } // namespace
 
 void FillSession::OnTapColor(Engine::Vec2 normalPos, Engine::Vec2 pressPos) {
-    ProbeSearch(normalPos, [&](int x, int y) { return DrawColor(x, y, pressPos); });
+    bool filled = false;
+    ProbeSearch(normalPos, [&](int x, int y) { return filled = DrawColor(x, y, pressPos); });
+    if (!filled)
+        WrongColourSign(normalPos);
+}
+
+void FillSession::WrongColourSign(Engine::Vec2 normalPos) {
+    int hit = 0;
+    ProbeSearch(normalPos, [&](int x, int y) {
+        const DrawZone* zone = UnfilledZoneAt(x, y);
+        if (zone)
+            hit = zone->uid;
+        return zone != nullptr;
+    });
+    if (hit == 0)
+        return;
+    if (ctrl.paletteListView)
+        ctrl.paletteListView->Nudge();
+    FlashLabel(hit);
+}
+
+// The number swells to a readable size whatever the zoom, in the accent colour, and back.
+void FillSession::FlashLabel(int zoneId) {
+    auto it = numDict.find(zoneId);
+    const DrawZone* zone = drawMarkData.GetZone(zoneId);
+    Engine::Node* label = it == numDict.end() ? nullptr : it->second.Get();
+    if (!label || !zone || !ctrl.mainCamera)
+        return;
+    auto& tweens = Engine::TweenMgr::Get();
+    if (tweens.IsTweening(FlashId(zoneId)))
+        return;
+    const float base = float(zone->diameter) / NumLabelDiameter;
+    const float pixelsPerUnit = float(std::max(Engine::Screen::Height(), 1)) / (2 * ctrl.mainCamera->orthographicSize);
+    const float big = std::max(base * 1.6f, 1.5f * ReadableZonePixels / (NumLabelDiameter * pixelsPerUnit));
+    auto* text = label->GetComponent<Engine::Text>();
+    const Engine::Color colour = text ? text->color : Engine::Color{};
+    if (text)
+        text->color = {0.93f, 0.25f, 0.42f, 1};
+    flashing.push_back(zoneId);
+    label->SetActive(true);
+    label->GetTransform().localScale = {base, base, 1};
+    Engine::Ref<DrawCtrl> owner(&ctrl);
+    Engine::Ref<Engine::Node> ref(label);
+    tweens.Scale(*label, {big, big, 1}, 0.16f)
+        ->SetLoops(2, Engine::LoopType::Yoyo)
+        .SetEase(Engine::Ease::OutQuad)
+        .SetId(FlashId(zoneId))
+        .OnComplete([owner, ref, zoneId, colour] {
+            if (ref)
+                if (auto* t = ref->GetComponent<Engine::Text>())
+                    t->color = colour;
+            if (!owner)
+                return;
+            FillSession& self = owner->session;
+            std::erase(self.flashing, zoneId);
+            self.labelsSizedFor = -1;
+        });
 }
 
 void FillSession::OnLongColor(Engine::Vec2 normalPos, Engine::Vec2 pressPos) {
@@ -148,6 +208,7 @@ bool FillSession::DrawColor(int x, int y, Engine::Vec2 pressPos) {
         if (took)
             DrawTapEffect(minPt, maxPt, x, y);
     }
+    PushUndo({id});
     UpdateDrawResult(id);
     return true;
 }
@@ -177,9 +238,10 @@ void FillSession::UpdateDrawResult(int zoneId) {
     if (paletteProgDict[p] > 0.9999f)
         RemoveColor(100);
     else if (ctrl.paletteListView)
-        ctrl.paletteListView->UpdateProgress(curPaletteIdx, paletteProgDict[p]);
+        ctrl.paletteListView->UpdateProgress(curPaletteIdx, paletteProgDict[p], ZonesLeft(p));
     ShowProgress();
     UpdateNums(zoneId);
+    UpdatePulses();
 }
 
 void FillSession::UpdatePaletteResult(const std::vector<int>& zones) {
@@ -231,6 +293,118 @@ void FillSession::RemoveColor(int vibrateMs) {
         onComplete(true);
 }
 
+int FillSession::ZonesLeft(int paletteId) const {
+    const auto* zones = drawMarkData.GetPaletteZones(paletteId);
+    if (!zones)
+        return 0;
+    return int(std::count_if(zones->begin(), zones->end(), [&](int uid) { return !drawProg.IsFinish(uid); }));
+}
+
+int FillSession::NearestUnfilledZone(int paletteId, Engine::Vec2 world) const {
+    const auto* zones = drawMarkData.GetPaletteZones(paletteId);
+    if (!zones)
+        return 0;
+    int best = 0;
+    float bestDistance = 0;
+    for (int uid : *zones) {
+        if (drawProg.IsFinish(uid))
+            continue;
+        auto it = numDict.find(uid);
+        if (it == numDict.end() || !it->second)
+            continue;
+        const Engine::Vec3 at = it->second->GetTransform().Position();
+        const float dx = at.x - world.x, dy = at.y - world.y, distance = dx * dx + dy * dy;
+        if (best == 0 || distance < bestDistance)
+            best = uid, bestDistance = distance;
+    }
+    return best;
+}
+
+namespace {
+
+// Three beats, then a rest in which nothing changes on screen and no frame is drawn; again
+// until the mark goes.
+void Pulse(Engine::Ref<Engine::Node> mark) {
+    if (!mark)
+        return;
+    Engine::TweenMgr::Get()
+        .Scale(*mark, {1.35f, 1.35f, 1}, 0.6f)
+        ->SetLoops(6, Engine::LoopType::Yoyo)
+        .SetEase(Engine::Ease::InOutSine)
+        .OnComplete([mark] {
+            if (mark)
+                Engine::TweenMgr::Get().Delay(4, [mark] { Pulse(mark); })->SetTarget(mark.Get());
+        });
+}
+
+} // namespace
+
+void FillSession::UpdatePulses() {
+    std::vector<int> wanted;
+    if (curPaletteIdx >= 0 && curPaletteIdx < int(curPalettes.size()) && ZonesLeft(curPalettes[size_t(curPaletteIdx)]) <= PulseAtMost)
+        if (const auto* zones = drawMarkData.GetPaletteZones(curPalettes[size_t(curPaletteIdx)]))
+            for (int uid : *zones)
+                if (!drawProg.IsFinish(uid))
+                    wanted.push_back(uid);
+    if (wanted == pulseZones)
+        return;
+    pulseZones = std::move(wanted);
+    for (auto& mark : pulseMarks)
+        if (mark)
+            Engine::Object::Destroy(mark.Get());
+    pulseMarks.clear();
+    pulsesSizedFor = -1;
+    if (pulseZones.empty())
+        return;
+    if (!pulseLayer) {
+        Engine::Node* layer = ctrl.GetNode().CreateChild("Pulses");
+        auto& rect = layer->ReplaceTransform<Engine::RectTransform>();
+        rect.anchorMin = rect.anchorMax = rect.pivot = {0.5f, 0.5f};
+        rect.sizeDelta = {0, 0};
+        pulseLayer = layer;
+    }
+    auto* ui = Module::ObjectMgr::Instance();
+    std::shared_ptr<Engine::Texture> ring = ui ? ui->GetTexture("ring") : nullptr;
+    for (int uid : pulseZones) {
+        const DrawZone* zone = drawMarkData.GetZone(uid);
+        if (!zone)
+            continue;
+        Engine::Node* mark = pulseLayer->CreateChild("Pulse" + std::to_string(uid));
+        auto& rect = mark->ReplaceTransform<Engine::RectTransform>();
+        rect.anchorMin = rect.anchorMax = rect.pivot = {0.5f, 0.5f};
+        rect.SetLocalPosition({float(int64_t(zone->centerX) - texWidth / 2), float(texHeight / 2 - int64_t(zone->centerY)), 1});
+        auto* image = mark->AddComponent<Engine::Image>();
+        image->sprite = ring;
+        image->color = {0.93f, 0.25f, 0.42f, 0.9f};
+        image->raycastTarget = false;
+        Pulse(mark);
+        pulseMarks.emplace_back(mark);
+    }
+}
+
+// The marks keep one size on screen, or the zone's when that is larger.
+void FillSession::SizePulses(float orthographicSize) {
+    if (orthographicSize == pulsesSizedFor || pulseMarks.empty())
+        return;
+    pulsesSizedFor = orthographicSize;
+    const float unitsPerPixel = 2 * orthographicSize / float(std::max(Engine::Screen::Height(), 1));
+    for (size_t i = 0; i < pulseMarks.size() && i < pulseZones.size(); ++i) {
+        const DrawZone* zone = drawMarkData.GetZone(pulseZones[i]);
+        Engine::RectTransform* rect = pulseMarks[i] ? Engine::RectTransform::Of(*pulseMarks[i]) : nullptr;
+        if (!zone || !rect)
+            continue;
+        const float side = std::max(float(zone->diameter) * 1.4f, 84 * unitsPerPixel);
+        rect->sizeDelta = {side, side};
+    }
+}
+
+bool FillSession::LabelReadable(const DrawZone& zone) const {
+    if (!ctrl.mainCamera || ctrl.mainCamera->orthographicSize <= 0)
+        return false;
+    const float pixelsPerUnit = float(std::max(Engine::Screen::Height(), 1)) / (2 * ctrl.mainCamera->orthographicSize);
+    return float(zone.diameter) * pixelsPerUnit >= ReadableZonePixels;
+}
+
 int FillSession::Percent() const {
     const int zoneCount = drawMarkData.ZoneCount();
     return zoneCount > 0 ? int(std::trunc(double(drawProg.finishZones.size()) * 100.0 / double(zoneCount))) : 0;
@@ -259,10 +433,120 @@ bool FillSession::SaveDrawProgress() {
         return true;
     if (finishPending)
         return SaveFinish();
-    if (!drawProg.Save(level) || !PlayerMgr::Instance()->SaveProgress())
+    const bool fewer = drawProg.finishZones.size() < savedZones;
+    if (fewer && !PlayerMgr::Instance()->SaveProgress())
+        return false;
+    if (!drawProg.Save(level))
+        return false;
+    savedZones = drawProg.finishZones.size();
+    if (!fewer && !PlayerMgr::Instance()->SaveProgress())
         return false;
     isDirty = false;
     return true;
+}
+
+// A new fill makes what was taken back unreachable; a redo's fill does not.
+void FillSession::PushUndo(std::vector<int> zones) {
+    if (zones.empty() || redoing)
+        return;
+    redoSteps.clear();
+    KeepStep(std::move(zones));
+}
+
+void FillSession::KeepStep(std::vector<int> zones) {
+    undoSteps.push_back(std::move(zones));
+    if (undoSteps.size() > UndoDepth)
+        undoSteps.erase(undoSteps.begin());
+    if (ctrl.drawUI)
+        ctrl.drawUI->UpdateUndo();
+}
+
+bool FillSession::Steady() const {
+    const SessionPhase phase = ctrl.Phase();
+    return ctrl.isInited && (phase == SessionPhase::Colouring || phase == SessionPhase::AutoPainting) && !finishPending && drawEngine &&
+           !drawProg.IsComplete(&drawMarkData);
+}
+
+bool FillSession::Undo() { return touchEnabled && TakeBack(); }
+
+bool FillSession::TakeBack() {
+    if (!Steady() || undoSteps.empty())
+        return false;
+    std::vector<int> step = std::move(undoSteps.back());
+    undoSteps.pop_back();
+    const int selected = curPaletteIdx >= 0 && curPaletteIdx < int(curPalettes.size()) ? curPalettes[size_t(curPaletteIdx)] : -1;
+    bool paletteBack = false;
+    for (int id : step) {
+        const DrawZone* zone = drawMarkData.GetZone(id);
+        if (!zone || !drawProg.RemoveFinish(id))
+            continue;
+        paletteBack |= std::find(curPalettes.begin(), curPalettes.end(), zone->sketchId) == curPalettes.end();
+        drawEngine->DrawZone(id, zone->sketchId == selected ? 100 : 255);
+        std::pair<int, int> minPt, maxPt;
+        if (drawEngine->ZoneBox(id, minPt, maxPt))
+            UploadBoardBox(minPt, maxPt);
+        else
+            UploadBoard();
+        paletteProgDict[zone->sketchId] = PaletteProgress(zone->sketchId);
+        AddNum(*zone);
+    }
+    if (paletteBack)
+        RestorePalettes();
+    else if (ctrl.paletteListView)
+        for (size_t i = 0; i < curPalettes.size(); ++i)
+            ctrl.paletteListView->UpdateProgress(int(i), paletteProgDict[curPalettes[i]], ZonesLeft(curPalettes[i]));
+    redoSteps.push_back(std::move(step));
+    UpdatePulses();
+    isDirty = true;
+    saveFlag = true;
+    ShowProgress();
+    Engine::Log::Info("DrawCtrl", "took back " + std::to_string(redoSteps.back().size()) + " zone(s) of " + level);
+    if (ctrl.drawUI)
+        ctrl.drawUI->UpdateUndo();
+    // Taken back is saved at once: a kill never brings back a fill the player removed.
+    SaveDrawProgress();
+    return true;
+}
+
+bool FillSession::Redo() {
+    if (!touchEnabled || !Steady() || redoSteps.empty())
+        return false;
+    std::vector<int> step = std::move(redoSteps.back());
+    redoSteps.pop_back();
+    const DrawZone* first = step.empty() ? nullptr : drawMarkData.GetZone(step.front());
+    if (!first)
+        return false;
+    SelectPalette(first->sketchId);
+    redoing = true;
+    std::vector<int> done;
+    for (int id : step) {
+        if (drawProg.IsFinish(id) || !Steady())
+            continue;
+        auto [x, y] = drawMarkData.GetZonePoint(id, texHeight);
+        Engine::Vec2 press{-1, -1};
+        if (auto it = numDict.find(id); it != numDict.end() && it->second && ctrl.mainCamera)
+            press = ctrl.mainCamera->WorldToScreenPoint(it->second->GetTransform().Position());
+        if (DrawColor(x, y, press))
+            done.push_back(id);
+    }
+    redoing = false;
+    if (!done.empty())
+        KeepStep(std::move(done));
+    return true;
+}
+
+void FillSession::RestorePalettes() {
+    const int selected = curPaletteIdx >= 0 && curPaletteIdx < int(curPalettes.size()) ? curPalettes[size_t(curPaletteIdx)] : -1;
+    curPalettes.clear();
+    for (const PaletteMarkData& palette : drawMarkData.sketches)
+        if (PaletteProgress(palette.id) < 1)
+            curPalettes.push_back(palette.id);
+    auto it = std::find(curPalettes.begin(), curPalettes.end(), selected);
+    curPaletteIdx = it == curPalettes.end() ? 0 : int(it - curPalettes.begin());
+    if (ctrl.paletteListView) {
+        ctrl.paletteListView->Init(curPalettes, drawMarkData, drawProg);
+        ctrl.paletteListView->SetCurIndex(curPaletteIdx);
+    }
 }
 
 bool FillSession::RecordFinish() {
@@ -293,23 +577,13 @@ void FillSession::PlayColorClip() {
 void FillSession::DoHint() {
     if (curPaletteIdx < 0 || curPaletteIdx >= int(curPalettes.size()) || !ctrl.mainCamera)
         return;
-    const auto* zones = drawMarkData.GetPaletteZones(curPalettes[size_t(curPaletteIdx)]);
-    if (!zones)
-        return;
-    Engine::Node* label = nullptr;
-    for (int uid : *zones) {
-        if (drawProg.IsFinish(uid))
-            continue;
-        auto it = numDict.find(uid);
-        if (it != numDict.end() && it->second) {
-            label = it->second.Get();
-            break;
-        }
-    }
+    Engine::Node& cameraNode = ctrl.mainCamera->GetNode();
+    const Engine::Vec3 from = cameraNode.GetTransform().Position();
+    const int nearest = NearestUnfilledZone(curPalettes[size_t(curPaletteIdx)], {from.x, from.y});
+    Engine::Node* label = nearest ? numDict.at(nearest).Get() : nullptr;
     if (!label)
         return;
     SetTouch(false);
-    Engine::Node& cameraNode = ctrl.mainCamera->GetNode();
     Engine::Vec3 target = label->GetTransform().Position();
     target.z = cameraNode.GetTransform().Position().z;
     auto& tweens = Engine::TweenMgr::Get();
@@ -338,8 +612,13 @@ void FillSession::DoFill() {
     if (!found)
         return;
     const std::vector<int> zones = *found; // the bookkeeping below may not outlive a copy
+    std::vector<int> step;
+    for (int id : zones)
+        if (!drawProg.IsFinish(id))
+            step.push_back(id);
     drawEngine->DrawZoneList(zones, 0, drawProg);
     UploadBoard();
+    PushUndo(std::move(step));
     UpdatePaletteResult(zones);
     if (ctrl.drawUI)
         ctrl.drawUI->UpdateFill();
@@ -372,30 +651,34 @@ void FillSession::DoZoom() {
 
 
 void FillSession::InitNums() {
-    if (!ctrl.numTmpl)
+    savedZones = drawProg.finishZones.size();
+    for (const DrawZone& zone : drawMarkData.zones)
+        if (!drawProg.IsFinish(zone.uid))
+            AddNum(zone);
+}
+
+void FillSession::AddNum(const DrawZone& zone) {
+    if (!ctrl.numTmpl || numDict.contains(zone.uid))
         return;
     const Engine::Node& tmpl = ctrl.numTmpl->GetNode();
-    for (const DrawZone& zone : drawMarkData.zones) {
-        if (drawProg.IsFinish(zone.uid))
-            continue;
-        Engine::Node* parent = zone.diameter > 70   ? ctrl.numCntr1.Get()
-                               : zone.diameter > 20 ? ctrl.numCntr2.Get()
-                                                    : ctrl.numCntr3.Get();
-        if (!parent)
-            continue;
-        auto clone = tmpl.Clone();
-        if (!clone)
-            return;
-        clone->SetName(std::to_string(zone.uid));
-        Engine::Node* label = parent->AddChild(std::move(clone));
-        label->GetComponent<Engine::Text>()->SetText(std::to_string(zone.sketchId));
-        auto& t = label->GetTransform();
-        float scale = float(zone.diameter) / NumLabelDiameter;
-        t.localScale = {scale, scale, 1};
-        t.SetLocalPosition({float(int64_t(zone.centerX) - texWidth / 2), float(texHeight / 2 - int64_t(zone.centerY)), 1});
-        label->SetActive(true);
-        numDict[zone.uid] = label;
-    }
+    Engine::Node* parent = zone.diameter > 70   ? ctrl.numCntr1.Get()
+                           : zone.diameter > 20 ? ctrl.numCntr2.Get()
+                                                : ctrl.numCntr3.Get();
+    if (!parent)
+        return;
+    auto clone = tmpl.Clone();
+    if (!clone)
+        return;
+    clone->SetName(std::to_string(zone.uid));
+    Engine::Node* label = parent->AddChild(std::move(clone));
+    label->GetComponent<Engine::Text>()->SetText(std::to_string(zone.sketchId));
+    auto& t = label->GetTransform();
+    float scale = float(zone.diameter) / NumLabelDiameter;
+    t.localScale = {scale, scale, 1};
+    t.SetLocalPosition({float(int64_t(zone.centerX) - texWidth / 2), float(texHeight / 2 - int64_t(zone.centerY)), 1});
+    label->SetActive(true);
+    numDict[zone.uid] = label;
+    labelsSizedFor = -1;
 }
 
 void FillSession::UpdateLabelVisibility() {
@@ -408,9 +691,23 @@ void FillSession::UpdateLabelVisibility() {
         if (n && n->ActiveSelf() != on)
             n->SetActive(on);
     };
-    show(ctrl.numCntr1, s < DefineUtility::CameraDis1);
-    show(ctrl.numCntr2, s < DefineUtility::CameraDis2);
-    show(ctrl.numCntr3, s < DefineUtility::CameraDis3);
+    // The containers stay shown; each label follows its own zone's size on screen.
+    show(ctrl.numCntr1, true);
+    show(ctrl.numCntr2, true);
+    show(ctrl.numCntr3, true);
+    SizePulses(s);
+    if (s == labelsSizedFor)
+        return;
+    labelsSizedFor = s;
+    for (auto& [uid, ref] : numDict) {
+        Engine::Node* label = ref.Get();
+        const DrawZone* zone = label ? drawMarkData.GetZone(uid) : nullptr;
+        if (!zone)
+            continue;
+        const bool on = LabelReadable(*zone) || std::ranges::count(flashing, uid) > 0;
+        if (label->ActiveSelf() != on)
+            label->SetActive(on);
+    }
 }
 
 void FillSession::Update() {
@@ -435,6 +732,7 @@ void FillSession::SetHighlight(int prePaletteIndex) {
     if (ctrl.paletteListView)
         ctrl.paletteListView->SetCurIndex(curPaletteIdx);
     UploadBoard();
+    UpdatePulses();
 }
 
 void FillSession::RecoverDrawBoard() {
@@ -583,6 +881,8 @@ void FillSession::PlayZoneEffect(std::shared_ptr<Engine::Texture> effectTex, std
 
 void FillSession::Release() {
     masks.reset();
+    pulseZones.clear();
+    pulseMarks.clear();
     drawProg.Clear();
     drawMarkData.Clear();
     if (drawBoard)

@@ -86,7 +86,34 @@ public:
     // The colour thumbnail as the work thumbnail of a finished picture.
     bool SaveFinishedThumbnail();
 
-    // Hint, fill, zoom.
+    // Taking fills back and doing them again, a step (one tap, or one use of the fill tool)
+    // at a time. Nothing while touch is off (an animation runs) or once the picture is
+    // complete: the finish stands. True when a step was taken back / done again.
+    bool Undo();
+    bool Redo();
+    // Undo without waiting for touch: for the auto-colouring, which holds touch off.
+    bool TakeBack();
+    bool CanUndo() const { return !undoSteps.empty(); }
+    bool CanRedo() const { return !redoSteps.empty(); }
+    static constexpr size_t UndoDepth = 50;
+
+    // Zones of the colour not yet filled.
+    int ZonesLeft(int paletteId) const;
+    // The unfilled zone of the colour whose label is nearest to the world point (x, y); 0 when
+    // none is left.
+    int NearestUnfilledZone(int paletteId, Engine::Vec2 world) const;
+    // The selected colour's zones that pulse: all it has left, when that is at most PulseAtMost.
+    const std::vector<int>& PulsingZones() const { return pulseZones; }
+    static constexpr int PulseAtMost = 5;
+    // A label is shown once its zone spans this many screen pixels: its number is then about
+    // 14 pixels high.
+    static constexpr float ReadableZonePixels = 32;
+    // Whether the zone's label is readable at the camera's current zoom.
+    bool LabelReadable(const DrawZone& zone) const;
+    // The tween that flashes a zone's number after a tap of the wrong colour.
+    static std::string FlashId(int zoneId) { return "zone_flash" + std::to_string(zoneId); }
+
+    // Hint (flies to the unfilled zone of the colour nearest the view's centre), fill, zoom.
     void DoHint();
     void DoFill();
     void DoZoom();
@@ -116,6 +143,18 @@ private:
     void ShowProgress();
     bool SaveFinish();
     void UpdateLabelVisibility();
+    void AddNum(const DrawZone& zone);
+    void UpdatePulses();
+    void SizePulses(float orthographicSize);
+    // A tap that found no zone of the selected colour: the sign when it hit another colour's.
+    void WrongColourSign(Engine::Vec2 normalPos);
+    void FlashLabel(int zoneId);
+    void PushUndo(std::vector<int> zones);
+    void KeepStep(std::vector<int> zones);
+    // The colours still to fill, in the mark data's order, after a step taken back brought
+    // one back; the selection stays on its colour.
+    void RestorePalettes();
+    bool Steady() const;
     // The zone at a raster pixel when it may take a colour now: inside the picture, a colour
     // selected, a zone the mark data lists, not yet filled.
     const DrawZone* UnfilledZoneAt(int x, int y) const;
@@ -129,6 +168,16 @@ private:
     // Completed, but not yet recorded as finished: its progress file could not be written.
     bool finishPending = false;
     // The tap effects' mask storage, reused from tap to tap (see DrawTapEffect).
+    std::vector<std::vector<int>> undoSteps, redoSteps;
+    std::vector<int> pulseZones;
+    std::vector<Engine::Ref<Engine::Node>> pulseMarks;
+    Engine::Ref<Engine::Node> pulseLayer;
+    float labelsSizedFor = -1, pulsesSizedFor = -1; // the zoom the labels / pulse marks were last set for
+    std::vector<int> flashing;                      // labels kept shown while they flash
+    bool redoing = false;
+    // Zones in the progress file at its last write (or load): a save with fewer writes the
+    // archive first, so the archive never claims more than the file holds.
+    size_t savedZones = 0;
     struct MaskStore;
     std::shared_ptr<MaskStore> masks;
 };

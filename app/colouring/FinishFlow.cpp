@@ -103,6 +103,7 @@ void FinishFlow::StartAutoPaint() {
 }
 
 Engine::Task<> FinishFlow::AutoPaintSequence() {
+    int fills = 0;
     for (;;) {
         co_await Engine::Seconds(0.3);
         if (session.curPaletteIdx < 0 || session.curPaletteIdx >= int(session.curPalettes.size()))
@@ -119,8 +120,14 @@ Engine::Task<> FinishFlow::AutoPaintSequence() {
             auto [x, y] = session.drawMarkData.GetZonePoint(uid, session.texHeight);
             Engine::Vec3 world = it->second->GetTransform().Position();
             Engine::Vec2 press = ctrl.mainCamera ? ctrl.mainCamera->WorldToScreenPoint(world) : Engine::Vec2{world.x, world.y};
-            session.DrawColor(x, y, press);
+            const bool filled = session.DrawColor(x, y, press);
             co_await Engine::Seconds(0.1);
+            // Not the fill that completed a colour: its cell is leaving the bar.
+            const DrawZone* zone = session.drawMarkData.GetZone(uid);
+            if (filled && undoEvery > 0 && ++fills % undoEvery == 0 && zone && session.PaletteProgress(zone->sketchId) < 1) {
+                session.TakeBack();
+                co_await Engine::Seconds(0.1);
+            }
         }
     }
     // The last fill began the finish, which has the phase now.

@@ -32,6 +32,9 @@ public:
     void OnFinish();
     void Replay();
     void StartAutoPaint();
+    // With the auto-colouring: every nth fill is taken back again (0: none), as a player's
+    // undo would, so runs that kill the app cover it.
+    int undoEvery = 0;
     void PlayLevelClip();
     void SaveThumbnail(bool finish);
     void OnQuit();

@@ -23,10 +23,11 @@ constexpr Engine::Vec3 RecycledOffset{10000, 10000, 0};
 
 } // namespace
 
-void PaletteData::Init(int id, Engine::Color c, float p) {
+void PaletteData::Init(int id, Engine::Color c, float p, int zonesLeft) {
     paletteId = id;
     color = c;
     progress = p;
+    left = zonesLeft;
 }
 
 void PaletteData::SetCur(bool flag) { isCur = flag; }
@@ -44,6 +45,8 @@ void PaletteCellView::BindWidgets() {
     progImg = BindWidget<Engine::Image>(root, "Ring");
     paletteImg = BindWidget<Engine::Image>(root, "Disc");
     numTxt = BindWidget<Engine::Text>(root, "Num");
+    leftBadge = root.Find("Left");
+    leftTxt = BindWidget<Engine::Text>(root, "Left/Count");
     check = root.Find("Check");
     if (!check)
         Engine::Log::Error("PaletteCellView", "missing \"Check\" below " + root.Name());
@@ -93,6 +96,10 @@ void PaletteCellView::RefreshCellView() {
         bg->SetActive(data.isCur);
     if (progImg)
         progImg->fillAmount = data.progress;
+    if (leftTxt)
+        leftTxt->SetText(std::to_string(data.left));
+    if (leftBadge)
+        leftBadge->SetActive(data.left > 0);
 }
 
 std::string PaletteCellView::DeleteTweenId() const { return std::to_string(GetInstanceID()) + "sketch_deleted"; }
@@ -234,11 +241,14 @@ void PaletteListView::Init(const std::vector<int>& sketchList, const DrawMarkDat
             continue;
         }
         float progress = 0;
+        int left = 0;
         if (!palette->zones.empty()) {
             const auto done = std::count_if(palette->zones.begin(), palette->zones.end(), [&](int uid) { return finished.contains(uid); });
             progress = float(done) / float(palette->zones.size());
+            left = int(palette->zones.size()) - int(done);
         }
-        row.Init(id, Engine::Color{float(palette->r) / 255.0f, float(palette->g) / 255.0f, float(palette->b) / 255.0f, 1}, progress);
+        row.Init(id, Engine::Color{float(palette->r) / 255.0f, float(palette->g) / 255.0f, float(palette->b) / 255.0f, 1}, progress,
+                 left);
         data.push_back(row);
     }
     if (Bind())
@@ -274,14 +284,30 @@ void PaletteListView::SetCurIndex(int index) {
     RefreshVisibleCells();
 }
 
-void PaletteListView::UpdateProgress(int index, float progress) {
+void PaletteListView::UpdateProgress(int index, float progress, int left) {
     if (index < 0 || index >= int(data.size()))
         return;
     data[size_t(index)].progress = progress;
+    if (left >= 0)
+        data[size_t(index)].left = left;
     if (PaletteCellView* cell = VisibleCell(index)) {
         cell->data = data[size_t(index)];
         cell->RefreshCellView();
     }
+}
+
+void PaletteListView::Nudge() {
+    PaletteCellView* cell = curIndex >= 0 && curIndex < int(data.size()) ? VisibleCell(curIndex) : nullptr;
+    if (!cell)
+        return;
+    Engine::TweenMgr& tweens = Engine::TweenMgr::Get();
+    const std::string id = cell->NudgeTweenId();
+    tweens.Kill(id, true);
+    Engine::Node& node = cell->GetNode();
+    const float s = cell->data.isCur ? 1.1f : 1.0f;
+    node.GetTransform().localScale = {s, s, 1};
+    // A quick swell and back, twice: seen at a glance, over before the next tap.
+    tweens.Scale(node, {s * 1.22f, s * 1.22f, 1}, 0.09f)->SetLoops(4, Engine::LoopType::Yoyo).SetId(id);
 }
 
 void PaletteListView::RemoveCell(int index, std::function<void(bool)> onComplete) {

@@ -22,9 +22,10 @@ struct PaletteData {
     int32_t paletteId = 0;
     bool isCur = false;
     float progress = 0;
+    int32_t left = 0; // zones still to fill
     Engine::Color color;
 
-    void Init(int paletteId, Engine::Color color, float progress);
+    void Init(int paletteId, Engine::Color color, float progress, int left = 0);
     void SetCur(bool flag);
 };
 
@@ -40,6 +41,8 @@ public:
     Engine::Ref<Engine::Image> paletteImg;
     Engine::Ref<Engine::Text> numTxt;
     Engine::Ref<Engine::Node> check;
+    Engine::Ref<Engine::Node> leftBadge;
+    Engine::Ref<Engine::Text> leftTxt;
     int32_t paletteId = 0;
     // A copy of the row: the list copies rows in again before it refreshes a cell.
     PaletteData data;
@@ -56,6 +59,8 @@ public:
 
     // The id of the removal sequence: "<instance id>sketch_deleted".
     std::string DeleteTweenId() const;
+    // The id of the shake a tap of another colour gives the selected cell.
+    std::string NudgeTweenId() const { return std::to_string(GetInstanceID()) + "nudge"; }
     bool IsDeleting() const;
     // Taken out of the list for good: hidden now, destroyed when its removal animation ends.
     void SetAside();
@@ -87,7 +92,10 @@ public:
 
     void Init(const std::vector<int>& sketchList, const DrawMarkData& paintMarkData, const DrawProgress& paintProgress);
     void SetCurIndex(int index);
-    void UpdateProgress(int index, float progress);
+    // left: the zones the colour still has; -1 keeps the count shown.
+    void UpdateProgress(int index, float progress, int left = -1);
+    // The selected cell gives a short shake: a tap went to a zone of another colour.
+    void Nudge();
     void RemoveCell(int index, std::function<void(bool)> onComplete);
     void DoDelete(int pre, int cur);
     void OnPaletteCellDelegate(int value, bool isJump);

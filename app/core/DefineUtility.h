@@ -85,6 +85,8 @@ public:
     static constexpr const char* RateCountKey = "rate";
     static constexpr const char* LatestRateKey = "lastrate";
     static constexpr const char* FirstEnterLevelKey = "firstenterlevel";
+    // 0 once the player has gone through or skipped the first picture's coach marks.
+    static constexpr const char* CoachMarksKey = "coachmarks";
 
     // Asset names.
     static constexpr const char* LatestLevelKey = "latest";

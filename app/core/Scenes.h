@@ -21,6 +21,7 @@ struct SceneIndex {
 struct LaunchRequest {
     std::string level;
     bool autopaint = false;
+    int undoEvery = 0; // with autopaint: every nth fill is taken back (0: none)
     std::optional<Module::AlbumType> panel; // the library's first panel instead of Home
     std::string category;                   // the gallery's category id
     // Told once on the library's first entry (already localised): why a request above was

@@ -5,11 +5,23 @@
 #include "engine/core/Log.h"
 #include "engine/platform/AtomicFile.h"
 
+#include <algorithm>
+
 namespace Brimora::GamePlay {
 
 void DrawProgress::AddFinish(int id) {
     if (hashZones.insert(id).second)
         finishZones.push_back(id);
+}
+
+bool DrawProgress::RemoveFinish(int id) {
+    if (!hashZones.erase(id))
+        return false;
+    // Taken back is almost always the last filled.
+    auto it = std::find(finishZones.rbegin(), finishZones.rend(), id);
+    if (it != finishZones.rend())
+        finishZones.erase(std::next(it).base());
+    return true;
 }
 
 bool DrawProgress::IsComplete(const DrawMarkData* prd) const {

@@ -18,6 +18,8 @@ struct DrawProgress {
     static constexpr auto Fields() { return std::make_tuple(Utility::Field("finishZones", &DrawProgress::finishZones)); }
 
     void AddFinish(int id);
+    // Takes a filled zone back; false when it was not filled.
+    bool RemoveFinish(int id);
     bool IsFinish(int id) const { return hashZones.contains(id); }
     bool IsComplete(const DrawMarkData* prd) const;
     void ToHash();

@@ -146,6 +146,22 @@ void PanZoomCamera::ZoomAbout(Camera& cam, Vec2 screen, float newSize) {
     tr.SetPosition(tr.Position() + (before - cam.ScreenToWorldPoint(screen)));
 }
 
+void PanZoomCamera::ZoomBy(float factor, Vec2 screen) {
+    Camera* cam = Target();
+    if (!cam || factor <= 0)
+        return;
+    ZoomAbout(*cam, screen, cam->orthographicSize / factor);
+    ClampToBounds(*cam);
+}
+
+void PanZoomCamera::PanBy(Vec2 screenOffset) {
+    Camera* cam = Target();
+    if (!cam)
+        return;
+    Drag(*cam, {0, 0}, screenOffset * -1.0f);
+    ClampToBounds(*cam);
+}
+
 void PanZoomCamera::Pinch(Camera& cam, Vec2 previousMid, Vec2 mid, float previousDistance, float distance) {
     // Fingers that meet (or a press and move in one frame) give no usable ratio: pan only.
     if (previousDistance > 1 && distance > 1)

@@ -100,6 +100,11 @@ public:
     // run before this component in a frame still see the gesture).
     bool IsExecuting() const;
 
+    // What keys and buttons ask for: a zoom by factor (above 1 zooms in) keeping the world
+    // point under screen where it is, and a pan by a screen offset; both held to the limits.
+    void ZoomBy(float factor, Vec2 screen);
+    void PanBy(Vec2 screenOffset);
+
     void Update() override;
     void OnDisable() override;
 

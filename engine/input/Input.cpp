@@ -20,6 +20,11 @@ void Input::PointerMove(int fingerId, Vec2 position) { pending.push_back({Event:
 void Input::PointerUp(int fingerId, Vec2 position) { pending.push_back({Event::Kind::Up, fingerId, position, 0}); }
 void Input::Scroll(float delta, Vec2 position) { pending.push_back({Event::Kind::Scroll, 0, position, delta}); }
 void Input::Back() { pending.push_back({Event::Kind::Back, 0, {}, 0}); }
+void Input::KeyDown(KeyPress press) { pendingKeys.push_back(press); }
+
+bool Input::KeyPressed(Key key, unsigned mods) const {
+    return std::any_of(keys.begin(), keys.end(), [&](const KeyPress& k) { return k.Is(key, mods); });
+}
 
 const Touch* Input::GetTouch(int fingerId) const {
     for (const auto& t : touches)
@@ -37,6 +42,8 @@ void Input::EarlyUpdate() {
     }
     scrollDelta = 0;
     backPressed = false;
+    keys.clear();
+    std::swap(keys, pendingKeys);
     typed = std::exchange(pendingTyped, {});
     erased = std::exchange(pendingErased, 0);
     submitted = std::exchange(pendingSubmitted, false);

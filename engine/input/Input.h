@@ -20,6 +20,24 @@ struct Touch {
     TouchPhase phase = TouchPhase::Began;
 };
 
+// Keys a game may act on; the window maps its own key codes onto these.
+enum class Key {
+    Unknown,
+    Digit0, Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9,
+    Left, Right, Up, Down,
+    A, D, F, S, W, Z, Y,
+    Plus, Minus, Question, F11,
+};
+namespace KeyMod {
+inline constexpr unsigned Shift = 1, Ctrl = 2, Alt = 4;
+}
+struct KeyPress {
+    Key key = Key::Unknown;
+    unsigned mods = 0; // KeyMod bits
+    bool repeat = false;
+    bool Is(Key k, unsigned m = 0) const { return key == k && mods == m; }
+};
+
 // Pointers of the current frame. The window feeds touch and mouse events (the mouse is
 // finger 0); tests and the headless harness inject them. Events that arrive between frames
 // are applied at the start of the next frame, so every press is seen by one whole frame.
@@ -33,6 +51,7 @@ public:
     void PointerUp(int fingerId, Vec2 position);
     void Scroll(float delta, Vec2 position); // mouse wheel: positive zooms in
     void Back();                             // the back button (Escape on the desktop)
+    void KeyDown(KeyPress press);
     // Typing, for a text field: UTF-8 text, the key that erases the last character, Enter.
     void Type(const std::string& text) { pendingTyped += text; }
     void Erase() { ++pendingErased; }
@@ -44,6 +63,9 @@ public:
     float ScrollDelta() const { return scrollDelta; }
     Vec2 ScrollPosition() const { return scrollPosition; }
     bool BackPressed() const { return backPressed; }
+    // The keys pressed since the last frame, in order (held keys repeat).
+    const std::vector<KeyPress>& KeysPressed() const { return keys; }
+    bool KeyPressed(Key key, unsigned mods = 0) const;
     const std::string& Typed() const { return typed; }
     int Erased() const { return erased; }
     bool Submitted() const { return submitted; }
@@ -78,6 +100,7 @@ private:
     std::vector<Event> later;
     std::vector<int> seen;
     std::vector<Touch> touches;
+    std::vector<KeyPress> pendingKeys, keys;
     float scrollDelta = 0;
     Vec2 scrollPosition;
     bool backPressed = false;

@@ -118,6 +118,55 @@ void SdlWindow::UpdateScreen() const {
     Screen::Set(box.width, box.height, dpi);
 }
 
+namespace {
+
+Key ToKey(SDL_Keycode code) {
+    if (code >= SDLK_0 && code <= SDLK_9)
+        return Key(int(Key::Digit0) + int(code - SDLK_0));
+    if (code >= SDLK_KP_1 && code <= SDLK_KP_9)
+        return Key(int(Key::Digit1) + int(code - SDLK_KP_1));
+    switch (code) {
+    case SDLK_KP_0: return Key::Digit0;
+    case SDLK_LEFT: return Key::Left;
+    case SDLK_RIGHT: return Key::Right;
+    case SDLK_UP: return Key::Up;
+    case SDLK_DOWN: return Key::Down;
+    case SDLK_a: return Key::A;
+    case SDLK_d: return Key::D;
+    case SDLK_f: return Key::F;
+    case SDLK_s: return Key::S;
+    case SDLK_w: return Key::W;
+    case SDLK_z: return Key::Z;
+    case SDLK_y: return Key::Y;
+    case SDLK_PLUS:
+    case SDLK_EQUALS:
+    case SDLK_KP_PLUS: return Key::Plus;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS: return Key::Minus;
+    case SDLK_QUESTION:
+    case SDLK_SLASH: return Key::Question;
+    case SDLK_F11: return Key::F11;
+    default: return Key::Unknown;
+    }
+}
+
+// Shift is part of + and ? on most layouts, so those two ignore it.
+KeyPress ToKeyPress(const SDL_KeyboardEvent& e) {
+    KeyPress press;
+    press.key = ToKey(e.keysym.sym);
+    press.repeat = e.repeat != 0;
+    const Uint16 mod = e.keysym.mod;
+    if ((mod & KMOD_SHIFT) && press.key != Key::Plus && press.key != Key::Question)
+        press.mods |= KeyMod::Shift;
+    if (mod & (KMOD_CTRL | KMOD_GUI))
+        press.mods |= KeyMod::Ctrl;
+    if (mod & KMOD_ALT)
+        press.mods |= KeyMod::Alt;
+    return press;
+}
+
+} // namespace
+
 Vec2 SdlWindow::ToScreen(float windowX, float windowY) const {
     int w = 0, h = 0;
     SDL_GetWindowSize(window, &w, &h);
@@ -152,7 +201,12 @@ void SdlWindow::EarlyUpdate() {
                 Input::Instance().Back();
                 if (onBack)
                     onBack();
+            } else if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
+                const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+                SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
             }
+            if (KeyPress press = ToKeyPress(e.key); press.key != Key::Unknown)
+                Input::Instance().KeyDown(press);
             break;
         // The mouse is finger 0 (touches SDL turns into mouse events are skipped: they arrive
         // as fingers too); real fingers are 1 and up.

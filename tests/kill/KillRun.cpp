@@ -2,8 +2,9 @@
 // the shipped pictures, a few hundred times over one data directory. After every kill the
 // player's data must read as a boot reads it: every record deciphers and parses, nothing was
 // moved aside as damaged, a finished picture has its whole progress and its 400 x 400
-// thumbnail, a picture's saved progress never shrinks, the archive never claims more than its
-// progress file holds, and no completion is counted twice. Some runs import an image instead:
+// thumbnail, a picture's saved progress never shrinks (but for the one fill an undo takes back,
+// in the runs that undo every few fills), the archive never claims more than its progress file
+// holds, and no completion is counted twice. Some runs import an image instead:
 // a kill then leaves the player's own picture whole or not at all, and the next boot clears
 // what the import left and lists every picture made.
 //
@@ -117,8 +118,9 @@ struct RunResult {
 // Starts the app on one picture and kills it at the moment asked for: a delay after launch
 // (opening), after the picture opened (colouring) or after it reported its completion
 // (finishing). Quitting runs are left to end by their frame count, which saves as a quit does.
+// With undoEvery, the auto-colouring takes back every so many fills, as a player's undo would.
 RunResult RunOnce(const Options& o, const fs::path& data, const std::string& level, Moment moment, double delay, int frames,
-                  const std::string& image) {
+                  const std::string& image, int undoEvery) {
     int out[2];
     RunResult r;
     if (pipe(out) != 0)
@@ -129,10 +131,14 @@ RunResult RunOnce(const Options& o, const fs::path& data, const std::string& lev
         close(out[0]);
         close(out[1]);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        const std::string framesText = std::to_string(frames), dataText = data.string();
+        const std::string framesText = std::to_string(frames), dataText = data.string(), undoText = std::to_string(undoEvery);
         if (moment == Moment::Importing)
             execl(o.exe.c_str(), o.exe.c_str(), "--headless", "--log-level", "info", "--data-dir", dataText.c_str(), "--import",
                   image.c_str(), "--frames", framesText.c_str(), static_cast<char*>(nullptr));
+        else if (undoEvery > 0)
+            execl(o.exe.c_str(), o.exe.c_str(), "--headless", "--log-level", "info", "--data-dir", dataText.c_str(), "--level",
+                  level.c_str(), "--autopaint", "--undo-every", undoText.c_str(), "--frames", framesText.c_str(),
+                  static_cast<char*>(nullptr));
         else
             execl(o.exe.c_str(), o.exe.c_str(), "--headless", "--log-level", "info", "--data-dir", dataText.c_str(), "--level",
                   level.c_str(), "--autopaint", "--frames", framesText.c_str(), static_cast<char*>(nullptr));
@@ -278,7 +284,7 @@ void CheckCreated(const Paths& paths, const CreatedCheck& run, const Engine::Ord
 }
 
 std::vector<std::string> Check(const Paths& paths, const std::map<std::string, int>& zones, Seen& seen, const std::string& log,
-                               const CreatedCheck& created) {
+                               const CreatedCheck& created, bool undoing) {
     std::vector<std::string> faults;
     for (const char* damaged : {"unreadable archive", "moved aside"})
         if (log.find(damaged) != std::string::npos)
@@ -306,10 +312,11 @@ std::vector<std::string> Check(const Paths& paths, const std::map<std::string, i
         }
         record->ToHash();
         const size_t distinct = record->hashZones.size();
-        if (distinct < seen.savedZones[id])
+        if (distinct + (undoing ? 1 : 0) < seen.savedZones[id])
             faults.push_back(id + ": saved progress went back from " + std::to_string(seen.savedZones[id]) + " to " +
                              std::to_string(distinct) + " zones");
-        seen.savedZones[id] = std::max(seen.savedZones[id], distinct);
+        // After an undo the file may hold one fill fewer, and the next run goes on from there.
+        seen.savedZones[id] = undoing ? distinct : std::max(seen.savedZones[id], distinct);
         saved[id] = std::move(*record);
     }
     CheckCreated(paths, created, progress ? &*progress : nullptr, faults);
@@ -388,7 +395,7 @@ int main(int argc, char** argv) {
 
     Seen seen;
     std::map<Moment, int> kills;
-    int runs = 0, killed = 0, finishes = 0;
+    int runs = 0, killed = 0, finishes = 0, takenBack = 0;
     double openSeconds = 0.5; // learnt from the runs: how long boot and opening take
     double importSeconds = 1; // and how long boot and an import take, learnt the same way
     const auto start = Clock::now();
@@ -408,8 +415,11 @@ int main(int argc, char** argv) {
         if (moment != Moment::Opening && moment != Moment::Importing && Finished(paths, level))
             Repaint(paths, level, seen);
         const CreatedCheck createdBefore{false, moment == Moment::Importing, CreatedPictures(paths)};
+        const int undoEvery = std::bernoulli_distribution(0.5)(random) ? std::uniform_int_distribution<int>(2, 4)(random) : 0;
         const auto began = Clock::now();
-        RunResult r = RunOnce(o, data, level, moment, delay, frames, image.string());
+        RunResult r = RunOnce(o, data, level, moment, delay, frames, image.string(), undoEvery);
+        for (size_t at = r.log.find("[DrawCtrl] took back"); at != std::string::npos; at = r.log.find("[DrawCtrl] took back", at + 1))
+            ++takenBack;
         ++runs;
         // Kills should fall on both sides of the package's move into place: the window grows
         // until some imports finish before their kill.
@@ -426,14 +436,15 @@ int main(int argc, char** argv) {
         }
         CreatedCheck created = createdBefore;
         created.booted = r.sawBoot;
-        auto faults = Check(paths, zones, seen, r.log, created);
+        auto faults = Check(paths, zones, seen, r.log, created, undoEvery > 0 && moment != Moment::Importing);
         if (!r.killed && !(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0)) {
             const size_t tail = std::min<size_t>(r.log.size(), 4000);
             faults.push_back("the app ended by itself with status " + std::to_string(r.status) + ":\n" +
                              r.log.substr(r.log.size() - tail));
         }
         if (!faults.empty()) {
-            std::cout << "run " << runs << " (" << level << ", " << Name(moment) << (r.killed ? ", killed" : ", ended")
+            std::cout << "run " << runs << " (" << level << ", " << Name(moment) << (undoEvery ? ", undoing" : "")
+                      << (r.killed ? ", killed" : ", ended")
                       << " after " << delay << " s):\n";
             for (const auto& f : faults)
                 std::cout << "  " << f << "\n";
@@ -444,8 +455,12 @@ int main(int argc, char** argv) {
     std::cout << "kill run passed: " << runs << " runs, " << killed << " kills (";
     for (const auto& [moment, n] : kills)
         std::cout << Name(moment) << " " << n << " ";
-    std::cout << "), " << finishes << " completions seen, " << CreatedPictures(paths).size() << " pictures imported, " << elapsed()
-              << " s" << std::endl;
+    std::cout << "), " << finishes << " completions seen, " << takenBack << " fills taken back, " << CreatedPictures(paths).size()
+              << " pictures imported, " << elapsed() << " s" << std::endl;
+    if (takenBack == 0 && runs >= 20) {
+        std::cout << "kill run FAILED: no run took a fill back, so undo was never under a kill (seed " << o.seed << ")" << std::endl;
+        return 1;
+    }
     fs::remove_all(work);
     return 0;
 }

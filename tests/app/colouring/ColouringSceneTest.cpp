@@ -22,6 +22,10 @@
 #include "engine/gfx/ImageCodec.h"
 #include "engine/gfx/Screen.h"
 #include "engine/input/Input.h"
+#include "engine/tween/TweenMgr.h"
+#include "engine/platform/Platform.h"
+#include "app/core/DefineUtility.h"
+#include "app/colouring/DrawKeys.h"
 #include "engine/ui/Canvas.h"
 #include "tools/studio/Package.h"
 
@@ -107,6 +111,15 @@ TEST_F(ColouringSceneTest, ATapFillsTheZoneUnderTheFingerAndOnlyWithItsColour) {
     DrawCtrl& c = Open(Row({1, 2, 1}));
     Press(ScreenOfZone(2), 3);
     EXPECT_TRUE(c.drawProg.finishZones.empty());
+    // Another colour's zone: the selected cell shakes and the zone's number flashes.
+    PaletteCellView* cell = c.paletteListView->VisibleCell(c.curPaletteIdx);
+    ASSERT_TRUE(cell);
+    EXPECT_TRUE(Engine::TweenMgr::Get().IsTweening(cell->NudgeTweenId()));
+    EXPECT_TRUE(Engine::TweenMgr::Get().IsTweening(FillSession::FlashId(2)));
+    EXPECT_FALSE(Engine::TweenMgr::Get().IsTweening(FillSession::FlashId(1)));
+    Frames(60);
+    EXPECT_FALSE(Engine::TweenMgr::Get().IsTweening(cell->NudgeTweenId()));
+    EXPECT_FLOAT_EQ(cell->GetTransform().localScale.x, 1.1f);
     Press(ScreenOfZone(3), 3);
     EXPECT_EQ(c.drawProg.finishZones, std::vector<int>{3});
     EXPECT_EQ(ui->progTxt->GetText(), "33%");
@@ -128,23 +141,34 @@ TEST_F(ColouringSceneTest, ALongPressPicksTheColourUnderTheFingerAndBringsItsCel
     EXPECT_TRUE(c.drawProg.finishZones.empty());
 }
 
-TEST_F(ColouringSceneTest, ZoomingInShowsTheZoomButtonAndTheLabelsByZoneSize) {
-    DrawCtrl& c = Open(Row({1, 2}));
+// A zone 100 pixels across and one of 8, on a picture shown whole at the opening zoom.
+TEST_F(ColouringSceneTest, ZoomingInShowsTheZoomButtonAndTheLabelsByTheirSizeOnScreen) {
+    ZoneMapBuilder b(116, 102);
+    b.Rect(1, 1, 101, 101, 1).Centre(1, 51, 51).Rect(104, 1, 111, 8, 2).Centre(2, 107, 4);
+    GeneratedPicture pic = b.Build();
+    for (DrawZone& zone : pic.mark.zones)
+        zone.diameter = zone.uid == 1 ? 100 : 8;
+    TestSupport::AssignPalettes(pic, {{1, 1}, {2, 2}});
+    DrawCtrl& c = Open(pic);
     Frames(2);
+    ASSERT_GT(c.drawMarkData.GetZone(1)->diameter, 60);
+    ASSERT_LT(c.drawMarkData.GetZone(2)->diameter, 12);
     EXPECT_FALSE(ui->zoomObj->ActiveSelf());
-    EXPECT_FALSE(c.numCntr1->ActiveSelf()); // the whole picture: numbers would be specks
-    for (int i = 0; i < 30 && c.mainCamera->orthographicSize >= Utility::DefineUtility::CameraDis3; ++i) {
+    EXPECT_TRUE(c.numDict.at(1)->ActiveSelf()); // readable from the start
+    EXPECT_FALSE(c.numDict.at(2)->ActiveSelf()); // a speck
+    for (int i = 0; i < 40 && c.mainCamera->orthographicSize >= 250; ++i) {
         Engine::Input::Instance().Scroll(1, {540, 1100});
         Frames(1);
     }
     Frames(2);
-    ASSERT_LT(c.mainCamera->orthographicSize, Utility::DefineUtility::CameraDis3);
+    ASSERT_LT(c.mainCamera->orthographicSize, 250);
     EXPECT_TRUE(ui->zoomObj->ActiveSelf());
-    EXPECT_TRUE(c.numCntr1->ActiveSelf() && c.numCntr2->ActiveSelf() && c.numCntr3->ActiveSelf());
+    EXPECT_TRUE(c.numDict.at(1)->ActiveSelf() && c.numDict.at(2)->ActiveSelf());
     ui->OnZoomBtn();
     Frames(30);
     EXPECT_FLOAT_EQ(c.mainCamera->orthographicSize, Utility::DefineUtility::CameraDisFar);
     EXPECT_FALSE(ui->zoomObj->ActiveSelf());
+    EXPECT_FALSE(c.numDict.at(2)->ActiveSelf());
 }
 
 TEST_F(ColouringSceneTest, TheShownProgressStartsFromTheStoredOne) {
@@ -252,4 +276,128 @@ TEST_F(ColouringSceneTest, AFailedSaveWarnsOverThePictureAndAgainInTheLibrary) {
     EXPECT_EQ(runtime->ActiveScene()->Index(), SceneIndex::Library);
     EXPECT_TRUE(GameMgr::Instance()->leaveSaveFailed) << "the library shows it";
     fs::remove(saves);
+}
+
+TEST_F(ColouringSceneTest, EachCellCountsTheZonesItsColourHasLeft) {
+    DrawCtrl& c = Open(Row({1, 2, 1, 1}));
+    PaletteListView& bar = *c.paletteListView;
+    auto left = [&](int index) { return bar.VisibleCell(index)->leftTxt->GetText(); };
+    EXPECT_EQ(left(0), "3");
+    EXPECT_EQ(left(1), "1");
+    Press(ScreenOfZone(1), 3);
+    Frames(2);
+    EXPECT_EQ(left(0), "2");
+    ASSERT_TRUE(c.Undo());
+    Frames(2);
+    EXPECT_EQ(left(0), "3");
+}
+
+// The keys as the window hands them over, read by the screen in its frame.
+TEST_F(ColouringSceneTest, KeysChooseColoursZoomUndoAndOpenTheHelp) {
+    DrawCtrl& c = Open(Row({1, 2, 3}));
+    auto key = [&](Engine::Key k, unsigned mods = 0) {
+        Engine::Input::Instance().KeyDown({k, mods, false});
+        Frames(2);
+    };
+    auto selected = [&] { return c.curPalettes[size_t(c.curPaletteIdx)]; };
+    key(Engine::Key::Digit3);
+    EXPECT_EQ(selected(), 3);
+    key(Engine::Key::Left);
+    EXPECT_EQ(selected(), 2);
+    key(Engine::Key::Digit9); // no ninth colour
+    EXPECT_EQ(selected(), 2);
+    const float far = c.mainCamera->orthographicSize;
+    key(Engine::Key::Plus);
+    EXPECT_LT(c.mainCamera->orthographicSize, far);
+    key(Engine::Key::Minus);
+    EXPECT_FLOAT_EQ(c.mainCamera->orthographicSize, far);
+    Press(ScreenOfZone(2), 3);
+    ASSERT_EQ(c.drawProg.finishZones, std::vector<int>{2});
+    ASSERT_TRUE(RunUntil([&] { return c.TouchEnabled(); }));
+    key(Engine::Key::Z, Engine::KeyMod::Ctrl);
+    EXPECT_TRUE(c.drawProg.finishZones.empty());
+    key(Engine::Key::Z, Engine::KeyMod::Ctrl | Engine::KeyMod::Shift);
+    EXPECT_EQ(c.drawProg.finishZones, std::vector<int>{2});
+    ASSERT_TRUE(RunUntil([&] { return c.TouchEnabled(); }));
+    key(Engine::Key::Question);
+    ASSERT_TRUE(ui->HelpShown());
+    key(Engine::Key::Digit1); // covered by the help: nothing
+    EXPECT_NE(selected(), 1);
+    Engine::Input::Instance().Back();
+    Frames(2);
+    EXPECT_FALSE(ui->HelpShown());
+    EXPECT_FALSE(ui->quitPanel->ActiveSelf()); // Escape closed the help, not the picture
+}
+
+TEST(DrawKeysTest, TheKeyboardMap) {
+    using Engine::Key;
+    namespace M = Engine::KeyMod;
+    struct Case {
+        Key key;
+        unsigned mods;
+        DrawKeyAction action;
+    };
+    const Case cases[] = {
+        {Key::Digit1, 0, {DrawCommand::Colour, 0, {}}},
+        {Key::Digit9, 0, {DrawCommand::Colour, 8, {}}},
+        {Key::Digit0, 0, {DrawCommand::Colour, 9, {}}},
+        {Key::Digit1, M::Ctrl, {}},
+        {Key::Left, 0, {DrawCommand::PreviousColour, -1, {}}},
+        {Key::Right, 0, {DrawCommand::NextColour, -1, {}}},
+        {Key::Left, M::Shift, {DrawCommand::Pan, -1, {-1, 0}}},
+        {Key::Up, M::Alt, {DrawCommand::Pan, -1, {0, 1}}},
+        {Key::W, 0, {DrawCommand::Pan, -1, {0, 1}}},
+        {Key::S, 0, {DrawCommand::Pan, -1, {0, -1}}},
+        {Key::D, 0, {DrawCommand::Pan, -1, {1, 0}}},
+        {Key::Plus, 0, {DrawCommand::ZoomIn, -1, {}}},
+        {Key::Minus, 0, {DrawCommand::ZoomOut, -1, {}}},
+        {Key::Z, M::Ctrl, {DrawCommand::Undo, -1, {}}},
+        {Key::Z, M::Ctrl | M::Shift, {DrawCommand::Redo, -1, {}}},
+        {Key::Y, M::Ctrl, {DrawCommand::Redo, -1, {}}},
+        {Key::Z, 0, {}},
+        {Key::F, 0, {DrawCommand::Find, -1, {}}},
+        {Key::Question, 0, {DrawCommand::Help, -1, {}}},
+        {Key::F11, 0, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(int(k.key));
+        SCOPED_TRACE(k.mods);
+        EXPECT_EQ(MapDrawKey({k.key, k.mods, false}), k.action);
+    }
+}
+
+TEST_F(ColouringSceneTest, TheCoachMarksShowOnceOnTheFirstPictureAndCanBeSkipped) {
+    auto& prefs = Engine::Platform::Prefs();
+    struct Case {
+        bool firstPicture;
+        bool skip; // else Next through all three
+    };
+    for (Case k : {Case{true, false}, Case{true, true}, Case{false, false}}) {
+        SCOPED_TRACE(k.firstPicture);
+        SCOPED_TRACE(k.skip);
+        prefs.DeleteKey(Utility::DefineUtility::CoachMarksKey);
+        GameMgr::Instance()->firstEnterLevel = k.firstPicture;
+        Open(Row({1, 2}));
+        if (!k.firstPicture) {
+            EXPECT_EQ(ui->CoachStep(), -1); // a player from before the marks
+            EXPECT_FALSE(ui->coachPanel->ActiveSelf());
+            continue;
+        }
+        ASSERT_EQ(ui->CoachStep(), 0);
+        EXPECT_TRUE(ui->coachPanel->ActiveSelf());
+        if (k.skip) {
+            ui->EndCoach();
+        } else {
+            for (int step = 1; step < DrawUICtrl::CoachSteps; ++step) {
+                ui->OnCoachNext();
+                EXPECT_EQ(ui->CoachStep(), step);
+            }
+            ui->OnCoachNext();
+        }
+        EXPECT_EQ(ui->CoachStep(), -1);
+        EXPECT_FALSE(ui->coachPanel->ActiveSelf());
+        GameMgr::Instance()->firstEnterLevel = true; // even so: they were seen
+        Open(Row({1, 2}));
+        EXPECT_EQ(ui->CoachStep(), -1);
+    }
 }

@@ -767,3 +767,164 @@ TEST_F(DrawCtrlTest, TheEffectBoxIsRelativeToItsCorner) {
     EXPECT_EQ(points, (std::vector<Point>{{0, 0}, {2, 5}}));
     EXPECT_EQ(DrawCtrl::TransPtToMin({15, 30}, {10, 20}), (std::pair<int, int>{5, 10}));
 }
+
+namespace {
+
+// The board byte of a zone's seed pixel: 0 filled, 100 highlighted, 255 plain.
+int BoardAlpha(DrawCtrl& c, int uid) {
+    auto [x, y] = c.drawMarkData.GetZonePoint(uid, c.texHeight);
+    return c.drawEngine->rawDrawBuffer[size_t(x + y * c.texWidth) * 4];
+}
+
+} // namespace
+
+// Colour 1 has zones 1, 3 and 4: filling all three takes it off the bar. Each undo must put
+// back the zone, its label, its colour's cell and the progress, and save that at once.
+TEST_F(DrawCtrlTest, UndoTakesBackTheLastFillsOneByOneAndRedoDoesThemAgain) {
+    struct Case {
+        int undos;
+        std::vector<int> left; // filled after the undos
+        std::vector<int> bar;  // the colours on the bar
+        int percent;           // the player's progress
+    };
+    for (const Case& k : {Case{1, {1, 3}, {1, 2}, 50}, Case{2, {1}, {1, 2}, 25}, Case{3, {}, {1, 2}, 1}}) {
+        SCOPED_TRACE(k.undos);
+        runtime->LoadScene(0);
+        Frames(1);
+        fs::remove_all(Cache());
+        fs::remove(GameMgr::Instance()->GameSaveDir() + DrawProgress::FileName(Id));
+        Place(Strip({1, 2, 1, 1}), Source::Cache);
+        DrawCtrl& c = Open();
+        ASSERT_TRUE(c.isInited);
+        for (int uid : {1, 3, 4})
+            ASSERT_TRUE(Fill(uid));
+        ASSERT_TRUE(RunUntil([&] { return c.TouchEnabled(); }));
+        ASSERT_EQ(c.curPalettes, std::vector<int>{2});
+        for (int i = 0; i < k.undos; ++i)
+            ASSERT_TRUE(c.Undo());
+        EXPECT_EQ(c.drawProg.finishZones, k.left);
+        EXPECT_EQ(c.curPalettes, k.bar);
+        EXPECT_EQ(PlayerMgr::Instance()->GetProgress(Id), k.percent);
+        EXPECT_EQ(DrawProgress::Load(Id).finishZones, k.left); // saved as shown
+        for (int uid : {1, 3, 4}) {
+            const bool filled = std::ranges::count(k.left, uid) > 0;
+            EXPECT_EQ(c.numDict.count(uid), filled ? 0u : 1u) << uid;
+            EXPECT_EQ(BoardAlpha(c, uid) == 0, filled) << uid;
+        }
+        for (int i = 0; i < k.undos; ++i)
+            ASSERT_TRUE(c.Redo());
+        EXPECT_FALSE(c.Redo());
+        EXPECT_EQ(c.drawProg.finishZones.size(), 3u);
+        ASSERT_TRUE(RunUntil([&] { return c.TouchEnabled(); }));
+        EXPECT_EQ(c.curPalettes, std::vector<int>{2});
+        EXPECT_EQ(c.numDict.count(4), 0u);
+    }
+}
+
+TEST_F(DrawCtrlTest, UndoReachesBackTwentyFillsAndANewFillEndsTheRedo) {
+    Place(Grid(10, 6, 2), Source::Cache);
+    DrawCtrl& c = Open();
+    ASSERT_TRUE(c.isInited);
+    const std::vector<int> zones = *c.drawMarkData.GetPaletteZones(c.curPalettes[size_t(c.curPaletteIdx)]);
+    ASSERT_GT(zones.size(), 22u);
+    for (size_t i = 0; i < 22; ++i)
+        ASSERT_TRUE(Fill(zones[i]));
+    for (int i = 0; i < 21; ++i)
+        ASSERT_TRUE(c.Undo());
+    EXPECT_EQ(c.drawProg.finishZones, std::vector<int>{zones[0]});
+    ASSERT_TRUE(Fill(zones[5]));
+    EXPECT_FALSE(c.Redo());
+    ASSERT_TRUE(c.Undo());
+    EXPECT_EQ(c.drawProg.finishZones, std::vector<int>{zones[0]});
+    // The fill tool's fills go back as one step.
+    c.DoFill();
+    ASSERT_TRUE(RunUntil([&] { return c.TouchEnabled(); }));
+    ASSERT_TRUE(c.Undo());
+    EXPECT_EQ(c.drawProg.finishZones, std::vector<int>{zones[0]});
+}
+
+// Once complete the picture stays finished: nothing to take back through the finish, the
+// end panel or the replay.
+TEST_F(DrawCtrlTest, UndoAfterTheFinishChangesNothing) {
+    Place(Strip({1, 2}), Source::Cache);
+    DrawCtrl& c = Open();
+    ASSERT_TRUE(c.isInited);
+    ASSERT_TRUE(Fill(1));
+    Select(2);
+    ASSERT_TRUE(Fill(2));
+    ASSERT_TRUE(c.IsFinishing());
+    EXPECT_FALSE(c.Undo());
+    ASSERT_TRUE(RunUntil([&] { return c.IsReplaying(); }, 30));
+    EXPECT_FALSE(c.Undo());
+    c.curPaletteIdx = 0;
+    EXPECT_FALSE(c.Redo());
+    EXPECT_EQ(c.drawProg.finishZones.size(), 2u);
+    EXPECT_EQ(DrawProgress::Load(Id).finishZones.size(), 2u);
+    EXPECT_EQ(PlayerMgr::Instance()->GetState(Id), Module::LevelState::Finished);
+}
+
+// A kill straight after an undo: what reopens is what was on screen, and the archive never
+// claims more than the progress file holds.
+TEST_F(DrawCtrlTest, AnUndoIsWhatReopensAfterAKill) {
+    Place(Strip({1, 1, 1, 2}), Source::Cache);
+    DrawCtrl& c = Open();
+    ASSERT_TRUE(c.isInited);
+    for (int uid : {1, 2, 3})
+        ASSERT_TRUE(Fill(uid));
+    ASSERT_TRUE(RunUntil([&] { return c.TouchEnabled(); }));
+    ASSERT_TRUE(c.SaveDrawProgress());
+    ASSERT_TRUE(c.Undo());
+    ASSERT_TRUE(c.Undo());
+    EXPECT_EQ(DrawProgress::Load(Id).finishZones, std::vector<int>{1});
+    PlayerMgr::Instance()->LoadAllArchive(); // what a new process reads
+    EXPECT_EQ(PlayerMgr::Instance()->GetProgress(Id), 25);
+    runtime->LoadScene(0);
+    Frames(1);
+    DrawCtrl& again = Open();
+    ASSERT_TRUE(again.isInited);
+    EXPECT_EQ(again.drawProg.finishZones, std::vector<int>{1});
+    EXPECT_EQ(again.numDict.count(2), 1u);
+    EXPECT_EQ(again.curPalettes, (std::vector<int>{1, 2}));
+}
+
+// Colour 1 in zones 1, 3, 5 and 7 of a row: the find flies to the one nearest the view's
+// centre, and once that is filled to the next nearest.
+TEST_F(DrawCtrlTest, FindFliesToTheNearestUnfilledZoneOfTheColour) {
+    Place(Strip({1, 2, 1, 2, 1, 2, 1}), Source::Cache);
+    DrawCtrl& c = Open();
+    ASSERT_TRUE(c.isInited);
+    auto labelX = [&](int uid) { return c.numDict.at(uid)->GetTransform().Position().x; };
+    auto cameraAt = [&](float x) {
+        Engine::Vec3 p = c.mainCamera->GetNode().GetTransform().Position();
+        c.mainCamera->GetNode().GetTransform().SetPosition({x, p.y, p.z});
+    };
+    const float five = labelX(5), seven = labelX(7);
+    cameraAt(five + 1);
+    c.DoHint();
+    Frames(40);
+    EXPECT_FLOAT_EQ(c.mainCamera->GetNode().GetTransform().Position().x, five);
+    ASSERT_TRUE(Fill(5));
+    cameraAt(five + 0.4f * (seven - five)); // nearer 5, filled now, than 7
+    c.DoHint();
+    Frames(40);
+    EXPECT_FLOAT_EQ(c.mainCamera->GetNode().GetTransform().Position().x, seven);
+}
+
+TEST_F(DrawCtrlTest, TheLastFewZonesOfTheSelectedColourPulse) {
+    std::vector<int> palettes(7, 1);
+    palettes.push_back(2);
+    Place(Strip(palettes), Source::Cache);
+    DrawCtrl& c = Open();
+    ASSERT_TRUE(c.isInited);
+    EXPECT_TRUE(c.PulsingZones().empty()); // seven left
+    ASSERT_TRUE(Fill(1));
+    EXPECT_TRUE(c.PulsingZones().empty());
+    ASSERT_TRUE(Fill(2));
+    EXPECT_EQ(c.PulsingZones(), (std::vector<int>{3, 4, 5, 6, 7}));
+    ASSERT_TRUE(Fill(4));
+    EXPECT_EQ(c.PulsingZones(), (std::vector<int>{3, 5, 6, 7}));
+    ASSERT_TRUE(c.Undo());
+    EXPECT_EQ(c.PulsingZones(), (std::vector<int>{3, 4, 5, 6, 7}));
+    Select(2); // one left, of the colour now selected
+    EXPECT_EQ(c.PulsingZones(), std::vector<int>{8});
+}
