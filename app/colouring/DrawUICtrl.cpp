@@ -9,6 +9,8 @@
 #include "app/data/BackgroundReturn.h"
 #include "app/data/PlayerMgr.h"
 #include "app/ui/BackKey.h"
+#include "app/ui/MessageDialogs.h"
+#include "app/ui/ObjectMgr.h"
 #include "app/widgets/AnimatedWidgets.h"
 #include "app/widgets/RectExtension.h"
 #include "engine/assets/Template.h"
@@ -16,6 +18,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/platform/Platform.h"
 #include "engine/ui/BoxCollider2D.h"
+#include "engine/tween/TweenMgr.h"
 #include "engine/ui/RectTransform.h"
 
 #include <memory>
@@ -45,6 +48,11 @@ void SetInteractable(const Engine::Ref<Engine::Button>& button, bool value) {
 }
 
 Engine::RectTransform* RectOf(const Engine::Ref<Engine::Node>& node) {
+    return node ? Engine::RectTransform::Of(*node) : nullptr;
+}
+
+Engine::RectTransform* RectAt(const Engine::Node& root, const char* path) {
+    Engine::Node* node = root.Find(path);
     return node ? Engine::RectTransform::Of(*node) : nullptr;
 }
 
@@ -94,6 +102,7 @@ void DrawUICtrl::Awake() {
     WireButton("EndPanel/Sheet/Actions/ReplayBtn/Face", &DrawUICtrl::OnPlayBtn);
     disBtn = WireButton("DisBtn", &DrawUICtrl::OnDisBtn);
     WireButton("EndPanel/Sheet/ContinueBtn", &DrawUICtrl::OnContinueBtn);
+    WireButton("EndPanel/Sheet/Handle", &DrawUICtrl::ToggleSheet);
     WireButton("QuitPanel/Card/CancelBtn", &DrawUICtrl::OnQuitCancel);
     WireButton("QuitPanel/Card/ConfirmBtn", &DrawUICtrl::OnQuitConfirm);
     WireButton("PausePanel", &DrawUICtrl::OnPauseBtn);
@@ -269,10 +278,26 @@ void DrawUICtrl::OnPlayBtn() {
 }
 
 void DrawUICtrl::AutoPaint() {
+    Module::ObjectMgr* ui = Module::ObjectMgr::Instance();
+    if (!ui)
+        return StartAutoPaint();
+    Engine::Ref<DrawUICtrl> self(this);
+    if (auto* confirm = ui->ShowConfirmDialog(&GetNode(), "AUTO_PAINT", "AUTO_PAINT_WARNING", [self] {
+            if (DrawUICtrl* screen = self.Get())
+                screen->StartAutoPaint();
+        }))
+        confirm->SetButtons("AUTO_PAINT_START", "CANCEL");
+}
+
+void DrawUICtrl::StartAutoPaint() {
     if (drawCtrl)
         drawCtrl->StartAutoPaint();
     SetInteractable(autoBtn, false);
 }
+
+void DrawUICtrl::AutoPaintEnded() { SetInteractable(autoBtn, true); }
+
+bool DrawUICtrl::PanelShown() const { return IsShown(quitPanel) || IsShown(pausePanel); }
 
 void DrawUICtrl::Leave() {
     if (leaving)
@@ -384,6 +409,47 @@ Engine::Task<> DrawUICtrl::SaveSequence() {
     });
     while (!*done)
         co_await Engine::NextFrame();
+}
+
+void DrawUICtrl::PictureBand(Engine::Vec2& screen, float& top, float& bottom) const {
+    top = bottom = 0;
+    if (auto* root = Engine::RectTransform::Of(GetNode()))
+        screen = root->Size();
+    if (IsShown(endPanel)) {
+        // The top bar has gone with the play panel; the sheet's top is the band's floor.
+        if (Engine::RectTransform* bar = RectAt(GetNode(), "PlayPanel/TopBar"))
+            top = -bar->anchoredPosition.y;
+        if (Engine::RectTransform* sheet = RectAt(GetNode(), "EndPanel/Sheet"))
+            bottom = sheet->OffsetMax().y;
+        return;
+    }
+    if (Engine::RectTransform* bar = RectAt(GetNode(), "PlayPanel/TopBar"))
+        top = -bar->OffsetMin().y;
+    if (Engine::RectTransform* area = RectOf(touchArea))
+        bottom = area->OffsetMin().y;
+}
+
+void DrawUICtrl::ToggleSheet() {
+    Engine::RectTransform* sheet = RectAt(GetNode(), "EndPanel/Sheet");
+    Engine::RectTransform* title = RectAt(GetNode(), "EndPanel/Sheet/Title");
+    if (!sheet || !title)
+        return;
+    if (!sheetCollapsed)
+        sheetOpenY = sheet->anchoredPosition.y;
+    sheetCollapsed = !sheetCollapsed;
+    // Collapsed, the sheet shows its grabber and title where the palette bar was.
+    const float shown = -title->OffsetMin().y + 40;
+    const float y = sheetCollapsed ? shown - sheet->sizeDelta.y : sheetOpenY;
+    Engine::Ref<Engine::Node> node(GetNode().Find("EndPanel/Sheet"));
+    auto rect = [node] { return node ? Engine::RectTransform::Of(*node) : nullptr; };
+    Engine::TweenMgr::Get().To<float>(node.Get(), [rect] { return rect() ? rect()->anchoredPosition.y : 0.0f; },
+                                      [rect](float v) {
+                                          if (auto* r = rect())
+                                              r->anchoredPosition.y = v;
+                                      },
+                                      y, 0.25f);
+    if (drawCtrl)
+        drawCtrl->ShowWholePicture(0.25f);
 }
 
 bool DrawUICtrl::InTouchArea(Engine::Vec2 screen) const {

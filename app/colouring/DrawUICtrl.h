@@ -74,7 +74,13 @@ public:
     void OnFillBtn();
     void OnZoomBtn();
     void OnPlayBtn();
+    // The auto button: asks, then colours the picture by itself until a tap stops it.
     void AutoPaint();
+    // The same without asking (asked for at start).
+    void StartAutoPaint();
+    void AutoPaintEnded();
+    // The quit or pause panel is over the picture.
+    bool PanelShown() const;
     void OnQuitConfirm();
     void OnQuit();
     void OnQuitCancel();
@@ -89,6 +95,12 @@ public:
 
     // Whether a screen point lies in the touch area, where touches belong to the picture.
     bool InTouchArea(Engine::Vec2 screen) const;
+    // The screen's size and the heights its top and bottom bars (or the open end sheet) cover,
+    // in the screen's own units; zeros for a part the screen does not have.
+    void PictureBand(Engine::Vec2& screen, float& top, float& bottom) const;
+    // The end sheet down to its title, or up again; the picture refits to the room it leaves.
+    void ToggleSheet();
+    bool SheetCollapsed() const { return sheetCollapsed; }
 
 private:
     void Leave();
@@ -102,6 +114,8 @@ private:
     bool inited = false;
     bool leaving = false;
     bool quitClosedByPause = false;
+    bool sheetCollapsed = false;
+    float sheetOpenY = 0;
 };
 
 } // namespace Brimora::GamePlay

@@ -132,18 +132,20 @@ TEST_F(ColouringSceneTest, ZoomingInShowsTheZoomButtonAndTheLabelsByZoneSize) {
     DrawCtrl& c = Open(Row({1, 2}));
     Frames(2);
     EXPECT_FALSE(ui->zoomObj->ActiveSelf());
-    EXPECT_FALSE(c.numCntr1->ActiveSelf()); // the whole picture: numbers would be specks
-    for (int i = 0; i < 30 && c.mainCamera->orthographicSize >= Utility::DefineUtility::CameraDis3; ++i) {
+    // The whole picture: the largest numbers show only once they are more than specks.
+    EXPECT_EQ(c.numCntr1->ActiveSelf(), c.FarSize() < Utility::DefineUtility::CameraDis1);
+    const float close = std::min(Utility::DefineUtility::CameraDis3, c.FarSize() / 2);
+    for (int i = 0; i < 30 && c.mainCamera->orthographicSize >= close; ++i) {
         Engine::Input::Instance().Scroll(1, {540, 1100});
         Frames(1);
     }
     Frames(2);
-    ASSERT_LT(c.mainCamera->orthographicSize, Utility::DefineUtility::CameraDis3);
+    ASSERT_LT(c.mainCamera->orthographicSize, close);
     EXPECT_TRUE(ui->zoomObj->ActiveSelf());
     EXPECT_TRUE(c.numCntr1->ActiveSelf() && c.numCntr2->ActiveSelf() && c.numCntr3->ActiveSelf());
     ui->OnZoomBtn();
     Frames(30);
-    EXPECT_FLOAT_EQ(c.mainCamera->orthographicSize, Utility::DefineUtility::CameraDisFar);
+    EXPECT_FLOAT_EQ(c.mainCamera->orthographicSize, c.FarSize());
     EXPECT_FALSE(ui->zoomObj->ActiveSelf());
 }
 
@@ -252,4 +254,39 @@ TEST_F(ColouringSceneTest, AFailedSaveWarnsOverThePictureAndAgainInTheLibrary) {
     EXPECT_EQ(runtime->ActiveScene()->Index(), SceneIndex::Library);
     EXPECT_TRUE(GameMgr::Instance()->leaveSaveFailed) << "the library shows it";
     fs::remove(saves);
+}
+
+// The auto button asks first; once going, a dialog over the picture holds it and a tap
+// anywhere stops it for good, with the button and touch given back.
+TEST_F(ColouringSceneTest, TheWandAsksPausesUnderADialogAndStopsOnATap) {
+    DrawCtrl& c = Open(Row({1, 1, 1, 1, 1, 1, 1, 1}));
+    auto filled = [&] { return c.drawProg.finishZones.size(); };
+    ui->AutoPaint();
+    Frames(2);
+    auto* confirm = ui->GetNode().GetComponentInChildren<UI::UIConfirmDialogCtrl>();
+    ASSERT_NE(confirm, nullptr);
+    Frames(60, 1.0 / 30);
+    EXPECT_FALSE(c.IsAutoPainting());
+    EXPECT_EQ(filled(), 0u) << "nothing is coloured before the answer";
+    confirm->OnConfirmBtn();
+    Frames(18, 1.0 / 30);
+    ASSERT_TRUE(c.IsAutoPainting());
+    ASSERT_GT(filled(), 0u);
+
+    ui->OpenQuitPanel();
+    const size_t underDialog = filled();
+    Frames(60, 1.0 / 30);
+    EXPECT_EQ(filled(), underDialog) << "the wand holds while a dialog is open";
+    ui->OnQuitCancel();
+    Frames(6, 1.0 / 30);
+    ASSERT_GT(filled(), underDialog);
+
+    Press({540, 1750}, 1);
+    const size_t stopped = filled();
+    Frames(60, 1.0 / 30);
+    EXPECT_FALSE(c.IsAutoPainting());
+    EXPECT_EQ(filled(), stopped);
+    EXPECT_LT(stopped, 8u);
+    EXPECT_TRUE(c.TouchEnabled());
+    EXPECT_TRUE(ui->autoBtn->interactable);
 }
