@@ -11,6 +11,7 @@
 #include "app/ui/BackKey.h"
 #include "app/ui/MessageDialogs.h"
 #include "app/ui/ObjectMgr.h"
+#include "app/ui/PaintingShare.h"
 #include "app/widgets/AnimatedWidgets.h"
 #include "app/widgets/RectExtension.h"
 #include "engine/assets/Template.h"
@@ -355,20 +356,10 @@ void DrawUICtrl::OnDisBtn() {
 void DrawUICtrl::OnShareBtn() { StartCoroutine(ShareSequence()); }
 
 Engine::Task<> DrawUICtrl::ShareSequence() {
-    Module::PlayerMgr* player = Module::PlayerMgr::Instance();
-    if (!player)
-        co_return;
-    player->triggerPause = false;
+    if (Module::PlayerMgr* player = Module::PlayerMgr::Instance())
+        player->triggerPause = false;
     SetInteractable(shareBtn, false);
-    co_await Engine::NextFrame();
-    auto done = std::make_shared<bool>(false);
-    player->LoadColorCoroutine(level, [done](const std::string& path) {
-        *done = true;
-        if (!path.empty())
-            Engine::Platform::Share().ShareImage(path, "", "");
-    });
-    while (!*done)
-        co_await Engine::NextFrame();
+    co_await UI::SharePainting(level);
     SetInteractable(shareBtn, true);
 }
 
@@ -381,34 +372,11 @@ void DrawUICtrl::OnSaveBtn() {
 }
 
 Engine::Task<> DrawUICtrl::SaveSequence() {
-    Module::PlayerMgr* player = Module::PlayerMgr::Instance();
-    if (!player)
-        co_return;
     SetInteractable(saveBtn, false);
-    co_await Engine::NextFrame();
-    auto done = std::make_shared<bool>(false);
-    Engine::Ref<DrawUICtrl> self(this);
-    const std::string fileName = level + ".jpg";
-    player->LoadColorCoroutine(level, [done, self, fileName](const std::string& path) {
-        *done = true;
-        DrawUICtrl* ui = self.Get();
-        if (!ui)
-            return;
-        if (path.empty()) {
-            SetInteractable(ui->saveBtn, true);
-            return;
-        }
-        const std::string album = Engine::Platform::Device().ProductName();
-        if (!Engine::Platform::GetGallery().SaveImage(path, album, fileName)) {
-            Engine::Log::Warning("DrawUICtrl", "the gallery did not take " + fileName);
-            SetInteractable(ui->saveBtn, true);
-            return;
-        }
-        // The button stays off: one save per end panel.
-        PostToast(ui, "SAVED_DESC");
-    });
-    while (!*done)
-        co_await Engine::NextFrame();
+    // The button stays off after a save: one save per end panel.
+    const bool saved = co_await UI::SavePainting(level);
+    if (!saved)
+        SetInteractable(saveBtn, true);
 }
 
 void DrawUICtrl::PictureBand(Engine::Vec2& screen, float& top, float& bottom) const {

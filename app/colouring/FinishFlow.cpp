@@ -152,10 +152,11 @@ Engine::Task<> FinishFlow::AutoPaintSequence() {
             Engine::Vec3 world = it->second->GetTransform().Position();
             Engine::Vec2 press = ctrl.mainCamera ? ctrl.mainCamera->WorldToScreenPoint(world) : Engine::Vec2{world.x, world.y};
             session.DrawColor(x, y, press);
-            if (phase != SessionPhase::AutoPainting || !co_await AutoPaintWait(0.1f)) {
-                going = false;
+            going = phase == SessionPhase::AutoPainting;
+            if (going)
+                going = co_await AutoPaintWait(0.1f);
+            if (!going)
                 break;
-            }
         }
     }
     // The last fill began the finish, which has the phase now.

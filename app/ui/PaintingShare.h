@@ -1,0 +1,14 @@
+#pragma once
+
+#include "engine/core/Task.h"
+
+#include <string>
+
+namespace Brimora::UI {
+
+// Save and Share of a picture hand on the player's painting as it stands, at full size, and
+// say in a toast how it went: where the file went, or that it failed.
+Engine::Task<bool> SavePainting(std::string id);
+Engine::Task<bool> SharePainting(std::string id);
+
+} // namespace Brimora::UI
