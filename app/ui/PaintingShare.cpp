@@ -13,12 +13,12 @@ namespace {
 
 constexpr float ToastSeconds = 3;
 
-void Toast(const std::string& text) {
+} // namespace
+
+void ShowToast(const std::string& text) {
     if (auto* bus = Module::EventMgr::Instance())
         bus->PostMessage(Module::Msg::FloatMessage, nullptr, Module::TwoEventArgs(text, ToastSeconds));
 }
-
-} // namespace
 
 Engine::Task<bool> SavePainting(std::string id) {
     const std::string path = co_await Utility::ExportPainting(id, Module::GameMgr::Instance()->ThumbnailCacheDir());
@@ -26,10 +26,10 @@ Engine::Task<bool> SavePainting(std::string id) {
     Engine::Gallery& gallery = Engine::Platform::GetGallery();
     if (path.empty() || !gallery.SaveImage(path, album, id + ".jpg")) {
         Engine::Log::Warning("PaintingShare", "the painting of " + id + " was not saved");
-        Toast(Module::StringExtension::ToLocale("SAVE_FAILED"));
+        ShowToast(Module::StringExtension::ToLocale("SAVE_FAILED"));
         co_return false;
     }
-    Toast(Module::StringExtension::ToLocale("SAVED_TO", {gallery.Where(album)}));
+    ShowToast(Module::StringExtension::ToLocale("SAVED_TO", {gallery.Where(album)}));
     co_return true;
 }
 
@@ -37,7 +37,7 @@ Engine::Task<bool> SharePainting(std::string id) {
     const std::string path = co_await Utility::ExportPainting(id, Module::GameMgr::Instance()->ThumbnailCacheDir());
     if (path.empty() || !Engine::Platform::Share().ShareImage(path, "", "")) {
         Engine::Log::Warning("PaintingShare", "the painting of " + id + " could not be shared");
-        Toast(Module::StringExtension::ToLocale("SHARE_FAILED"));
+        ShowToast(Module::StringExtension::ToLocale("SHARE_FAILED"));
         co_return false;
     }
     co_return true;

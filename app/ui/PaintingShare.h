@@ -11,4 +11,7 @@ namespace Brimora::UI {
 Engine::Task<bool> SavePainting(std::string id);
 Engine::Task<bool> SharePainting(std::string id);
 
+// A toast of the given text, as these and the links that fail show theirs.
+void ShowToast(const std::string& text);
+
 } // namespace Brimora::UI
