@@ -26,7 +26,7 @@
 #include "app/core/Scenes.h"
 #include "app/data/PlayerMgr.h"
 #include "app/images/ImageMgr.h"
-#include "app/library/GalleryCell.h"
+#include "app/library/PictureCell.h"
 #include "app/library/GalleryPanel.h"
 #include "app/library/HomePanel.h"
 #include "app/library/LevelListDialog.h"
@@ -207,7 +207,7 @@ struct LibraryWorld {
         player->GenerateAvailableLevels(latest);
         player->dateArchive.Set(latest.cid, clock.LocalNow());
         player->categoryConfig = cc;
-        player->topConfig = Module::TopConfig{{{"top_flowers", 2, "cat1"}, {"top_ocean", 2, "cat2"}}};
+        player->topConfig = Module::TopConfig{{{"top_birds", 2, "cat1"}, {"top_ocean", 2, "cat2"}}};
         player->promoteConfig = Module::PromoteConfig{{{"cat1", 1}, {"cat2", 1}, {"cat3", 1}, {"cat4", 0}}};
         GameMgr::Instance()->InitOffsetData(player->CategoryCount());
     }
@@ -345,7 +345,7 @@ bool GalleryComplete(LibraryWorld& world, int category, float offset) {
 
 bool ThumbnailsIn(Engine::RecycledScroller& grid) {
     for (int r = grid.StartDataIndex(); r >= 0 && r <= grid.EndDataIndex(); ++r)
-        if (auto* row = dynamic_cast<Album::GalleryRowView*>(grid.GetCellViewAtDataIndex(r)))
+        if (auto* row = dynamic_cast<Album::PictureRow*>(grid.GetCellViewAtDataIndex(r)))
             for (size_t i = 0; i < row->cells.size(); ++i)
                 if (row->levels[i] && !row->cells[i]->Loaded())
                     return false;

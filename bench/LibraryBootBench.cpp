@@ -93,8 +93,8 @@ struct LibraryWorld {
         shipped.push_back({"ka.json", ka});
         shipped.push_back({"ga.json", R"({"nc":[{"h":9,"m":0,"t":"T","b":"B"}]})"});
         shipped.push_back({"da.json", R"({"sd":"01/01/2024","data":[{"n":"p1"},{"n":"p2"}]})"});
-        shipped.push_back({"pa.json", R"({"data":[{"n":"mandala","t":1},{"n":"garden","t":1},{"n":"glass","t":1},{"n":"animals","t":0}]})"});
-        shipped.push_back({"ta.json", R"({"data":[{"n":"top_flowers","t":2,"p":"cat1"},{"n":"top_ocean","t":2,"p":"cat2"}]})"});
+        shipped.push_back({"pa.json", R"({"data":[{"n":"mandala","t":1},{"n":"flowers","t":1},{"n":"vehicles","t":1},{"n":"animals","t":0}]})"});
+        shipped.push_back({"ta.json", R"({"data":[{"n":"top_birds","t":2,"p":"cat1"},{"n":"top_ocean","t":2,"p":"cat2"}]})"});
         fs::create_directories(root / "assets");
         Engine::Zip::Write((root / "assets/kon.assetbundle").string(), shipped);
         for (const char* archive : {"pure.assetbundle", "roke.assetbundle"})

@@ -11,7 +11,7 @@ packages=(
   libfreetype-dev libharfbuzz-dev fonts-inter fonts-dejavu-core fonts-wqy-microhei
   libcurl4-openssl-dev nettle-dev libzip-dev zlib1g-dev nlohmann-json3-dev
   libturbojpeg0-dev libjpeg62-turbo-dev libpng-dev libwebp-dev
-  libopencv-imgproc-dev librsvg2-dev
+  libopencv-imgproc-dev librsvg2-dev openclipart-svg
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth nginx wrk python3 zip unzip openssl
   slurm-wlm munge

@@ -83,8 +83,8 @@ time.sleep(300)')
     "$exe" --data-dir "$work/data" --level an01 --timelapse "$work/an01.webp" 2>"$work/log2" || { cat "$work/log2"; exit 1; }
     [ "$(head -c 4 "$work/an01.webp")" = RIFF ] && [ "$(head -c 16 "$work/an01.webp" | tail -c 8)" = WEBPVP8X ] &&
       grep -qa ANIM "$work/an01.webp" || { echo "the time-lapse is not an animated WebP"; exit 1; }
-    "$exe" --data-dir "$work/data" --level fl01 --timelapse "$work/fl01.webp" 2>"$work/log3"
-    [ $? -eq 1 ] && [ ! -e "$work/fl01.webp" ] && grep -q "fl01 is not finished" "$work/log3" ||
+    "$exe" --data-dir "$work/data" --level pl01 --timelapse "$work/pl01.webp" 2>"$work/log3"
+    [ $? -eq 1 ] && [ ! -e "$work/pl01.webp" ] && grep -q "pl01 is not finished" "$work/log3" ||
       { cat "$work/log3"; echo "an unfinished picture must give no video and say why"; exit 1; }
     ;;
   cli)

@@ -58,6 +58,12 @@ Engine::Result<DeploymentSettings> FromFile(const Engine::SettingsFile& file) {
             return Engine::Error{file.Path() + ": setting \"" + f.key + "\" must be " + f.rule};
         s.*f.member = *value;
     }
+    if (file.Has("CreditsUrl")) {
+        auto credits = file.Get("CreditsUrl");
+        if (!credits || !IsAbsoluteUrl(*credits))
+            return Engine::Error{file.Path() + ": setting \"CreditsUrl\" must be an absolute URL"};
+        s.CreditsUrl = *credits;
+    }
     struct Fallbacks {
         const char* key;
         std::vector<std::string> DeploymentSettings::*member;

@@ -17,6 +17,7 @@ struct DeploymentSettings {
     std::string CfgUrl;       // configuration server, no trailing "/"
     std::string PrivacyUrl;
     std::string TermUrl;
+    std::string CreditsUrl;   // optional: the pictures' credits page
     std::string InnerPw;      // 20 letters and digits
     std::string OutterPw;     // 16 letters and digits
     std::string RecordKey;
@@ -99,6 +100,7 @@ public:
     static const std::string& CfgUrl() { return Settings().CfgUrl; }
     static const std::string& PrivacyUrl() { return Settings().PrivacyUrl; }
     static const std::string& TermUrl() { return Settings().TermUrl; }
+    static const std::string& CreditsUrl() { return Settings().CreditsUrl; }
     static const std::string& InnerPw() { return Settings().InnerPw; }
     static const std::string& OutterPw() { return Settings().OutterPw; }
     static const std::string& RecordKey() { return Settings().RecordKey; }

@@ -58,6 +58,39 @@ void DestroyTexture(const std::shared_ptr<Engine::Texture>& texture) {
 
 } // namespace
 
+ThumbnailLease::ThumbnailLease(ImageMgr& owner, std::string picture, std::shared_ptr<Engine::Texture> tex)
+    : pool(&owner), id(std::move(picture)), texture(std::move(tex)) {
+    owner.Use(id);
+}
+
+ThumbnailLease::ThumbnailLease(ThumbnailLease&& other) noexcept
+    : pool(std::move(other.pool)), id(std::move(other.id)), texture(std::move(other.texture)) {
+    other.pool = {};
+    other.id.clear();
+    other.texture.reset();
+}
+
+ThumbnailLease& ThumbnailLease::operator=(ThumbnailLease&& other) noexcept {
+    if (this != &other) {
+        Reset();
+        pool = std::move(other.pool);
+        id = std::move(other.id);
+        texture = std::move(other.texture);
+        other.pool = {};
+        other.id.clear();
+        other.texture.reset();
+    }
+    return *this;
+}
+
+void ThumbnailLease::Reset() {
+    if (ImageMgr* owner = pool.Get(); owner && texture)
+        owner->UnUse(id);
+    pool = {};
+    id.clear();
+    texture.reset();
+}
+
 ImageLoadTask::ImageLoadTask(std::string clientId, int kind, Handler callback)
     : handler(std::move(callback)), id(std::move(clientId)), type(kind), module(ImageMgr::Instance()) {}
 
@@ -90,11 +123,10 @@ void ImageMgr::Init() {
 void ImageMgr::LoadThumbnail(const std::shared_ptr<ImageLoadTask>& task) {
     if (!task || task->level.empty())
         return;
-    if (auto* pooled = texturePool.Find(task->level)) {
-        auto texture = *pooled;
-        Use(task->level);
+    if (texturePool.Contains(task->level)) {
+        ThumbnailLease lease = Lease(task->level);
         if (task->handler)
-            task->handler(texture);
+            task->handler(std::move(lease));
         return;
     }
     GoTask(task);
@@ -152,6 +184,11 @@ void ImageMgr::UnUse(const std::string& id) {
         curUseHash.Remove(id);
 }
 
+ThumbnailLease ImageMgr::Lease(const std::string& id) {
+    auto* pooled = texturePool.Find(id);
+    return pooled && *pooled ? ThumbnailLease(*this, id, *pooled) : ThumbnailLease();
+}
+
 bool ImageMgr::InPool(const std::string& id) const { return texturePool.Contains(id); }
 
 bool ImageMgr::InHash(const std::string& id) const {
@@ -207,7 +244,7 @@ void ImageMgr::Clear() {
 void ImageMgr::StartTask(const std::shared_ptr<ImageLoadTask>& task) { StartCoroutine(Load(task)); }
 
 Engine::Task<> ImageMgr::Load(std::weak_ptr<ImageLoadTask> weakTask) {
-    std::shared_ptr<Engine::Texture> result;
+    ThumbnailLease lease;
     std::string level;
     std::string clientId;
     {
@@ -284,9 +321,9 @@ Engine::Task<> ImageMgr::Load(std::weak_ptr<ImageLoadTask> weakTask) {
             DestroyTexture(texture);
         } else if (texture) {
             texture->filter = Engine::FilterMode::Bilinear;
-            result = AddTex2D(level, std::move(texture));
-            result->name = level;
-            Use(level);
+            std::shared_ptr<Engine::Texture> pooled = AddTex2D(level, std::move(texture));
+            pooled->name = level;
+            lease = ThumbnailLease(*this, level, std::move(pooled));
             if (source == Source::Server)
                 IOUtility::SaveImage(fetch->body, game->ThumbnailCacheDir(), level + ".jpg");
         } else if (source != Source::Server) {
@@ -299,15 +336,12 @@ Engine::Task<> ImageMgr::Load(std::weak_ptr<ImageLoadTask> weakTask) {
     fetch.reset();
     EndTask(key);
 
-    if (!result)
+    // Held from the moment the texture is pooled, so nothing evicts it on its way; given
+    // back here when the client has gone.
+    if (!lease)
         co_return;
-    auto task = weakTask.lock();
-    if (task && task->handler) {
-        task->handler(result);
-    } else {
-        // Nobody will balance the count taken for the client that went away.
-        UnUse(level);
-    }
+    if (auto task = weakTask.lock(); task && task->handler)
+        task->handler(std::move(lease));
 }
 
 // A kill or a full disk at a finish can leave a finished picture without its coloured

@@ -13,12 +13,36 @@ namespace Brimora::Module {
 
 class ImageMgr;
 
+// One use of a pooled thumbnail: counted while it is held, given back when it is dropped or
+// something else is moved into it. The pool never evicts a texture a lease holds.
+class ThumbnailLease {
+public:
+    ThumbnailLease() = default;
+    ThumbnailLease(ThumbnailLease&& other) noexcept;
+    ThumbnailLease& operator=(ThumbnailLease&& other) noexcept;
+    ThumbnailLease(const ThumbnailLease&) = delete;
+    ThumbnailLease& operator=(const ThumbnailLease&) = delete;
+    ~ThumbnailLease() { Reset(); }
+
+    void Reset();
+    explicit operator bool() const { return texture != nullptr; }
+    const std::string& Id() const { return id; }
+    const std::shared_ptr<Engine::Texture>& Texture() const { return texture; }
+
+private:
+    friend class ImageMgr;
+    ThumbnailLease(ImageMgr& pool, std::string id, std::shared_ptr<Engine::Texture> texture);
+    Engine::Ref<ImageMgr> pool;
+    std::string id;
+    std::shared_ptr<Engine::Texture> texture;
+};
+
 // One per thumbnail client, reused for every picture that client shows. The client writes
-// `level` before each LoadThumbnail; the handler receives a texture already counted once
-// with Use(level) on the client's behalf.
+// `level` before each LoadThumbnail; the handler receives the texture as a lease, already
+// counted on the client's behalf.
 class ImageLoadTask {
 public:
-    using Handler = std::function<void(const std::shared_ptr<Engine::Texture>&)>;
+    using Handler = std::function<void(ThumbnailLease)>;
 
     ImageLoadTask(std::string id, int type, Handler handler);
 
@@ -51,8 +75,11 @@ public:
 
     void Init();
     void LoadThumbnail(const std::shared_ptr<ImageLoadTask>& task);
+    // The raw use count behind leases; clients hold a ThumbnailLease instead.
     void Use(const std::string& id);
     void UnUse(const std::string& id);
+    // A counted use of a texture in the pool (none when it is not there).
+    ThumbnailLease Lease(const std::string& id);
     bool InPool(const std::string& id) const;
     bool InHash(const std::string& id) const;
     std::shared_ptr<Engine::Texture> GetTex2D(const std::string& id) const;

@@ -4,7 +4,7 @@
 #include "app/core/GameMgr.h"
 #include "app/core/LocaleMgr.h"
 #include "app/data/PlayerMgr.h"
-#include "app/library/GalleryCell.h"
+#include "app/library/PictureCell.h"
 #include "app/ui/ObjectMgr.h"
 #include "app/widgets/detail/WidgetBinding.h"
 #include "engine/core/ComponentTypes.h"
@@ -82,16 +82,7 @@ void NavListView::Awake() {
 
 void NavListView::Start() { Bind(); }
 
-bool NavListView::Bind() {
-    const detail::Bound bound = detail::BindScroller(*this, hScroller, *this, "NavListView");
-    if (bound == detail::Bound::Now)
-        hScroller->cellViewWillRecycle = [](Engine::RecycledCellView& cell) {
-            if (auto* tab = dynamic_cast<NavCellView*>(&cell))
-                tab->data = {};
-            detail::MoveOutOfSight(cell);
-        };
-    return bound != detail::Bound::Missing;
-}
+bool NavListView::Bind() { return binding.Bind(*this, hScroller, *this) != detail::Bound::Missing; }
 
 void NavListView::Init() {
     data.clear();
@@ -178,26 +169,13 @@ void GalleryListView::Start() {
     subscriptions.Add(Module::Msg::ReloadLevel, Module::EventHandler::Of(this, &GalleryListView::ReloadLevelHandler));
 }
 
-void GalleryListView::OnDestroy() { subscriptions.RemoveAll(); }
+bool GalleryListView::Bind() { return binding.Bind(*this, scroller, *this) != detail::Bound::Missing; }
 
-bool GalleryListView::Bind() {
-    const detail::Bound bound = detail::BindScroller(*this, scroller, *this, "GalleryListView");
-    if (bound == detail::Bound::Now) {
-        scroller->cellViewWillRecycle = [](Engine::RecycledCellView& cell) { detail::PictureGrid::RecycleRow(cell); };
-        Engine::Ref<GalleryListView> self(this);
-        scroller->scrolled = [self](Engine::RecycledScroller&, float normalized, float position) {
-            if (GalleryListView* page = self.Get())
-                page->OnScrolled(normalized, position);
-        };
-    }
-    return bound != detail::Bound::Missing;
-}
-
-float GalleryListView::SavedOffset() const {
+float* GalleryListView::SavedOffset() const {
     GameMgr* game = GameMgr::Instance();
     if (!hasData || !game || data.index < 0 || data.index >= int(game->cateOffset.size()))
-        return 0;
-    return game->cateOffset[size_t(data.index)];
+        return nullptr;
+    return &game->cateOffset[size_t(data.index)];
 }
 
 void GalleryListView::SetData(const GalleryLevelData* d) {
@@ -211,14 +189,7 @@ void GalleryListView::SetData(const GalleryLevelData* d) {
     grid.levels = &data.levelList;
     grid.category = data.category;
     if (Bind())
-        scroller->ReloadData(SavedOffset());
-}
-
-void GalleryListView::OnScrolled(float normalized, float position) {
-    GameMgr* game = GameMgr::Instance();
-    if (!hasData || !game || data.index < 0 || data.index >= int(game->cateOffset.size()))
-        return;
-    game->cateOffset[size_t(data.index)] = position <= 0 ? 0 : normalized;
+        binding.Reload(*scroller);
 }
 
 int GalleryListView::GetNumberOfCells(Engine::RecycledScroller&) { return grid.RowCount(); }
@@ -229,11 +200,11 @@ Engine::RecycledCellView* GalleryListView::GetCellView(Engine::RecycledScroller&
     return grid.CategoryRowFor(list, dataIndex);
 }
 
-void GalleryListView::RecyclePageView() {
+void GalleryListView::Recycle() {
     if (Engine::RecycledScroller* list = scroller.Get())
         if (Engine::RectTransform* content = list->Content())
             for (const auto& child : content->GetNode().Children())
-                if (auto* row = child->GetComponent<GalleryRowView>()) {
+                if (auto* row = child->GetComponent<PictureRow>()) {
                     row->Recycle();
                     detail::MoveOutOfSight(*row);
                 }
@@ -244,11 +215,10 @@ void GalleryListView::Reload(bool reset) {
         return;
     PlayerMgr* player = PlayerMgr::Instance();
     data.levelList = player ? player->GetLevelListByCategory(data.category) : std::vector<Module::LevelData>{};
-    GameMgr* game = GameMgr::Instance();
-    if (reset && game && data.index >= 0 && data.index < int(game->cateOffset.size()))
-        game->cateOffset[size_t(data.index)] = 0;
+    if (float* offset = SavedOffset(); offset && reset)
+        *offset = 0;
     if (Bind())
-        scroller->ReloadData(SavedOffset());
+        binding.Reload(*scroller);
 }
 
 void GalleryListView::ReloadLevelHandler(const Engine::Object*, const Module::EventArgs& e) {
@@ -281,13 +251,9 @@ void GalleryPageView::Start() {
 }
 
 bool GalleryPageView::Bind() {
-    const detail::Bound bound = detail::BindScroller(*this, hScroller, *this, "GalleryPageView");
+    const detail::Bound bound = binding.Bind(*this, hScroller, *this);
     if (bound != detail::Bound::Now)
         return bound == detail::Bound::Already;
-    hScroller->cellViewWillRecycle = [](Engine::RecycledCellView& cell) {
-        if (auto* pageView = dynamic_cast<GalleryListView*>(&cell))
-            pageView->RecyclePageView();
-    };
     if (UI::ScrollRectPage* p = page.Get()) {
         Engine::Ref<GalleryPageView> self(this);
         p->endDragEvent = [self](int target, std::function<void(bool)> done) {
@@ -452,8 +418,6 @@ Engine::Task<> GalleryPanel::RebuildAfterRefresh() {
     }
     SetData();
 }
-
-void GalleryPanel::OnDestroy() { subscriptions.RemoveAll(); }
 
 void GalleryPanel::ScrollToTop() {
     if (GalleryPageView* pager = galleryPageView.Get())

@@ -43,6 +43,7 @@ public:
 
     void SetData(const NavData& d);
     void RefreshCellView() override;
+    void Recycle() override { data = {}; }
 
     void Awake() override;
     void Start() override;
@@ -80,6 +81,7 @@ public:
 private:
     bool Bind();
     int Select(int index);
+    detail::ListBinding binding{"NavListView", {}};
     detail::OwnedTemplate tabTemplate{"NavCell"};
 };
 
@@ -98,7 +100,8 @@ public:
     bool hasData = false;
 
     void SetData(const GalleryLevelData* d);
-    void RecyclePageView();
+    // Gives back the pictures of its rows as the page leaves the pager.
+    void Recycle() override;
     void Reload(bool reset);
     void ScrollToTop();
     void RefreshCellView() override;
@@ -109,13 +112,12 @@ public:
 
     void Awake() override;
     void Start() override;
-    void OnDestroy() override;
 
 private:
     void ReloadLevelHandler(const Engine::Object* sender, const Module::EventArgs& e);
-    void OnScrolled(float normalized, float position);
     bool Bind();
-    float SavedOffset() const;
+    float* SavedOffset() const;
+    detail::ListBinding binding{"GalleryListView", {[this] { return SavedOffset(); }}};
     detail::PictureGrid grid;
     detail::Subscriptions subscriptions;
 };
@@ -151,6 +153,7 @@ public:
 private:
     bool Bind();
     void MovePage(int index, float seconds, std::function<void()> then);
+    detail::ListBinding binding{"GalleryPageView", {{}, false}};
     void OnEndDrag(int target, const std::function<void(bool)>& done);
     void TellPage();
     Engine::Task<> RestoreCategory();
@@ -170,7 +173,6 @@ public:
 
     void Awake() override;
     void Start() override;
-    void OnDestroy() override;
 
 private:
     void RemoveRecordHandler(const Engine::Object* sender, const Module::EventArgs& e);

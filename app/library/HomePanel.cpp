@@ -4,8 +4,8 @@
 #include "app/core/GameMgr.h"
 #include "app/core/LocaleMgr.h"
 #include "app/data/PlayerMgr.h"
-#include "app/library/GalleryCell.h"
 #include "app/library/LevelListDialog.h"
+#include "app/library/PictureCell.h"
 #include "app/ui/ObjectMgr.h"
 #include "engine/core/ComponentTypes.h"
 #include "engine/core/Log.h"
@@ -191,12 +191,7 @@ void TopBarListView::SetData(const std::vector<Module::TopConfigEntity>& entries
     Engine::RecycledScroller* scroller = hScroller.Get();
     if (scroller) {
         scroller->SetDataSource(this);
-        scroller->cellViewWillRecycle = [](Engine::RecycledCellView& cell) {
-            if (auto* entry = dynamic_cast<TopBarCellView*>(&cell))
-                entry->Recycle();
-        };
     }
-    timer = 0;
     data = entries;
     curIndex = 0;
     dataCount = int(data.size());
@@ -216,9 +211,12 @@ void TopBarListView::SetData(const std::vector<Module::TopConfigEntity>& entries
         scroller->ReloadData(0);
         scroller->JumpToDataIndex(0);
     }
+    RestartTurning();
 }
 
 void TopBarListView::Recycle() {
+    StopCoroutine(turning);
+    turning = {};
     if (UI::ScrollRectPage* p = page.Get())
         p->endDragEvent = nullptr;
     if (IndicatorCtrl* dots = indicator.Get())
@@ -251,14 +249,20 @@ void TopBarListView::MoveTo(int index) {
         dots->SetIndex(curIndex);
 }
 
-void TopBarListView::Update() {
-    if (dataCount <= 0)
-        return;
-    if (timer > DefineUtility::ScrollTopTime) {
-        timer = 0;
+void TopBarListView::RestartTurning() {
+    StopCoroutine(turning);
+    turnedAt = Engine::Time::Now();
+    turning = dataCount > 0 ? StartCoroutine(Turning()) : Engine::TaskHandle{};
+}
+
+double TopBarListView::SinceTurn() const { return Engine::Time::Now() - turnedAt; }
+
+Engine::Task<> TopBarListView::Turning() {
+    for (;;) {
+        // Strictly longer than the interval: the turn comes in the frame after it has passed.
+        co_await Engine::WaitUntil([this] { return SinceTurn() > DefineUtility::ScrollTopTime + 1e-6; });
         MoveTo((curIndex + 1) % dataCount);
-    } else {
-        timer += Engine::Time::DeltaTime();
+        turnedAt = Engine::Time::Now();
     }
 }
 
@@ -266,7 +270,7 @@ void TopBarListView::OnEndDrag(int target) {
     if (dataCount <= 0)
         return;
     MoveTo(((target % dataCount) + dataCount) % dataCount);
-    timer = 0;
+    RestartTurning();
 }
 
 
@@ -378,24 +382,7 @@ void HomeListView::Awake() {
         vScroller = GetNode().GetComponent<Engine::RecycledScroller>();
 }
 
-bool HomeListView::Bind() {
-    const detail::Bound bound = detail::BindScroller(*this, vScroller, *this, "HomeListView");
-    if (bound != detail::Bound::Now)
-        return bound == detail::Bound::Already;
-    Engine::RecycledScroller* list = vScroller.Get();
-    list->cellViewWillRecycle = [](Engine::RecycledCellView& cell) {
-        if (auto* prom = dynamic_cast<PromListView*>(&cell))
-            prom->Recycle();
-        else if (auto* top = dynamic_cast<TopBarListView*>(&cell))
-            top->Recycle();
-        detail::PictureGrid::RecycleRow(cell);
-    };
-    list->scrolled = [](Engine::RecycledScroller&, float normalized, float position) {
-        if (GameMgr* game = GameMgr::Instance())
-            game->homeOffset = position <= 0 ? 0 : normalized;
-    };
-    return true;
-}
+bool HomeListView::Bind() { return binding.Bind(*this, vScroller, *this) != detail::Bound::Missing; }
 
 void HomeListView::Init() {
     PlayerMgr* player = PlayerMgr::Instance();
@@ -406,9 +393,8 @@ void HomeListView::Init() {
 }
 
 void HomeListView::Start() {
-    GameMgr* game = GameMgr::Instance();
     if (Bind())
-        vScroller->ReloadData(game ? game->homeOffset : 0);
+        binding.Reload(*vScroller);
 }
 
 bool HomeListView::IsMoreRow(int row) const {
@@ -470,8 +456,7 @@ Engine::RecycledCellView* HomeListView::GetCellView(Engine::RecycledScroller& li
 }
 
 void HomeListView::ResetScroll() {
-    if (Engine::RecycledScroller* list = vScroller.Get())
-        list->JumpToDataIndex(0, 0, 0, Engine::RecycledScroller::JumpSpacing::Ignored, Engine::Ease::Linear, ResetSeconds);
+    detail::ListBinding::ResetScroll(vScroller.Get(), Engine::RecycledScroller::JumpSpacing::Ignored, ResetSeconds);
 }
 
 void HomeListView::ReloadLevelList() {
@@ -488,7 +473,7 @@ void HomeListView::RefreshVisibleRows() {
         return;
     // Only the picture rows follow the player's data; the fixed rows stay as they are.
     for (int row = list->StartDataIndex(); row >= 0 && row <= list->EndDataIndex(); ++row)
-        if (auto* pictures = dynamic_cast<GalleryRowView*>(list->GetCellViewAtDataIndex(row)))
+        if (auto* pictures = dynamic_cast<PictureRow*>(list->GetCellViewAtDataIndex(row)))
             pictures->RefreshCellView();
 }
 
@@ -514,8 +499,6 @@ void HomePanel::Start() {
     subscriptions.Add(Module::Msg::ReloadLevel, EventHandler::Of(this, &HomePanel::ReloadLevelHandler));
     detail::ReopenLevelList();
 }
-
-void HomePanel::OnDestroy() { subscriptions.RemoveAll(); }
 
 void HomePanel::RefreshHandler(const Engine::Object*, const Module::EventArgs&) {
     if (HomeListView* list = homeListView.Get())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/EventMgr.h"
+#include "app/core/GameMgr.h"
 #include "app/data/CatalogueRecords.h"
 #include "app/library/detail/LibraryParts.h"
 #include "app/library/detail/PictureGrid.h"
@@ -57,7 +58,7 @@ public:
     std::optional<Module::TopConfigEntity> data;
 
     void SetData(const Module::TopConfigEntity& entry);
-    void Recycle();
+    void Recycle() override;
     void OnBtn();
 
     void Awake() override;
@@ -80,23 +81,28 @@ public:
     Engine::Ref<UI::ScrollRectPage> page;
     Engine::Ref<IndicatorCtrl> indicator;
     int curIndex = -1;
-    float timer = 0;
     std::vector<Module::TopConfigEntity> data;
     int dataCount = 0;
 
     void SetData(const std::vector<Module::TopConfigEntity>& entries);
-    void Recycle();
+    void Recycle() override;
+    // Seconds since the carousel last turned, was bound or was let go of.
+    double SinceTurn() const;
 
     int GetNumberOfCells(Engine::RecycledScroller& scroller) override;
     float GetCellSize(Engine::RecycledScroller& scroller, int dataIndex) override;
     Engine::RecycledCellView* GetCellView(Engine::RecycledScroller& scroller, int dataIndex) override;
 
     void Awake() override;
-    void Update() override;
 
 private:
     void MoveTo(int index);
     void OnEndDrag(int target);
+    // Turns to the next entry every ScrollTopTime seconds, counted again from a drag's end.
+    void RestartTurning();
+    Engine::Task<> Turning();
+    Engine::TaskHandle turning;
+    double turnedAt = 0;
     detail::OwnedTemplate cellTemplate{"TopBarCell"};
 };
 
@@ -127,7 +133,7 @@ public:
     std::vector<Engine::Ref<PromCell>> promCellList;
 
     void SetData(const std::vector<Module::PromoteConfigEntity>* entries);
-    void Recycle();
+    void Recycle() override;
 
     void Awake() override;
 
@@ -142,6 +148,7 @@ public:
 
     void SetData(const std::string& text, float fontSize, Engine::FontStyle style);
     void Hide();
+    void Recycle() override { Hide(); }
 
     void Awake() override;
 };
@@ -179,6 +186,10 @@ public:
 private:
     bool Bind();
     bool IsMoreRow(int row) const;
+    detail::ListBinding binding{"HomeListView", {[] {
+                                    Module::GameMgr* game = Module::GameMgr::Instance();
+                                    return game ? &game->homeOffset : nullptr;
+                                }}};
     detail::PictureGrid grid;
     detail::OwnedTemplate topTemplate{"HomeTopBar"};
     detail::OwnedTemplate promTemplate{"HomeProm"};
@@ -197,7 +208,6 @@ public:
 
     void Awake() override;
     void Start() override;
-    void OnDestroy() override;
 
 private:
     void RefreshHandler(const Engine::Object* sender, const Module::EventArgs& e);

@@ -18,12 +18,7 @@ void LevelDialogListView::Awake() {
         vScroller = GetNode().GetComponent<Engine::RecycledScroller>();
 }
 
-bool LevelDialogListView::Bind() {
-    const detail::Bound bound = detail::BindScroller(*this, vScroller, *this, "LevelDialogListView");
-    if (bound == detail::Bound::Now)
-        vScroller->cellViewWillRecycle = [](Engine::RecycledCellView& cell) { detail::PictureGrid::RecycleRow(cell); };
-    return bound != detail::Bound::Missing;
-}
+bool LevelDialogListView::Bind() { return binding.Bind(*this, vScroller, *this) != detail::Bound::Missing; }
 
 void LevelDialogListView::SetData(const std::string& cate) {
     if (cate.empty())

@@ -33,6 +33,8 @@ public:
 
 private:
     bool Bind();
+    // The position is kept when the dialog closes, not as it scrolls.
+    detail::ListBinding binding{"LevelDialogListView", {}};
     detail::PictureGrid grid;
 };
 

@@ -1,6 +1,6 @@
 #include "app/library/LibraryComponents.h"
 
-#include "app/library/GalleryCell.h"
+#include "app/library/PictureCell.h"
 #include "app/library/GalleryPanel.h"
 #include "app/library/HomePanel.h"
 #include "app/library/LevelListDialog.h"

@@ -14,7 +14,6 @@
 namespace Brimora::Album {
 
 using Module::GameMgr;
-using Module::LevelState;
 using Module::PlayerMgr;
 using Utility::DefineUtility;
 
@@ -53,87 +52,6 @@ void WorksData::Init(WorksType type) {
 }
 
 
-void WorksCell::Show(const std::string& id, WorksType type) {
-    level = id;
-    worksType = type;
-    PlayerMgr* player = PlayerMgr::Instance();
-    levelState = player ? player->GetState(id) : LevelState::Normal;
-    BindPicture(id);
-}
-
-void WorksCell::ThumbnailShown() {
-    ShowMarks(level, levelState);
-    ShowHeart(level, worksType == WorksType::Favorite);
-}
-
-void WorksCell::OnCellBtn() {
-    if (level.empty())
-        return;
-    if (levelState != LevelState::Normal)
-        ShowEnterDialog(level, levelState);
-    else if (worksType == WorksType::Favorite)
-        PostEnterLevel(level);
-}
-
-void WorksCell::OnFavBtn() {
-    if (level.empty())
-        return;
-    if (PlayerMgr* player = PlayerMgr::Instance())
-        player->ModifyFav(level);
-    ShowHeart(level, worksType == WorksType::Favorite);
-    // The favourites grid is rebuilt without the picture; the cell may go with it.
-    if (worksType == WorksType::Favorite)
-        if (Module::EventMgr* bus = Module::EventMgr::Instance())
-            bus->PostMessage(Module::Msg::RefreshCollection);
-}
-
-void WorksCell::Recycle() {
-    Release(level);
-    level.clear();
-}
-
-void WorksCell::Hide() {
-    Recycle();
-    SetShown(content, false);
-}
-
-
-WorksRowView::WorksRowView(std::vector<const char*> names) : slotNames(std::move(names)) { levels.resize(slotNames.size()); }
-
-void WorksRowView::Awake() { Bind(); }
-
-void WorksRowView::Bind() {
-    if (!cells.empty())
-        return;
-    for (detail::PictureSlot* slot : detail::MakeSlots(GetNode(), slotNames, "WorksCell"))
-        cells.emplace_back(dynamic_cast<WorksCell*>(slot));
-}
-
-void WorksRowView::SetData(const std::vector<std::string>& ids, WorksType type) {
-    for (size_t i = 0; i < levels.size(); ++i)
-        levels[i] = i < ids.size() ? ids[i] : std::string();
-    worksType = type;
-    RefreshCellView();
-}
-
-void WorksRowView::RefreshCellView() {
-    Bind();
-    for (size_t i = 0; i < cells.size(); ++i)
-        if (WorksCell* cell = cells[i].Get()) {
-            if (!levels[i].empty())
-                cell->Show(levels[i], worksType);
-            else
-                cell->Hide();
-        }
-}
-
-void WorksRowView::Recycle() {
-    for (size_t i = 0; i < cells.size(); ++i)
-        if (WorksCell* cell = cells[i].Get(); cell && !levels[i].empty())
-            cell->Hide();
-}
-
-
 const char* WorksListView::TypeName(WorksType type) {
     switch (type) {
     case WorksType::InProgress: return "InProgress";
@@ -148,26 +66,9 @@ void WorksListView::Awake() {
         vScroller = GetNode().GetComponent<Engine::RecycledScroller>();
 }
 
-bool WorksListView::Bind() {
-    Engine::RecycledScroller* list = vScroller.Get();
-    if (!list) {
-        Engine::Log::Error("WorksListView", "no RecycledScroller on " + GetNode().Name());
-        return false;
-    }
-    if (list->DataSource() != this) {
-        list->SetDataSource(this);
-        list->cellViewWillRecycle = [](Engine::RecycledCellView& cell) {
-            if (auto* row = dynamic_cast<WorksRowView*>(&cell))
-                row->Recycle();
-            detail::MoveOutOfSight(cell);
-        };
-        list->scrolled = [this](Engine::RecycledScroller&, float normalized, float position) {
-            if (float* offset = OffsetOf(worksType))
-                *offset = position <= 0 ? 0 : normalized;
-        };
-    }
-    return true;
-}
+float* WorksListView::SavedOffset() const { return OffsetOf(worksType); }
+
+bool WorksListView::Bind() { return binding.Bind(*this, vScroller, *this) != detail::Bound::Missing; }
 
 void WorksListView::Start() { RefreshView(); }
 
@@ -176,8 +77,7 @@ void WorksListView::RefreshView() {
     if (!Bind())
         return;
     vScroller->ClearRecycled();
-    const float* offset = OffsetOf(worksType);
-    vScroller->ReloadData(offset ? *offset : 0);
+    binding.Reload(*vScroller);
 }
 
 void WorksListView::ChangeType(WorksType type) {
@@ -187,10 +87,7 @@ void WorksListView::ChangeType(WorksType type) {
     RefreshView();
 }
 
-void WorksListView::ResetScroll() {
-    if (Engine::RecycledScroller* list = vScroller.Get(); list && data.Count() > 0)
-        list->JumpToDataIndex(0, 0, 0, Engine::RecycledScroller::JumpSpacing::Counted, Engine::Ease::Linear, 0.3f);
-}
+void WorksListView::ResetScroll() { detail::ListBinding::ResetScroll(vScroller.Get(), Engine::RecycledScroller::JumpSpacing::Counted, 0.3f); }
 
 int WorksListView::GetNumberOfCells(Engine::RecycledScroller&) {
     const size_t n = size_t(detail::PictureGrid::PerRow());
@@ -201,20 +98,21 @@ float WorksListView::GetCellSize(Engine::RecycledScroller&, int) { return detail
 
 Engine::RecycledCellView* WorksListView::GetCellView(Engine::RecycledScroller& list, int row) {
     const int perRow = detail::PictureGrid::PerRow();
-    WorksRowView* view = nullptr;
-    if (perRow == DefineUtility::Level3CellNumber) {
-        if (WorksCellView3* t = row3.Get<WorksCellView3>())
-            view = list.GetCellView(*t);
-    } else if (WorksCellView2* t = row2.Get<WorksCellView2>()) {
-        view = list.GetCellView(*t);
-    }
+    detail::OwnedTemplate& rowTemplate = perRow == DefineUtility::Level3CellNumber ? row3 : row2;
+    PictureRow* t = rowTemplate.Get<PictureRow>();
+    PictureRow* view = t ? list.GetCellView(*t) : nullptr;
     if (!view)
         return nullptr;
     // Kept between rows: a fling binds a row every frame or two.
-    rowIds.resize(size_t(perRow));
-    for (int i = 0; i < perRow; ++i)
-        rowIds[size_t(i)] = data.At(size_t(row * perRow + i));
-    view->SetData(rowIds, worksType);
+    rowLevels.resize(size_t(perRow));
+    rowSlots.assign(size_t(perRow), nullptr);
+    for (size_t i = 0; i < rowSlots.size(); ++i) {
+        const std::string& id = data.At(size_t(row * perRow) + i);
+        rowLevels[i].n = id;
+        if (!id.empty())
+            rowSlots[i] = &rowLevels[i];
+    }
+    view->Show(rowSlots, CellRules::Works(worksType));
     view->GetTransform().localScale = {1, 1, 1};
     rowName = TypeName(worksType);
     rowName += std::to_string(row);
@@ -319,8 +217,6 @@ void WorksPanel::Start() {
     subscriptions.Add(Module::Msg::RefreshCollection, EventHandler::Of(this, &WorksPanel::RefreshCollectionHandler));
 }
 
-void WorksPanel::OnDestroy() { subscriptions.RemoveAll(); }
-
 void WorksPanel::RemoveRecordHandler(const Engine::Object*, const Module::EventArgs&) {
     if (WorksListView* list = worksListView.Get())
         list->RefreshView();
@@ -344,9 +240,6 @@ void WorksPanel::RefreshCollectionHandler(const Engine::Object*, const Module::E
 
 void RegisterWorksComponents() {
     auto& types = Engine::ComponentTypes::Instance();
-    types.Declare<WorksCell>("WorksCell");
-    types.Declare<WorksCellView2>("WorksCellView2");
-    types.Declare<WorksCellView3>("WorksCellView3");
     types.Declare<WorksListView>("WorksListView");
     types.Declare<WorksPanel>("WorksPanel");
     Module::ObjectMgr::RegisterWindow<WorksPanel>("WorksPanel", Module::Placement::Bottom);

@@ -3,7 +3,7 @@
 #include "app/core/EventMgr.h"
 #include "app/core/GameTypes.h"
 #include "app/library/detail/LibraryParts.h"
-#include "app/library/detail/PictureSlot.h"
+#include "app/library/PictureCell.h"
 #include "app/widgets/TriggerWidgets.h"
 #include "engine/ui/RecycledScroller.h"
 #include "engine/ui/Text.h"
@@ -24,56 +24,6 @@ struct WorksData {
     size_t Count() const { return levelList ? levelList->size() : 0; }
     // The id at position i, empty past the end.
     const std::string& At(size_t i) const;
-};
-
-// A picture of the player's own. Started and finished pictures open the level dialog; only a
-// favourite never started is entered directly. The heart shows in the favourites tab alone.
-class WorksCell final : public detail::PictureSlot {
-public:
-    std::string level;
-    Module::LevelState levelState = Module::LevelState::Normal;
-    WorksType worksType = WorksType::InProgress;
-
-    void Show(const std::string& id, WorksType type);
-    void Hide();
-    void Recycle();
-
-    void OnDestroy() override { Recycle(); }
-
-    void OnCellBtn() override;
-    void OnFavBtn() override;
-
-protected:
-    void ThumbnailShown() override;
-};
-
-class WorksRowView : public Engine::RecycledCellView {
-public:
-    std::vector<Engine::Ref<WorksCell>> cells;
-    std::vector<std::string> levels;
-    WorksType worksType = WorksType::InProgress;
-
-    void SetData(const std::vector<std::string>& ids, WorksType type);
-    void RefreshCellView() override;
-    void Recycle();
-    void Awake() override;
-
-protected:
-    explicit WorksRowView(std::vector<const char*> slotNames);
-
-private:
-    void Bind();
-    std::vector<const char*> slotNames;
-};
-
-class WorksCellView2 final : public WorksRowView {
-public:
-    WorksCellView2() : WorksRowView({"Left", "Right"}) {}
-};
-
-class WorksCellView3 final : public WorksRowView {
-public:
-    WorksCellView3() : WorksRowView({"Left", "Mid", "Right"}) {}
 };
 
 // The grid of one tab; each tab keeps its own position in GameMgr.worksOffset.
@@ -98,9 +48,12 @@ public:
 
 private:
     bool Bind();
+    detail::ListBinding binding{"WorksListView", {[this] { return SavedOffset(); }}};
+    float* SavedOffset() const;
     detail::OwnedTemplate row2{"WorksCellView2"};
     detail::OwnedTemplate row3{"WorksCellView3"};
-    std::vector<std::string> rowIds;
+    std::vector<LevelData> rowLevels;
+    std::vector<const LevelData*> rowSlots;
     std::string rowName;
 };
 
@@ -123,8 +76,6 @@ public:
 
     void Awake() override;
     void Start() override;
-    void OnDestroy() override;
-
 private:
     void Switch(WorksType type);
     void ApplyTabLooks();

@@ -97,12 +97,13 @@ void UIEnterDialogCtrl::LoadPng() {
     if (!imageLoadTask) {
         Engine::Ref<UIEnterDialogCtrl> self(this);
         imageLoadTask = std::make_shared<Module::ImageLoadTask>(std::to_string(GetInstanceID()), 1,
-                                                                [self](const std::shared_ptr<Engine::Texture>& texture) {
+                                                                [self](Module::ThumbnailLease lease) {
                                                                     UIEnterDialogCtrl* dialog = self.Get();
                                                                     Engine::Image* image = dialog ? dialog->previewImage.Get() : nullptr;
-                                                                    if (image && texture) {
-                                                                        image->sprite = texture;
+                                                                    if (image && lease) {
+                                                                        image->sprite = lease.Texture();
                                                                         image->SetEnabled(true);
+                                                                        dialog->preview = std::move(lease);
                                                                     }
                                                                 });
     }
@@ -204,8 +205,7 @@ Engine::Task<> UIEnterDialogCtrl::SaveSequence() {
 void UIEnterDialogCtrl::OnDestroy() {
     if (imageLoadTask)
         imageLoadTask->Cancel();
-    if (ImageMgr* images = ImageMgr::Instance(); images && !level.empty())
-        images->UnUse(level);
+    preview.Reset();
 }
 
 void RegisterEnterDialogComponents() {

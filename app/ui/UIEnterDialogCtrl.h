@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/GameTypes.h"
+#include "app/images/ImageMgr.h"
 #include "engine/core/Component.h"
 #include "engine/core/Task.h"
 #include "engine/ui/Button.h"
@@ -9,10 +10,6 @@
 
 #include <memory>
 #include <string>
-
-namespace Brimora::Module {
-class ImageLoadTask;
-}
 
 namespace Brimora::UI {
 
@@ -31,6 +28,7 @@ public:
     Engine::Ref<Engine::Text> saveText;
     std::string level;
     std::shared_ptr<Module::ImageLoadTask> imageLoadTask;
+    Module::ThumbnailLease preview;
 
     void SetData(const std::string& lvl, Module::NotifyType type);
     void Show();

@@ -78,6 +78,7 @@ void UIOptionPanelCtrl::BindWidgets() {
     clearBtn = button("Container/Links/Clear");
     termBtn = button("Container/Links/Term");
     policyBtn = button("Container/Links/Policy");
+    creditsBtn = button("Container/Links/Credits");
     highlightSelector = Engine::BindWidget<UIThemeSelectCtrl>(root, "Container/Themes/Selector");
     verText = Engine::BindWidget<Engine::Text>(root, "Container/Version/Value");
     progressMask = root.Find("ProgressMask");
@@ -97,6 +98,8 @@ void UIOptionPanelCtrl::SetData() {
     RefreshFillAnim();
     if (Engine::Text* t = verText.Get())
         t->SetText(Engine::Platform::Device().AppVersion());
+    if (Engine::Button* b = creditsBtn.Get())
+        b->GetNode().SetActive(!DefineUtility::CreditsUrl().empty());
 }
 
 void UIOptionPanelCtrl::RefreshSound() { ShowLook(soundOn, soundOff, Flag(&GameMgr::sound)); }
@@ -109,6 +112,7 @@ void UIOptionPanelCtrl::Start() {
         {&vibrationBtn, &UIOptionPanelCtrl::OnVibrationBtn}, {&fillAnimBtn, &UIOptionPanelCtrl::OnFillAnimBtn},
         {&rateBtn, &UIOptionPanelCtrl::OnRateBtn},     {&clearBtn, &UIOptionPanelCtrl::OnClearBtn},
         {&termBtn, &UIOptionPanelCtrl::OnTermBtn},     {&policyBtn, &UIOptionPanelCtrl::OnPolicyBtn},
+        {&creditsBtn, &UIOptionPanelCtrl::OnCreditsBtn},
     };
     for (const auto& entry : bindings)
         if (Engine::Button* b = entry.first->Get())
@@ -161,6 +165,8 @@ Engine::Task<> UIOptionPanelCtrl::ClearSequence() {
 void UIOptionPanelCtrl::OnTermBtn() { OpenUrl(DefineUtility::TermUrl(), "terms of use"); }
 
 void UIOptionPanelCtrl::OnPolicyBtn() { OpenUrl(DefineUtility::PrivacyUrl(), "privacy"); }
+
+void UIOptionPanelCtrl::OnCreditsBtn() { OpenUrl(DefineUtility::CreditsUrl(), "picture credits"); }
 
 void RegisterOptionComponents() {
     auto& types = Engine::ComponentTypes::Instance();

@@ -16,7 +16,7 @@ public:
 };
 
 // The settings page: switches that write through at once, the theme, rate, clearing the
-// download caches, the terms and privacy pages and the version.
+// download caches, the terms, privacy and picture credits pages and the version.
 class UIOptionPanelCtrl final : public UIWindow {
 public:
     Engine::Ref<Engine::Button> closeBtn;
@@ -30,6 +30,7 @@ public:
     Engine::Ref<Engine::Button> clearBtn;
     Engine::Ref<Engine::Button> termBtn;
     Engine::Ref<Engine::Button> policyBtn;
+    Engine::Ref<Engine::Button> creditsBtn; // hidden where the deployment names no credits page
     Engine::Ref<UIThemeSelectCtrl> highlightSelector;
     Engine::Ref<Engine::Text> verText;
     Engine::Ref<Engine::Node> progressMask;
@@ -47,6 +48,7 @@ public:
     void DoClear();
     void OnTermBtn();
     void OnPolicyBtn();
+    void OnCreditsBtn();
 
     void Awake() override;
     void Start() override;

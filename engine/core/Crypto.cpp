@@ -5,6 +5,7 @@
 #include <nettle/des.h>
 #include <nettle/md5.h>
 #include <nettle/pbkdf2.h>
+#include <nettle/sha2.h>
 
 #include <algorithm>
 #include <array>
@@ -53,12 +54,8 @@ std::optional<des_ctx> MakeKey(std::string_view key, std::string_view iv) {
 
 } // namespace
 
-std::string Md5Hex(std::string_view bytes) {
-    md5_ctx ctx;
-    md5_init(&ctx);
-    md5_update(&ctx, bytes.size(), Bytes(bytes));
-    std::array<uint8_t, MD5_DIGEST_SIZE> digest;
-    md5_digest(&ctx, digest.size(), digest.data());
+template <size_t N>
+std::string HexOf(const std::array<uint8_t, N>& digest) {
     static constexpr char Hex[] = "0123456789abcdef";
     std::string out;
     out.reserve(digest.size() * 2);
@@ -67,6 +64,24 @@ std::string Md5Hex(std::string_view bytes) {
         out += Hex[b & 0x0f];
     }
     return out;
+}
+
+std::string Md5Hex(std::string_view bytes) {
+    md5_ctx ctx;
+    md5_init(&ctx);
+    md5_update(&ctx, bytes.size(), Bytes(bytes));
+    std::array<uint8_t, MD5_DIGEST_SIZE> digest;
+    md5_digest(&ctx, digest.size(), digest.data());
+    return HexOf(digest);
+}
+
+std::string Sha256Hex(std::string_view bytes) {
+    sha256_ctx ctx;
+    sha256_init(&ctx);
+    sha256_update(&ctx, bytes.size(), Bytes(bytes));
+    std::array<uint8_t, SHA256_DIGEST_SIZE> digest;
+    sha256_digest(&ctx, digest.size(), digest.data());
+    return HexOf(digest);
 }
 
 std::string Base64Encode(std::string_view bytes) {

@@ -10,6 +10,8 @@ namespace Engine::Crypto {
 
 // The MD5 digest as 32 lowercase hexadecimal characters.
 std::string Md5Hex(std::string_view bytes);
+// The SHA-256 digest as 64 lowercase hexadecimal characters.
+std::string Sha256Hex(std::string_view bytes);
 
 // Standard Base64 (A-Z a-z 0-9 + /, "=" padding, no line breaks).
 std::string Base64Encode(std::string_view bytes);

@@ -170,6 +170,7 @@ void Runtime::Step() {
     t.deltaTime = static_cast<float>(std::min(delta, double(t.maximumDeltaTime))) * t.timeScale;
     t.time += t.deltaTime;
     t.smoothDeltaTime = t.frameCount == 1 ? t.deltaTime : t.smoothDeltaTime + (t.deltaTime - t.smoothDeltaTime) * 0.2f;
+    tasks.BeginFrame(t.frameCount, t.time, t.realtimeSinceStartup);
 
     using Steady = std::chrono::steady_clock;
     Steady::time_point mark = timeSteps ? Steady::now() : Steady::time_point{};
@@ -199,7 +200,7 @@ void Runtime::Step() {
     RunStarts();
     ForEachLive([](Component& c) { c.Update(); });
     phase(stepTimes.update);
-    tasks.Tick(t.frameCount, t.time, t.realtimeSinceStartup);
+    tasks.Tick();
     phase(stepTimes.tasks);
     for (auto& s : systems)
         s->Update();

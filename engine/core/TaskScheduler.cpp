@@ -86,10 +86,13 @@ bool TaskScheduler::Ready(const detail::TaskRoot& root) const {
     return false;
 }
 
-void TaskScheduler::Tick(uint64_t frameNumber, double game, double real) {
+void TaskScheduler::BeginFrame(uint64_t frameNumber, double game, double real) {
     frame = frameNumber;
     gameTime = game;
     realTime = real;
+}
+
+void TaskScheduler::Tick() {
     ++ticking;
     // Tasks started during this pass are appended; they cannot be due before the next frame.
     const size_t count = roots.size();

@@ -21,8 +21,11 @@ public:
     void StopAll(InstanceId owner);
     void StopEverything();
 
-    // The frame loop's resume point: frame number and clocks of the frame being run.
-    void Tick(uint64_t frame, double gameTime, double realTime);
+    // Told first thing in a frame, before anything can start or wait: a wait begun anywhere
+    // in the frame records this frame's number and clocks, so it cannot end in this frame.
+    void BeginFrame(uint64_t frame, double gameTime, double realTime);
+    // The frame loop's resume point: resumes the tasks whose wait is over.
+    void Tick();
 
     uint64_t Frame() const { return frame; }
     double GameTime() const { return gameTime; }

@@ -207,6 +207,7 @@ RecycledCellView* RecycledScroller::GetCellView(const Node& templateNode) {
 }
 
 void RecycledScroller::Recycle(RecycledCellView& cell) {
+    cell.Recycle();
     if (cellViewWillRecycle)
         cellViewWillRecycle(cell);
     cell.dataIndex = -1;

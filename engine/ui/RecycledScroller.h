@@ -21,6 +21,8 @@ public:
     int DataIndex() const { return dataIndex; }
     // Binds the row again from its data (after the data changed, not the row).
     virtual void RefreshCellView() {}
+    // Lets go of what the row holds as it goes back to its pool (before cellViewWillRecycle).
+    virtual void Recycle() {}
 
 private:
     friend class RecycledScroller;

@@ -292,7 +292,9 @@ TEST(Convert, TheBackgroundPaperIsNoZone) {
     for (const Case& c : {Case{"transparent", PngOf(shapes, &alpha)}, Case{"white", PngOf(FlatShapes(false))},
                           Case{"a white SVG ground", BugSvg()}}) {
         const Conversion conversion = Convert(c.bytes, ConvertRequest{240, 0, Detail::Medium, 1});
-        for (auto [x, y] : {std::pair{3, 3}, std::pair{236, 120}, std::pair{120, 236}}) {
+        // The edge too: no frame is drawn round the paper.
+        for (auto [x, y] : {std::pair{3, 3}, std::pair{236, 120}, std::pair{120, 236}, std::pair{0, 0}, std::pair{239, 120},
+                            std::pair{120, 239}}) {
             EXPECT_EQ(conversion.picture.zones.At(x, y), 0) << c.what << " at " << x << "," << y;
             EXPECT_EQ(conversion.picture.lineArt.At(x, y), 255) << c.what;
             EXPECT_EQ(conversion.picture.colour.At(x, y), (Rgb{255, 255, 255})) << c.what;
@@ -321,4 +323,23 @@ TEST(Convert, TheSameInputGivesTheSameBytes) {
         EXPECT_EQ(bytes[0], bytes[1]);
     }
     fs::remove_all(dir);
+}
+
+TEST(Convert, AnSvgDrawingInACornerOfItsPageIsTakenWithoutThePage) {
+    // A 60 x 40 drawing at the top left of a 1000 x 1000 page.
+    const std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="1000" height="1000">)"
+                            R"(<rect x="10" y="10" width="60" height="40" fill="#e53" stroke="#000" stroke-width="2"/></svg>)";
+    auto whole = DecodeSource(svg, 500);
+    auto cropped = DecodeSource(svg, 500, SvgPage::CropToDrawing);
+    ASSERT_TRUE(whole && cropped);
+    EXPECT_EQ(whole->pixels.width, 500);
+    EXPECT_EQ(whole->pixels.height, 500);
+    // The drawing's 62 x 42 with a margin of 4 % of its long side on each side: 67 x 47, 500 wide.
+    EXPECT_EQ(cropped->pixels.width, 500);
+    EXPECT_NEAR(cropped->pixels.height, 500.0 * 47 / 67, 12);
+    // The red fills the middle of the cropped image, and the margin is paper.
+    const Rgb middle = cropped->pixels.At(250, cropped->pixels.height / 2);
+    EXPECT_GT(middle.r, 200);
+    EXPECT_LT(middle.g, 120);
+    EXPECT_EQ(cropped->alpha.At(2, 2), 0);
 }

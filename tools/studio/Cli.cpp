@@ -4,10 +4,12 @@
 #include "app/core/DefineUtility.h"
 #include "app/data/CatalogueRecords.h"
 #include "app/picture/LevelPackage.h"
+#include "engine/core/Crypto.h"
 #include "engine/gfx/ImageCodec.h"
 #include "engine/platform/AtomicFile.h"
 #include "tools/studio/Catalogue.h"
 #include "tools/studio/Convert.h"
+#include "tools/studio/Curate.h"
 #include "tools/studio/Lint.h"
 #include "tools/studio/Paintability.h"
 #include "tools/studio/Package.h"
@@ -20,6 +22,8 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -39,6 +43,7 @@ const char* const MainUsage = "usage: brimora-studio COMMAND [options]\n"
                               "  convert     turn a PNG, JPEG or SVG picture into a colouring page and package it\n"
                               "  pack        package existing picture files\n"
                               "  lint        check a package against the rules the app relies on\n"
+                              "  curate      propose the catalogue's manifest from a folder of drawings\n"
                               "  catalogue   build the sample catalogue, the shipped pictures and the server tree\n"
                               "  font-atlas  bake the glyph atlas of the shipped faces into the shipped assets\n"
                               "Run \"brimora-studio COMMAND --help\" for the options of a command.\n";
@@ -101,15 +106,59 @@ std::string LintUsage() {
 }
 
 std::string CatalogueUsage() {
-    return std::string("usage: brimora-studio catalogue --out DIR [options]\n"
-                       "Builds the sample content below DIR: the shipped catalogue archive assets/kon.assetbundle,\n"
-                       "the shipped pictures assets/Level/ID.pdf, and the server tree content/levels/ID/ with\n"
-                       "content/config/ (gzipped data files) and content/config-plain/ (plain data files).\n"
-                       "  --out DIR         the build tree to write into\n"
+    return std::string("usage: brimora-studio catalogue --out DIR [--manifest FILE] [options]\n"
+                       "       brimora-studio catalogue --manifest FILE --shard I/N --out DIR [options]\n"
+                       "       brimora-studio catalogue merge DIR... --out DIR [options]\n"
+                       "Builds the catalogue below DIR: the shipped catalogue archive assets/kon.assetbundle, the\n"
+                       "shipped pictures assets/Level/ID.pdf, the credits assets/legal/credits.html, the banners and\n"
+                       "tiles art/ for the UI archive, and the server tree content/levels/ID/ with content/config/\n"
+                       "(gzipped data files) and content/config-plain/ (plain data files). Its pictures are the\n"
+                       "manifest's drawings (see curate) and the mandalas the studio draws.\n"
+                       "Every picture is made once into a folder of its own, kept while its source, the options\n"
+                       "and this studio stay the same, so a rebuild converts only what changed.\n"
+                       "With --shard, only the share I of N of the pictures is made, into DIR (by a stable hash of\n"
+                       "each id); \"--shard env\" takes I and N from a Slurm array job (SLURM_ARRAY_TASK_ID less\n"
+                       "SLURM_ARRAY_TASK_MIN, SLURM_ARRAY_TASK_COUNT) and \"--shard env/N\" takes I from\n"
+                       "JOB_COMPLETION_INDEX (a Kubernetes indexed Job) or SLURM_ARRAY_TASK_ID. \"merge\" joins the\n"
+                       "shards' folders into the catalogue, checking that every picture is there exactly once,\n"
+                       "made with these options by this studio, and sound; the result is byte for byte the\n"
+                       "one-process build's. Each shard's folder records the manifest and options it was made\n"
+                       "with, so a merge needs only the folders (a --manifest, --size or --mandalas given to it\n"
+                       "overrides the record, and then the pictures must match it).\n"
+                       "\"--write-sample-manifest FILE [--count N] [--size N] [--source DIR]\" writes a small manifest\n"
+                       "of N (default 32) drawings that convert at that size (default 256), spread over the\n"
+                       "categories, for trying a build.\n"
+                       "  --out DIR         the build tree to write into (with --shard: the shard's folder)\n"
+                       "  --manifest FILE   the drawings (default: none, the mandalas alone)\n"
+                       "  --source DIR      the folder the manifest's paths are below\n"
+                       "                    (default: /usr/share/openclipart/svg)\n"
+                       "  --cache DIR       where the one-process build keeps its pictures (default: DIR/cache)\n"
+                       "  --copyright FILE  the drawings' licence, shipped beside the credits\n"
                        "  --size N          picture size in pixels, 48 to 4096 (default: 1024)\n"
+                       "  --mandalas N      mandalas drawn, 0 to 99 (default: 24)\n"
                        "  --jobs N          pictures made at once (default: one per processor)\n") +
            SettingsHelp;
 }
+
+const char* const CurateUsage =
+    "usage: brimora-studio curate --source DIR --out MANIFEST [options]\n"
+    "Looks at every SVG drawing below DIR that a category of the catalogue takes (by folder and\n"
+    "file name), converts it and keeps those worth colouring: 40 to 1,500 zones, 6 to 40 colours,\n"
+    "at least half of the drawing's ink kept as line art, no text, not named like a sign or logo,\n"
+    "and no near copy (by a perceptual hash of the line art) of a drawing kept in its category.\n"
+    "Writes the manifest the catalogue is built from: id, category, path below DIR, SHA-256,\n"
+    "author and title from the drawing's metadata.\n"
+    "  --source DIR      the drawings (Debian's openclipart-svg: /usr/share/openclipart/svg)\n"
+    "  --out MANIFEST    where to write the manifest\n"
+    "  --per-category N  at most N drawings a category, 1 to 99 (default: 36)\n"
+    "  --size N          size of the trial conversion, 256 to 4096 (default: 1024)\n"
+    "  --jobs N          drawings converted at once (default: one per processor)\n"
+    "  --min-zones N     fewest zones a drawing may have, 1 to 1500 (default: 40)\n"
+    "  --min-colours N   fewest colours, 1 to 40 (default: 6)\n"
+    "  --min-ink PERCENT least share of the ink kept, 0 to 100 (default: 50)\n"
+    "  --distance N      closest two drawings of a category may be, in bits of the 256-bit\n"
+    "                    line-art hash, 0 to 128 (default: 40)\n"
+    "  --report FILE     one line per drawing looked at: its measures and why it was left out\n";
 
 const char* const FontAtlasUsage = "usage: brimora-studio font-atlas --assets DIR\n"
                                    "Rasterises printable ASCII and the boot screen's title with the faces the app finds for DIR\n"
@@ -490,29 +539,229 @@ int Lint(const std::vector<std::string>& args, const std::string& exe) {
     return ExitOk;
 }
 
-int Catalogue(const std::vector<std::string>& args, const std::string& exe) {
-    Options o(args, {"--out", "--size", "--jobs", "--settings"}, {}, 0);
+// A digest of this program: pictures made by another studio are made again.
+std::string StudioVersion() {
+    static const std::string version = [] {
+        auto bytes = Engine::ReadWholeFile("/proc/self/exe");
+        return bytes ? Engine::Crypto::Sha256Hex(*bytes) : std::string("unknown");
+    }();
+    return version;
+}
+
+std::optional<int> EnvNumber(const char* name) {
+    const char* v = std::getenv(name);
+    if (!v || !*v)
+        return std::nullopt;
+    int n = 0;
+    auto [end, ec] = std::from_chars(v, v + std::strlen(v), n);
+    if (ec != std::errc() || *end != '\0' || n < 0)
+        return std::nullopt;
+    return n;
+}
+
+// "I/N", "env" or "env/N".
+std::optional<Shard> ParseShard(const std::string& text) {
+    auto number = [](std::string_view s) -> std::optional<int> {
+        int n = 0;
+        auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+        if (s.empty() || ec != std::errc() || end != s.data() + s.size())
+            return std::nullopt;
+        return n;
+    };
+    const size_t slash = text.find('/');
+    const std::string_view first = std::string_view(text).substr(0, slash);
+    std::optional<int> index, count;
+    if (first == "env") {
+        if (slash == std::string::npos) {
+            const auto id = EnvNumber("SLURM_ARRAY_TASK_ID");
+            count = EnvNumber("SLURM_ARRAY_TASK_COUNT");
+            if (id)
+                index = *id - EnvNumber("SLURM_ARRAY_TASK_MIN").value_or(0);
+        } else {
+            index = EnvNumber("JOB_COMPLETION_INDEX");
+            if (!index)
+                index = EnvNumber("SLURM_ARRAY_TASK_ID");
+            count = number(std::string_view(text).substr(slash + 1));
+        }
+    } else if (slash != std::string::npos) {
+        index = number(first);
+        count = number(std::string_view(text).substr(slash + 1));
+    }
+    if (!index || !count || *count < 1 || *count > 100000 || *index < 0 || *index >= *count)
+        return std::nullopt;
+    return Shard{*index, *count};
+}
+
+// What a shard folder records of the build it belongs to, so that a merge needs nothing but
+// the folders: the manifest as the shard read it, and the options every picture depends on.
+constexpr const char* ShardManifestFile = "manifest.tsv";
+constexpr const char* ShardOptionsFile = "options";
+
+std::string OptionsRecord(int size, int mandalas) {
+    return "size " + std::to_string(size) + "\nmandalas " + std::to_string(mandalas) + "\n";
+}
+
+std::optional<std::pair<int, int>> ParseOptionsRecord(std::string_view text) {
+    int size = 0, mandalas = 0;
+    if (std::sscanf(std::string(text).c_str(), "size %d\nmandalas %d", &size, &mandalas) != 2 || size < MinPictureSize ||
+        size > MaxPictureSize || mandalas < 0 || mandalas > 99 || text != OptionsRecord(size, mandalas))
+        return std::nullopt;
+    return std::pair{size, mandalas};
+}
+
+// The same file in every folder, or an error naming the first that differs.
+Engine::Result<std::string> SameInEvery(const std::vector<std::string>& dirs, const char* name, size_t limit) {
+    std::optional<std::string> first;
+    for (const std::string& d : dirs) {
+        const std::string path = d + "/" + name;
+        std::error_code ec;
+        const auto bytes = fs::file_size(path, ec);
+        auto text = !ec && bytes <= limit ? Engine::ReadWholeFile(path) : std::nullopt;
+        if (!text)
+            return Engine::Error{"cannot read " + path + ": is " + d + " a shard's folder?"};
+        if (first && *text != *first)
+            return Engine::Error{path + " differs from " + dirs.front() + "/" + name + ": the shards come from different builds"};
+        first = std::move(*text);
+    }
+    return *first;
+}
+
+int Catalogue(const std::vector<std::string>& allArgs, const std::string& exe) {
+    const bool merge = !allArgs.empty() && allArgs.front() == "merge";
+    const std::vector<std::string> args(allArgs.begin() + (merge ? 1 : 0), allArgs.end());
+    Options o(args, {"--out", "--manifest", "--source", "--cache", "--copyright", "--shard", "--size", "--mandalas", "--jobs", "--settings",
+                     "--write-sample-manifest", "--count"},
+              {}, merge ? 1000 : 0);
     if (o.help) {
         std::fputs(CatalogueUsage().c_str(), stdout);
         return ExitOk;
     }
-    CatalogueRequest request;
-    request.outDir = o.Need("--out");
-    request.size = o.Number<int>("--size", MinPictureSize, MaxPictureSize, "48 to 4096").value_or(1024);
-    request.jobs = o.Number<int>("--jobs", 1, 256, "1 to 256").value_or(0);
+    const std::string source = o.Get("--source") ? *o.Get("--source") : std::string("/usr/share/openclipart/svg");
+    if (const std::string* sample = o.Get("--write-sample-manifest")) {
+        const int count = o.Number<int>("--count", 1, 1000, "1 to 1000").value_or(32);
+        const int trial = o.Number<int>("--size", MinPictureSize, MaxPictureSize, "48 to 4096").value_or(256);
+        if (o.error)
+            return UsageError(o.error->message, CatalogueUsage());
+        auto manifest = SampleManifest(source, count, trial);
+        if (!manifest)
+            return Failure(manifest.ErrorMessage());
+        std::string error;
+        if (!Engine::WriteFileAtomic(*sample, FormatManifest(*manifest), &error))
+            return Failure(error);
+        std::printf("wrote %s: %zu drawings\n", sample->c_str(), manifest->size());
+        return ExitOk;
+    }
+    const std::string out = o.Need("--out");
+    int size = o.Number<int>("--size", MinPictureSize, MaxPictureSize, "48 to 4096").value_or(1024);
+    const int jobs = o.Number<int>("--jobs", 1, 256, "1 to 256").value_or(0);
+    int mandalas = o.Number<int>("--mandalas", 0, 99, "0 to 99").value_or(DefaultMandalas);
+    const std::string manifestPath = o.Get("--manifest") ? *o.Get("--manifest") : std::string();
+    const std::string copyright = o.Get("--copyright") ? *o.Get("--copyright") : std::string();
+    std::optional<Shard> shard;
+    if (const std::string* text = o.Get("--shard")) {
+        shard = ParseShard(*text);
+        if (!shard)
+            o.Fail("--shard must be I/N with 0 <= I < N, \"env\" or \"env/N\" in an array job");
+        if (merge)
+            o.Fail("merge takes no --shard");
+    }
+    if (shard && manifestPath.empty())
+        o.Fail("missing --manifest");
+    if (merge && o.positional.empty())
+        o.Fail("merge needs the shards' folders");
     if (o.error)
         return UsageError(o.error->message, CatalogueUsage());
+    // A merge takes the manifest and options the shards recorded, unless told otherwise.
+    std::string manifestText;
+    if (merge) {
+        auto recorded = SameInEvery(o.positional, ShardOptionsFile, 256);
+        if (!recorded)
+            return Failure(recorded.ErrorMessage());
+        const auto parsed = ParseOptionsRecord(*recorded);
+        if (!parsed)
+            return Failure(o.positional.front() + "/" + ShardOptionsFile + " is not a shard's options record");
+        size = o.Has("--size") ? size : parsed->first;
+        mandalas = o.Has("--mandalas") ? mandalas : parsed->second;
+        if (manifestPath.empty()) {
+            auto text = SameInEvery(o.positional, ShardManifestFile, MaxManifestBytes);
+            if (!text)
+                return Failure(text.ErrorMessage());
+            manifestText = std::move(*text);
+        }
+    }
     auto settings = LoadSettings(o, exe);
     if (!settings)
         return Failure(settings.ErrorMessage());
-    request.settings = *settings;
+    const PictureOptions options{size, StudioVersion(), *settings};
 
     const auto start = std::chrono::steady_clock::now();
-    auto built = BuildCatalogue(request);
-    if (!built)
-        return Failure(built.ErrorMessage());
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("wrote %d pictures and the catalogue below %s in %.1f s\n", *built, request.outDir.c_str(), seconds);
+    auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+    if (!merge && !shard) {
+        CatalogueRequest request{out, o.Get("--cache") ? *o.Get("--cache") : out + "/cache", manifestPath, source, copyright,
+                                 mandalas, jobs, options};
+        auto built = BuildCatalogue(request);
+        if (!built)
+            return Failure(built.ErrorMessage());
+        std::printf("wrote %d pictures and the catalogue below %s in %.1f s\n", *built, out.c_str(), elapsed());
+        return ExitOk;
+    }
+    auto manifest = manifestPath.empty() ? ParseManifest(manifestText) : LoadManifest(manifestPath);
+    if (!manifest)
+        return Failure(manifest.ErrorMessage());
+    auto entries = CatalogueEntries(*manifest, mandalas);
+    if (!entries)
+        return Failure(entries.ErrorMessage());
+    if (shard) {
+        auto made = ConvertShard(*entries, options, {out, source, *shard, jobs});
+        if (!made)
+            return Failure(made.ErrorMessage());
+        std::string error;
+        if (!Engine::WriteFileAtomic(out + "/" + ShardManifestFile, FormatManifest(*manifest), &error) ||
+            !Engine::WriteFileAtomic(out + "/" + ShardOptionsFile, OptionsRecord(size, mandalas), &error))
+            return Failure(error);
+        std::printf("shard %d/%d: made %d pictures, kept %d, below %s in %.1f s\n", shard->index, shard->count, made->converted,
+                    made->kept, out.c_str(), elapsed());
+        return ExitOk;
+    }
+    auto merged = MergeCatalogue(*entries, options, {o.positional, out, copyright, jobs});
+    if (!merged)
+        return Failure(merged.ErrorMessage());
+    std::printf("merged %d pictures from %zu folders into %s in %.1f s\n", *merged, o.positional.size(), out.c_str(), elapsed());
+    return ExitOk;
+}
+
+int Curate(const std::vector<std::string>& args) {
+    Options o(args, {"--source", "--out", "--per-category", "--size", "--jobs", "--min-zones", "--min-colours", "--min-ink", "--distance", "--report"}, {}, 0);
+    if (o.help) {
+        std::fputs(CurateUsage, stdout);
+        return ExitOk;
+    }
+    CurateRequest request;
+    request.sourceDir = o.Need("--source");
+    const std::string out = o.Need("--out");
+    request.perCategory = o.Number<int>("--per-category", 1, 99, "1 to 99").value_or(36);
+    request.size = o.Number<int>("--size", 256, MaxPictureSize, "256 to 4096").value_or(1024);
+    request.jobs = o.Number<int>("--jobs", 1, 256, "1 to 256").value_or(0);
+    request.rules.minZones = o.Number<int>("--min-zones", 1, request.rules.maxZones, "1 to 1500").value_or(request.rules.minZones);
+    request.rules.minColours = o.Number<int>("--min-colours", 1, request.rules.maxColours, "1 to 40").value_or(request.rules.minColours);
+    request.rules.minInkKept = o.Number<int>("--min-ink", 0, 100, "0 to 100").value_or(int(std::lround(request.rules.minInkKept * 100))) / 100.0;
+    request.duplicateDistance = o.Number<int>("--distance", 0, 128, "0 to 128").value_or(request.duplicateDistance);
+    if (const std::string* report = o.Get("--report"))
+        request.reportPath = *report;
+    if (o.error)
+        return UsageError(o.error->message, CurateUsage);
+    auto manifest = Studio::Curate(request);
+    if (!manifest)
+        return Failure(manifest.ErrorMessage());
+    std::string error;
+    if (!Engine::WriteFileAtomic(out, FormatManifest(*manifest), &error))
+        return Failure(error);
+    std::map<std::string, int> perCategory;
+    for (const auto& e : *manifest)
+        ++perCategory[e.category];
+    std::printf("wrote %s: %zu drawings in %zu categories\n", out.c_str(), manifest->size(), perCategory.size());
+    for (const auto& [category, count] : perCategory)
+        std::printf("  %-12s %d\n", category.c_str(), count);
     return ExitOk;
 }
 
@@ -550,6 +799,8 @@ int RunStudio(const std::vector<std::string>& args, const std::string& executabl
         return Pack(rest, executablePath);
     if (command == "lint")
         return Lint(rest, executablePath);
+    if (command == "curate")
+        return Curate(rest);
     if (command == "catalogue")
         return Catalogue(rest, executablePath);
     if (command == "font-atlas")

@@ -408,7 +408,31 @@ std::vector<int> LineDrawingColours(const ZoneRaster& zones, const std::vector<i
 }
 
 // What each pixel of a converted picture is.
-enum PixelKind : uint8_t { ZonePixel, LinePixel, InkPixel, PaperPixel, DetailPixel };
+enum PixelKind : uint8_t { ZonePixel, LinePixel, InkPixel, PaperPixel, DetailPixel, BlankPixel };
+
+// Every zone is outlined along the picture's edge too; where paper reaches the edge that
+// line is a frame round a blank sheet, which the thumbnails show as a box round the drawing.
+// Its pixels, and the paper beside them, are left blank.
+void ClearFrameOverPaper(Raster<uint8_t>& kind, int band) {
+    const int w = kind.width, h = kind.height;
+    auto blankable = [&](int x, int y) {
+        const uint8_t k = kind.At(x, y);
+        return k == PaperPixel || k == LinePixel || k == BlankPixel;
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (std::min({x, y, w - 1 - x, h - 1 - y}) > band || !blankable(x, y))
+                continue;
+            bool paperOnly = true;
+            for (int dy = -band - 1; dy <= band + 1 && paperOnly; ++dy)
+                for (int dx = -band - 1; dx <= band + 1 && paperOnly; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    paperOnly = nx < 0 || ny < 0 || nx >= w || ny >= h || blankable(nx, ny);
+                }
+            if (paperOnly)
+                kind.At(x, y) = BlankPixel;
+        }
+}
 
 // The colour picture and the line art. Ink keeps its own weight and its anti-aliased edge
 // (how far the source darkens a zone's colour beside it); drawn lines get the usual soft
@@ -441,6 +465,10 @@ void PaintConversion(const ZoneLayout& layout, const Raster<uint8_t>& kind, cons
             picture.lineArt.pixels[i] = uint8_t(std::lround(255 * std::pow(FromRgb(c).l, 1.5)));
             continue;
         }
+        case BlankPixel:
+            picture.colour.pixels[i] = base;
+            picture.lineArt.pixels[i] = 255;
+            continue;
         case ZonePixel: base = colourOfZone[size_t(layout.zones.pixels[i] - 1)]; break;
         case PaperPixel: break;
         }
@@ -637,6 +665,7 @@ Engine::Result<Conversion> ConvertImage(const SourceImage& source, const Convert
             detailColour.pixels[i] = regionRgb[layout.regionOf[uid - 1] - 1];
         }
     }
+    ClearFrameOverPaper(kind, int(std::ceil(layout.half)) + 1);
     for (size_t z = 0; z < drop.size(); ++z)
         drop[z] |= paperZone[z];
     if (std::find(drop.begin(), drop.end(), 1) != drop.end()) {
@@ -706,7 +735,7 @@ Engine::Result<Conversion> ConvertImage(const SourceImage& source, const Convert
     size_t inkPixels = 0, paperPixels = 0, sourceInkPixels = 0, keptInk = 0;
     for (size_t i = 0; i < kind.Count(); ++i) {
         inkPixels += kind.pixels[i] == InkPixel;
-        paperPixels += kind.pixels[i] == PaperPixel;
+        paperPixels += kind.pixels[i] == PaperPixel || kind.pixels[i] == BlankPixel;
         if (sourceInk.pixels[i]) {
             ++sourceInkPixels;
             keptInk += picture.lineArt.pixels[i] < 128;

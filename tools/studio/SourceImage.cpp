@@ -58,7 +58,45 @@ struct ContextDestroy {
     void operator()(cairo_t* c) const { cairo_destroy(c); }
 };
 
-Engine::Result<SourceImage> RenderSvg(std::string_view bytes, int longSide) {
+// The part of the page [0, 1]² that the drawing covers, with a margin of 4 % of its long side
+// kept within the page; the whole page when nothing is drawn. Found on a small rendering.
+struct PageBox {
+    double x0 = 0, y0 = 0, x1 = 1, y1 = 1;
+};
+
+PageBox DrawingBox(RsvgHandle* handle, double w, double h) {
+    constexpr int Probe = 512;
+    const double scale = Probe / std::max(w, h);
+    const int pw = std::max(1, int(std::lround(w * scale))), ph = std::max(1, int(std::lround(h * scale)));
+    std::unique_ptr<cairo_surface_t, SurfaceDestroy> surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+        return {};
+    {
+        std::unique_ptr<cairo_t, ContextDestroy> cr(cairo_create(surface.get()));
+        const RsvgRectangle viewport{0, 0, double(pw), double(ph)};
+        if (!rsvg_handle_render_document(handle, cr.get(), &viewport, nullptr))
+            return {};
+    }
+    cairo_surface_flush(surface.get());
+    const unsigned char* data = cairo_image_surface_get_data(surface.get());
+    const int stride = cairo_image_surface_get_stride(surface.get());
+    int x0 = pw, y0 = ph, x1 = -1, y1 = -1;
+    for (int y = 0; y < ph; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
+        for (int x = 0; x < pw; ++x)
+            if ((row[x] >> 24) > 16) {
+                x0 = std::min(x0, x), x1 = std::max(x1, x);
+                y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+    }
+    if (x1 < 0)
+        return {};
+    const double margin = 0.04 * std::max(x1 - x0 + 1, y1 - y0 + 1);
+    return {std::max(0.0, (x0 - margin) / pw), std::max(0.0, (y0 - margin) / ph), std::min(1.0, (x1 + 1 + margin) / pw),
+            std::min(1.0, (y1 + 1 + margin) / ph)};
+}
+
+Engine::Result<SourceImage> RenderSvg(std::string_view bytes, int longSide, SvgPage page) {
     if (const std::string ref = ExternalReference(bytes); !ref.empty())
         return Engine::Error{"the SVG refers to something outside itself (" + ref + "); only self-contained SVG files are converted"};
     GError* error = nullptr;
@@ -86,8 +124,10 @@ Engine::Result<SourceImage> RenderSvg(std::string_view bytes, int longSide) {
     }
     if (!(w > 0 && h > 0 && std::isfinite(w) && std::isfinite(h)))
         return Engine::Error{"the SVG has neither a size nor a viewBox"};
-    const double scale = longSide / std::max(w, h);
-    const int pw = std::max(1, int(std::lround(w * scale))), ph = std::max(1, int(std::lround(h * scale)));
+    const PageBox box = page == SvgPage::CropToDrawing ? DrawingBox(handle.get(), w, h) : PageBox{};
+    const double cw = w * (box.x1 - box.x0), ch = h * (box.y1 - box.y0);
+    const double scale = longSide / std::max(cw, ch);
+    const int pw = std::max(1, int(std::lround(cw * scale))), ph = std::max(1, int(std::lround(ch * scale)));
 
     std::unique_ptr<cairo_surface_t, SurfaceDestroy> surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
@@ -95,7 +135,7 @@ Engine::Result<SourceImage> RenderSvg(std::string_view bytes, int longSide) {
     {
         // Drawn on a transparent surface: what the drawing leaves transparent is its paper.
         std::unique_ptr<cairo_t, ContextDestroy> cr(cairo_create(surface.get()));
-        const RsvgRectangle viewport{0, 0, double(pw), double(ph)};
+        const RsvgRectangle viewport{-box.x0 * w * scale, -box.y0 * h * scale, w * scale, h * scale};
         if (!rsvg_handle_render_document(handle.get(), cr.get(), &viewport, &error)) {
             std::string why = error ? error->message : "unknown error";
             if (error)
@@ -177,14 +217,14 @@ Engine::Result<std::string> ReadSource(const std::string& path) {
     return bytes;
 }
 
-Engine::Result<SourceImage> DecodeSource(std::string_view bytes, int svgLongSide) {
+Engine::Result<SourceImage> DecodeSource(std::string_view bytes, int svgLongSide, SvgPage page) {
     const Engine::ImageFormat format = Engine::SniffImageFormat(bytes);
     if (format == Engine::ImageFormat::Unknown) {
         if (!LooksLikeSvg(bytes))
             return Engine::Error{"not a PNG, JPEG or SVG image"};
         if ((long long)bytes.size() > MaxSvgBytes)
             return Engine::Error{"the SVG is larger than " + std::to_string(MaxSvgBytes >> 20) + " MiB"};
-        return RenderSvg(bytes, svgLongSide);
+        return RenderSvg(bytes, svgLongSide, page);
     }
     auto decoded = Engine::DecodeImage(bytes, MaxSourceSide);
     if (!decoded)

@@ -30,7 +30,10 @@ inline constexpr int MaxSourceSide = 8192;
 // refused by their header when a side exceeds MaxSourceSide; an SVG is rendered so
 // that its long side is `svgLongSide`. An SVG that refers to anything outside itself (a
 // file, a URL, an entity) is refused: nothing is ever fetched.
-Engine::Result<SourceImage> DecodeSource(std::string_view bytes, int svgLongSide);
+// CropToDrawing takes an SVG's drawing rather than its page: most clip art sits in a corner
+// of a page far larger than itself, and would be a small drawing on a blank sheet.
+enum class SvgPage { Whole, CropToDrawing };
+Engine::Result<SourceImage> DecodeSource(std::string_view bytes, int svgLongSide, SvgPage page = SvgPage::Whole);
 
 // The whole file, or an error when it cannot be read or exceeds MaxSourceBytes.
 Engine::Result<std::string> ReadSource(const std::string& path);

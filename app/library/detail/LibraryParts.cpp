@@ -40,8 +40,8 @@ void Subscriptions::RemoveAll() {
     handlers.clear();
 }
 
-Bound BindScroller(Engine::Component& owner, Engine::Ref<Engine::RecycledScroller>& field,
-                   Engine::IRecycledScrollerDataSource& source, const char* ownerName) {
+Bound ListBinding::Bind(Engine::Component& owner, Engine::Ref<Engine::RecycledScroller>& field,
+                        Engine::IRecycledScrollerDataSource& source) {
     if (!field)
         field = owner.GetNode().GetComponent<Engine::RecycledScroller>();
     Engine::RecycledScroller* scroller = field.Get();
@@ -52,7 +52,29 @@ Bound BindScroller(Engine::Component& owner, Engine::Ref<Engine::RecycledScrolle
     if (scroller->DataSource() == &source)
         return Bound::Already;
     scroller->SetDataSource(&source);
+    if (options.moveOutOfSight)
+        scroller->cellViewWillRecycle = [](Engine::RecycledCellView& cell) { MoveOutOfSight(cell); };
+    if (options.offset)
+        scroller->scrolled = [alive = Engine::Ref<Engine::Component>(&owner), offset = options.offset](Engine::RecycledScroller&,
+                                                                                                        float normalized, float position) {
+            if (!alive)
+                return;
+            if (float* kept = offset())
+                *kept = position <= 0 ? 0 : normalized;
+        };
     return Bound::Now;
+}
+
+float ListBinding::Saved() const {
+    const float* kept = options.offset ? options.offset() : nullptr;
+    return kept ? *kept : 0;
+}
+
+void ListBinding::Reload(Engine::RecycledScroller& list) const { list.ReloadData(Saved()); }
+
+void ListBinding::ResetScroll(Engine::RecycledScroller* list, Engine::RecycledScroller::JumpSpacing spacing, float seconds) {
+    if (list && list->NumberOfCells() > 0)
+        list->JumpToDataIndex(0, 0, 0, spacing, Engine::Ease::Linear, seconds);
 }
 
 void ReopenLevelList() {

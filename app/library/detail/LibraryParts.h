@@ -8,6 +8,7 @@
 #include "engine/core/Node.h"
 #include "engine/ui/RecycledScroller.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -37,9 +38,14 @@ private:
 };
 
 // The handlers a screen registers when it starts; all removed again, if the bus still
-// exists, when it is destroyed.
+// exists, when it is destroyed (or earlier, by RemoveAll).
 class Subscriptions {
 public:
+    Subscriptions() = default;
+    Subscriptions(const Subscriptions&) = delete;
+    Subscriptions& operator=(const Subscriptions&) = delete;
+    ~Subscriptions() { RemoveAll(); }
+
     void Add(const char* message, Module::EventHandler handler);
     void RemoveAll();
 
@@ -47,11 +53,36 @@ private:
     std::vector<std::pair<const char*, Module::EventHandler>> handlers;
 };
 
-// Makes `source` the data source of the recycled list in `field` (the one on the owner's
-// node when empty). Now: it just became the source, so its callbacks are to be installed.
+// Now: the list just became the source's, so what the owner installs on it goes in now.
 enum class Bound { Missing, Already, Now };
-Bound BindScroller(Engine::Component& owner, Engine::Ref<Engine::RecycledScroller>& field,
-                   Engine::IRecycledScrollerDataSource& source, const char* ownerName);
+
+// What every library list does with its recycled list: binds it to the owner as data
+// source, sends recycled rows out of sight, keeps the position where the owner says (a
+// GameMgr offset, so the next panel opens where this one was) and goes back to the top.
+class ListBinding {
+public:
+    // Where the position is kept; none, or a null answer, keeps it nowhere.
+    using Offset = std::function<float*()>;
+    struct Options {
+        Offset offset;
+        bool moveOutOfSight = true;
+    };
+
+    ListBinding(const char* owner, Options opts) : ownerName(owner), options(std::move(opts)) {}
+
+    // The list in `field` (the one on the owner's node when empty) answered by `source`.
+    Bound Bind(Engine::Component& owner, Engine::Ref<Engine::RecycledScroller>& field, Engine::IRecycledScrollerDataSource& source);
+    // The position kept, 0 when none is.
+    float Saved() const;
+    // Builds the rows again at the position kept.
+    void Reload(Engine::RecycledScroller& list) const;
+    // To the first row, when there is one.
+    static void ResetScroll(Engine::RecycledScroller* list, Engine::RecycledScroller::JumpSpacing spacing, float seconds);
+
+private:
+    const char* ownerName;
+    Options options;
+};
 
 // A panel made while a level list dialog was open (GameMgr.curPop) shows it again at once,
 // without its opening animation.

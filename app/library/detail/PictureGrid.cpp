@@ -2,7 +2,7 @@
 
 #include "app/core/DefineUtility.h"
 #include "app/core/GameMgr.h"
-#include "app/library/GalleryCell.h"
+#include "app/library/PictureCell.h"
 
 namespace Brimora::Album::detail {
 
@@ -36,21 +36,15 @@ Engine::RecycledCellView* PictureGrid::RowFor(Engine::RecycledScroller& scroller
     if (Count() == 0)
         return LoadingRow(scroller);
     const size_t first = size_t(row) * size_t(PerRow());
-    GalleryRowView* view = nullptr;
-    if (PerRow() == DefineUtility::Level3CellNumber) {
-        if (GalleryCellView3* t = row3.Get<GalleryCellView3>())
-            if (auto* cell = scroller.GetCellView(*t)) {
-                cell->SetData(At(first), At(first + 1), At(first + 2), category);
-                view = cell;
-            }
-    } else if (GalleryCellView2* t = row2.Get<GalleryCellView2>()) {
-        if (auto* cell = scroller.GetCellView(*t)) {
-            cell->SetData(At(first), At(first + 1), category);
-            view = cell;
-        }
-    }
+    OwnedTemplate& rowTemplate = PerRow() == DefineUtility::Level3CellNumber ? row3 : row2;
+    PictureRow* t = rowTemplate.Get<PictureRow>();
+    PictureRow* view = t ? scroller.GetCellView(*t) : nullptr;
     if (!view)
         return nullptr;
+    rowSlots.resize(size_t(PerRow()));
+    for (size_t i = 0; i < rowSlots.size(); ++i)
+        rowSlots[i] = At(first + i);
+    view->Show(rowSlots, CellRules::Gallery, {}, category);
     view->GetTransform().localScale = {1, 1, 1};
     if (view->GetNode().Name() != name)
         view->GetNode().SetName(name);
@@ -62,12 +56,6 @@ Engine::RecycledCellView* PictureGrid::CategoryRowFor(Engine::RecycledScroller& 
     rowName += '-';
     rowName += std::to_string(row);
     return RowFor(scroller, row, rowName);
-}
-
-void PictureGrid::RecycleRow(Engine::RecycledCellView& cell) {
-    if (auto* row = dynamic_cast<GalleryRowView*>(&cell))
-        row->Recycle();
-    MoveOutOfSight(cell);
 }
 
 } // namespace Brimora::Album::detail

@@ -9,6 +9,8 @@
 
 namespace Brimora::Album::detail {
 
+using Module::LevelData;
+
 // The rows of a picture grid: two pictures a row on phones, three on tablets, or one
 // loading row while the list is empty. Gallery pages, the level list dialog and the picture
 // rows of Home answer their lists through it.
@@ -28,16 +30,14 @@ public:
     // The same, named after the category and the row ("animals-3").
     Engine::RecycledCellView* CategoryRowFor(Engine::RecycledScroller& scroller, int row);
     Engine::RecycledCellView* LoadingRow(Engine::RecycledScroller& scroller);
-    // Releases the row's slots (any kind of row) and moves it out of sight.
-    static void RecycleRow(Engine::RecycledCellView& cell);
-
 private:
     size_t Count() const { return levels ? levels->size() : 0; }
-    const Module::LevelData* At(size_t index) const { return index < Count() ? &(*levels)[index] : nullptr; }
+    const LevelData* At(size_t index) const { return index < Count() ? &(*levels)[index] : nullptr; }
     OwnedTemplate row2{"GalleryCellView2"};
     OwnedTemplate row3{"GalleryCellView3"};
     OwnedTemplate loading{"LoadingCell"};
     std::string rowName; // kept, so naming a row reuses its buffer
+    std::vector<const LevelData*> rowSlots;
 };
 
 } // namespace Brimora::Album::detail

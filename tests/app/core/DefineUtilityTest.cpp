@@ -26,6 +26,7 @@ TEST(DefineUtilityTest, ReadsEveryDeploymentSetting) {
     EXPECT_EQ(s->OutterPw, "ABCDEFGH12345678");
     EXPECT_EQ(s->RecordKey, "ABCDEFGH12345678");
     EXPECT_EQ(s->RequestTimeoutSeconds, 15) << "optional";
+    EXPECT_EQ(s->CreditsUrl, "") << "optional";
     auto json = GoodSettings();
     json["RequestTimeoutSeconds"] = 2.5;
     EXPECT_EQ(DefineUtility::ParseSettings(json.dump(), "settings.json")->RequestTimeoutSeconds, 2.5);
@@ -53,6 +54,7 @@ TEST(DefineUtilityTest, MissingOrMalformedSettingsNameTheFileAndKeyButNeverTheSe
         {"RecordKey", "", "settings.json: setting \"RecordKey\" must be 16 letters and digits"},
         {"RequestTimeoutSeconds", "soon", "settings.json: setting \"RequestTimeoutSeconds\" must be a number"},
         {"RequestTimeoutSeconds", -1, "settings.json: setting \"RequestTimeoutSeconds\" must be more than 0"},
+        {"CreditsUrl", "credits.html", "settings.json: setting \"CreditsUrl\" must be an absolute URL"},
         {"PDFFallbackUrls", "https://b.test/levels/", "settings.json: setting \"PDFFallbackUrls\" must be a list of strings"},
         {"CfgFallbackUrls", {"https://b.test/v1", 2}, "settings.json: setting \"CfgFallbackUrls\" must be a list of strings"},
         {"PDFFallbackUrls", {"https://b.test/levels"},
@@ -74,12 +76,12 @@ TEST(DefineUtilityTest, MissingOrMalformedSettingsNameTheFileAndKeyButNeverTheSe
     }
 }
 
-TEST(DefineUtilityTest, TheBuildsTermsAndPrivacyPagesAreThere) {
+TEST(DefineUtilityTest, TheBuildsTermsPrivacyAndCreditsPagesAreThere) {
     const std::string assets = Brimora::FindAssetsDir("");
     ASSERT_FALSE(assets.empty());
     auto settings = DefineUtility::LoadSettings(assets);
     ASSERT_TRUE(settings) << settings.ErrorMessage();
-    for (const std::string& url : {settings->TermUrl, settings->PrivacyUrl}) {
+    for (const std::string& url : {settings->TermUrl, settings->PrivacyUrl, settings->CreditsUrl}) {
         ASSERT_TRUE(url.starts_with("file://")) << url;
         const std::string path = url.substr(7);
         EXPECT_TRUE(path.starts_with(assets + "/")) << url << " lies in the shipped assets";

@@ -28,12 +28,13 @@ using Brimora::GamePlay::PaletteMarkData;
 using TestSupport::GeneratedPicture;
 using TestSupport::ZoneMapBuilder;
 
-// One thumbnail client: counts deliveries and keeps the last texture.
+// One thumbnail client: counts deliveries, keeps the last texture and holds every use.
 struct Client {
     explicit Client(const std::string& id)
-        : task(std::make_shared<ImageLoadTask>(id, 1, [this](const std::shared_ptr<Engine::Texture>& t) {
+        : task(std::make_shared<ImageLoadTask>(id, 1, [this](Brimora::Module::ThumbnailLease lease) {
               ++calls;
-              last = t;
+              last = lease.Texture();
+              leases.push_back(std::move(lease));
           })) {}
     void Ask(const std::string& level) {
         task->level = level;
@@ -42,6 +43,7 @@ struct Client {
     std::shared_ptr<ImageLoadTask> task;
     int calls = 0;
     std::shared_ptr<Engine::Texture> last;
+    std::vector<Brimora::Module::ThumbnailLease> leases;
 };
 
 // A 4x4 image of one colour, as PNG or JPEG bytes.

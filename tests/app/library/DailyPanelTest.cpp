@@ -66,14 +66,14 @@ protected:
     }
     // The picture and the day of each slot of a row, "" and 0 for a hidden slot.
     std::vector<std::pair<std::string, std::string>> Slots(int i) {
-        auto* row = Cell<DailyRowView>(i);
+        auto* row = Cell<PictureRow>(i);
         EXPECT_TRUE(row) << "no row at " << i;
         std::vector<std::pair<std::string, std::string>> out;
         if (!row)
             return out;
         for (auto& cell : row->cells) {
             if (cell->content->ActiveSelf() && cell->levelData)
-                out.emplace_back(cell->levelData->n, cell->dayTxt->GetText());
+                out.emplace_back(cell->levelData->n, cell->extraTxt->GetText());
             else
                 out.emplace_back("", "");
         }
@@ -99,15 +99,15 @@ using Slot = std::pair<std::string, std::string>;
 TEST_F(DailyPanelTest, OnAPhoneTodayLeadsThenMonthTitlesAndRowsOfTwoBackAcrossTheYear) {
     Open();
     EXPECT_EQ(Sizes(), (std::vector<float>{500, 100, 480, 100, 480, 480, 480, 480}));
-    auto* today = Cell<DailyCellView1>(0);
+    auto* today = Cell<PictureCell>(0);
     ASSERT_TRUE(today);
-    EXPECT_EQ(today->level, "d9");
-    EXPECT_EQ(today->dateTxt->GetText(), "January 3") << "one line";
+    EXPECT_EQ(today->Id(), "d9");
+    EXPECT_EQ(today->extraTxt->GetText(), "January 3") << "one line";
     EXPECT_EQ(Title(1), "January");
     EXPECT_EQ(Slots(2), (std::vector<Slot>{{"d8", "2"}, {"d7", "1"}}));
     EXPECT_EQ(Title(3), "December");
     EXPECT_EQ(Slots(4), (std::vector<Slot>{{"d6", "31"}, {"d5", "30"}}));
-    EXPECT_EQ(Cell<DailyRowView>(4)->GetNode().Name(), "4");
+    EXPECT_EQ(Cell<PictureRow>(4)->GetNode().Name(), "4");
     ScrollToEnd();
     EXPECT_EQ(Slots(7), (std::vector<Slot>{{"d0", "25"}, {"", ""}})) << "the first day alone, the right slot hidden";
 }
@@ -138,14 +138,14 @@ TEST_F(DailyPanelTest, ATapOpensThePictureUnlessItIsFinishedAndTheStateIsReadAtT
     ServeThumbnail("d9");
     ServeThumbnail("d8");
     Open();
-    auto* today = Cell<DailyCellView1>(0);
+    auto* today = Cell<PictureCell>(0);
     ASSERT_TRUE(RunUntil([&] { return today->Loaded(); }));
     today->OnCellBtn();
     EXPECT_EQ(counter.entered, (std::vector<std::string>{"d9"}));
 
     // Finished after the cell was bound: the level dialog, as a finished picture.
     player->CompleteLevel("d8");
-    DailyCell* cell = Cell<DailyRowView>(2)->cells[0].Get();
+    PictureCell* cell = Cell<PictureRow>(2)->cells[0].Get();
     cell->OnCellBtn();
     Frames(1);
     auto* dialog = popLayer->GetComponentInChildren<UI::UIEnterDialogCtrl>();
@@ -162,7 +162,7 @@ TEST_F(DailyPanelTest, ATapOpensThePictureUnlessItIsFinishedAndTheStateIsReadAtT
 TEST_F(DailyPanelTest, APastDaysHeartTogglesTheFavouriteAndTellsTheWorksPanel) {
     ServeThumbnail("d8");
     Open();
-    DailyCell* cell = Cell<DailyRowView>(2)->cells[0].Get();
+    PictureCell* cell = Cell<PictureRow>(2)->cells[0].Get();
     ASSERT_TRUE(RunUntil([&] { return cell->Loaded(); }));
     ASSERT_TRUE(cell->favBtn->GetNode().ActiveSelf());
     pointer.Tap(cell->favBtn->GetNode());

@@ -5,7 +5,7 @@
 
 #include "app/core/EventMgr.h"
 #include "app/core/GameMgr.h"
-#include "app/library/GalleryCell.h"
+#include "app/library/PictureCell.h"
 #include "app/library/GalleryPanel.h"
 #include "app/library/LevelListDialog.h"
 #include "app/ui/ObjectMgr.h"
@@ -69,7 +69,7 @@ TEST_F(GalleryPanelTest, APageHasARowPerTwoPicturesOnPhonesAndPerThreeOnTablets)
             EXPECT_TRUE(list.GetCellViewAtDataIndex(0)->GetComponent<LoadingCellView>());
         } else {
             const int last = c.rows - 1;
-            auto* row = dynamic_cast<GalleryRowView*>(list.GetCellViewAtDataIndex(last));
+            auto* row = dynamic_cast<PictureRow*>(list.GetCellViewAtDataIndex(last));
             ASSERT_TRUE(row);
             EXPECT_EQ(row->GetNode().Name(), "cat0-" + std::to_string(last));
             const int perRow = c.tablet ? 3 : 2;

@@ -5,7 +5,7 @@
 
 #include "app/core/EventMgr.h"
 #include "app/core/GameMgr.h"
-#include "app/library/GalleryCell.h"
+#include "app/library/PictureCell.h"
 #include "app/library/HomePanel.h"
 #include "app/library/LevelListDialog.h"
 #include "app/ui/ObjectMgr.h"
@@ -85,7 +85,7 @@ TEST_F(HomePanelTest, TheRowsFollowTheLatestListOnPhonesAndTablets) {
             EXPECT_TRUE(lastRow->GetComponent<LoadingCellView>());
         } else {
             EXPECT_TRUE(lastRow->GetComponent<MoreCtrl>());
-            auto* pictures = dynamic_cast<GalleryRowView*>(List().GetCellViewAtDataIndex(last - 1));
+            auto* pictures = dynamic_cast<PictureRow*>(List().GetCellViewAtDataIndex(last - 1));
             ASSERT_TRUE(pictures);
             EXPECT_EQ(pictures->GetNode().Name(), std::to_string(last - 1));
             EXPECT_EQ(pictures->category, "latest");
@@ -136,7 +136,7 @@ TEST_F(HomePanelTest, DraggingBackFromTheFirstEntryShowsTheLast) {
     EXPECT_EQ(Carousel().curIndex, 2);
     Frames(40);
     EXPECT_EQ(ShownEntry(), 2);
-    EXPECT_NEAR(Carousel().timer, 41 / 60.0f, 1e-4f) << "the timer starts again at the drag's end";
+    EXPECT_NEAR(Carousel().SinceTurn(), 40 / 60.0, 1e-4) << "the count starts again at the drag's end";
     pointer.Drag(c + Engine::Vec2{200, 0}, c - Engine::Vec2{200, 0}, 8);
     Frames(40);
     EXPECT_EQ(ShownEntry(), 0) << "and on past the last to the first";

@@ -5,7 +5,7 @@
 
 #include "app/core/EventMgr.h"
 #include "app/core/GameMgr.h"
-#include "app/library/GalleryCell.h"
+#include "app/library/PictureCell.h"
 #include "app/library/LevelListDialog.h"
 #include "app/ui/ObjectMgr.h"
 #include "engine/input/Input.h"

@@ -9,7 +9,7 @@
 #include "app/boot/SceneBuilders.h"
 #include "app/core/Scenes.h"
 #include "app/library/AlbumSceneCtrl.h"
-#include "app/library/GalleryCell.h"
+#include "app/library/PictureCell.h"
 #include "app/library/GalleryPanel.h"
 #include "app/library/HomePanel.h"
 #include "app/library/LevelListDialog.h"
@@ -53,9 +53,9 @@ protected:
     }
     // Taps the left picture of a picture row fully in view, enters it, and leaves it again.
     std::string EnterAndLeave(Engine::RecycledScroller& list) {
-        GalleryRowView* row = nullptr;
+        PictureRow* row = nullptr;
         for (int r = list.StartDataIndex() + 1; !row && r <= list.EndDataIndex(); ++r)
-            row = dynamic_cast<GalleryRowView*>(list.GetCellViewAtDataIndex(r));
+            row = dynamic_cast<PictureRow*>(list.GetCellViewAtDataIndex(r));
         EXPECT_TRUE(row);
         if (!row)
             return {};

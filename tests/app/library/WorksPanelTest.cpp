@@ -5,12 +5,14 @@
 
 #include "app/core/EventMgr.h"
 #include "app/core/GameMgr.h"
-#include "app/library/GalleryCell.h"
+#include "app/library/PictureCell.h"
 #include "app/library/WorksPanel.h"
 #include "app/ui/ObjectMgr.h"
 #include "app/ui/UIEnterDialogCtrl.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
 
 using namespace Brimora;
 using namespace Brimora::Album;
@@ -51,13 +53,13 @@ protected:
         Frames(1);
     }
     Engine::RecycledScroller& Grid() { return *panel->worksListView->vScroller; }
-    WorksRowView* Row(int i) { return dynamic_cast<WorksRowView*>(Grid().GetCellViewAtDataIndex(i)); }
+    PictureRow* Row(int i) { return dynamic_cast<PictureRow*>(Grid().GetCellViewAtDataIndex(i)); }
     // The ids shown by a row, "" for a hidden slot.
     std::vector<std::string> Ids(int i) {
         std::vector<std::string> out;
-        if (WorksRowView* row = Row(i))
+        if (PictureRow* row = Row(i))
             for (auto& cell : row->cells)
-                out.push_back(cell->content->ActiveSelf() ? cell->level : "");
+                out.push_back(cell->content->ActiveSelf() ? cell->Id() : "");
         return out;
     }
     bool EmptyShown() const { return panel->empty->ActiveSelf(); }
@@ -156,7 +158,7 @@ TEST_F(WorksPanelTest, UntickingAHeartInFavouritesTakesThePictureOutAtOnceAndThe
     EXPECT_EQ(Grid().NumberOfCells(), 3);
     EXPECT_EQ(panel->worksListView->GetCellSize(Grid(), 0), 480);
     EXPECT_EQ(Ids(2), (std::vector<std::string>{Id(0), ""}));
-    WorksCell* cell = Row(0)->cells[0].Get();
+    PictureCell* cell = Row(0)->cells[0].Get();
     ASSERT_TRUE(RunUntil([&] { return cell->Loaded(); }));
     EXPECT_TRUE(cell->favBtn->GetNode().ActiveSelf()) << "the heart shows in the favourites tab";
     pointer.Tap(cell->favBtn->GetNode());
@@ -176,12 +178,12 @@ TEST_F(WorksPanelTest, UntickingAHeartInFavouritesTakesThePictureOutAtOnceAndThe
 TEST_F(WorksPanelTest, AHeartTickedInTheGalleryShowsInFavouritesAndOtherTabsHideTheHeart) {
     ServeThumbnail(Id(7));
     auto instance = Module::ObjectMgr::Instance()->CreateObject("GalleryCellView2");
-    auto* row = albumLayer->AddChild(std::move(instance))->GetComponent<GalleryCellView2>();
+    auto* row = albumLayer->AddChild(std::move(instance))->GetComponent<PictureRow>();
     Frames(1);
     const Module::LevelData level{Id(7), 0, 0};
-    row->SetData(&level, nullptr, "cat0");
+    row->Show(std::array<const Module::LevelData*, 2>{&level, nullptr}, CellRules::Gallery);
     Frames(1);
-    row->leftCell()->OnFavBtn();
+    row->Slot(0)->OnFavBtn();
     Engine::Object::Destroy(&row->GetNode());
     Frames(1);
 
@@ -191,7 +193,7 @@ TEST_F(WorksPanelTest, AHeartTickedInTheGalleryShowsInFavouritesAndOtherTabsHide
 
     Started(7, 1);
     TapTab("InProgressBtn");
-    WorksCell* cell = Row(0)->cells[0].Get();
+    PictureCell* cell = Row(0)->cells[0].Get();
     ASSERT_TRUE(RunUntil([&] { return cell->Loaded(); }));
     EXPECT_FALSE(cell->favBtn->GetNode().ActiveSelf());
     EXPECT_TRUE(cell->progBg->ActiveSelf());

@@ -131,6 +131,18 @@ TEST_F(UIOptionPanelCtrlTest, TermsPrivacyAndRateOpenWhatTheyNameAndThePanelStay
     EXPECT_EQ(panel->verText->GetText(), device->appVersion);
 }
 
+TEST_F(UIOptionPanelCtrlTest, TheCreditsRowOpensTheCreditsPageWhereTheDeploymentNamesOne) {
+    EXPECT_FALSE(Open().creditsBtn->GetNode().ActiveSelf()) << "no page, no row";
+    Tap("Container/Header/CloseBtn");
+    Frames(20);
+    Utility::DeploymentSettings settings = Utility::DefineUtility::Settings();
+    settings.CreditsUrl = "file:///assets/legal/credits.html";
+    Utility::DefineUtility::SetSettings(settings);
+    EXPECT_TRUE(Open().creditsBtn->GetNode().ActiveSelf());
+    Tap("Container/Links/Credits");
+    EXPECT_EQ(urls->opened, (std::vector<std::string>{"file:///assets/legal/credits.html"}));
+}
+
 TEST_F(UIOptionPanelCtrlTest, ClearingAsksFirstCoversThePanelAndKeepsThePlayersWorks) {
     GameMgr& game = *GameMgr::Instance();
     fs::create_directories(game.ZipCacheDir());
@@ -148,7 +160,7 @@ TEST_F(UIOptionPanelCtrlTest, ClearingAsksFirstCoversThePanelAndKeepsThePlayersW
     // A thumbnail on its way while the caches go.
     ServeThumbnail(PictureId(0, 2));
     bool delivered = false;
-    auto task = std::make_shared<Module::ImageLoadTask>("probe", 1, [&](const std::shared_ptr<Engine::Texture>& t) { delivered = t != nullptr; });
+    auto task = std::make_shared<Module::ImageLoadTask>("probe", 1, [&](Module::ThumbnailLease lease) { delivered = bool(lease); });
     task->level = PictureId(0, 2);
     Module::ImageMgr::Instance()->LoadThumbnail(task);
 
@@ -163,10 +175,9 @@ TEST_F(UIOptionPanelCtrlTest, ClearingAsksFirstCoversThePanelAndKeepsThePlayersW
     EXPECT_TRUE(fs::exists(game.GameThumbnailDir() + "/p0x1_t.jpg"));
     ASSERT_TRUE(RunUntil([&] { return delivered; })) << "the load in flight still arrives";
 
-    Module::ImageMgr::Instance()->UnUse(PictureId(0, 2));
     Module::ImageMgr::Instance()->Clear();
     bool again = false;
-    auto next = std::make_shared<Module::ImageLoadTask>("probe2", 1, [&](const std::shared_ptr<Engine::Texture>& t) { again = t != nullptr; });
+    auto next = std::make_shared<Module::ImageLoadTask>("probe2", 1, [&](Module::ThumbnailLease lease) { again = bool(lease); });
     next->level = PictureId(0, 2);
     Module::ImageMgr::Instance()->LoadThumbnail(next);
     EXPECT_TRUE(RunUntil([&] { return again; })) << "and later ones are fetched again";

@@ -3,9 +3,18 @@
 #include "engine/core/Component.h"
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
+#include "engine/core/Time.h"
+#include "engine/gfx/Screen.h"
+#include "engine/input/Input.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Image.h"
 
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Engine;
@@ -214,4 +223,79 @@ TEST_F(TaskTest, TasksStartedByATaskWaitForTheNextFrame) {
     journal.clear();
     Frames(1);
     EXPECT_EQ(journal, (Journal{"update", "child1", "late"}));
+}
+
+namespace {
+
+// Starts a wait from its Start, from its first Update, or when told to.
+struct WaitStarter : Component {
+    std::function<void(WaitStarter&)> inStart, inUpdate;
+    void Start() override {
+        if (inStart)
+            inStart(*this);
+    }
+    void Update() override {
+        if (auto f = std::exchange(inUpdate, nullptr))
+            f(*this);
+    }
+};
+
+struct FrameSpan {
+    uint64_t began = 0, resumed = 0;
+};
+
+Task<> WaitOnce(FrameSpan& span, bool seconds) {
+    span.began = Time::FrameCount();
+    if (seconds)
+        co_await Seconds(0.001);
+    else
+        co_await NextFrame();
+    span.resumed = Time::FrameCount();
+}
+
+} // namespace
+
+TEST_F(TaskTest, AWaitResumesInALaterFrameWhereverItBegan) {
+    Screen::Set(1080, 1920);
+    EventSystem::Instance();
+    Node& canvas = ActiveScene().CreateNode("canvas")->AddComponent<Canvas>()->GetNode();
+    enum class Where { Start, Update, Click, Task };
+    const struct Case {
+        const char* name;
+        Where where;
+    } cases[] = {{"Start", Where::Start}, {"Update", Where::Update}, {"click", Where::Click}, {"task", Where::Task}};
+    for (const Case& c : cases)
+        for (bool seconds : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (seconds ? " Seconds" : " NextFrame"));
+            FrameSpan span;
+            Node* node = canvas.CreateChild(c.name);
+            auto& rect = node->ReplaceTransform<RectTransform>();
+            rect.anchorMin = rect.anchorMax = rect.pivot = {0, 0};
+            rect.sizeDelta = {1080, 1920};
+            node->AddComponent<Image>();
+            auto* starter = node->AddComponent<WaitStarter>();
+            auto begin = [&span, seconds](WaitStarter& s) { s.StartCoroutine(WaitOnce(span, seconds)); };
+            switch (c.where) {
+            case Where::Start: starter->inStart = begin; break;
+            case Where::Update: starter->inUpdate = begin; break;
+            case Where::Click:
+                node->AddComponent<Button>()->AddListener([starter, begin] { begin(*starter); });
+                Frames(1);
+                Input::Instance().PointerDown(0, {540, 960});
+                Frames(1);
+                Input::Instance().PointerUp(0, {540, 960});
+                break;
+            case Where::Task:
+                starter->StartCoroutine([](FrameSpan& into, bool inSeconds) -> Task<> {
+                    co_await NextFrame();
+                    co_await WaitOnce(into, inSeconds);
+                }(span, seconds));
+                break;
+            }
+            Frames(3);
+            ASSERT_NE(span.began, 0u) << "the wait began";
+            EXPECT_EQ(span.resumed, span.began + 1);
+            Object::Destroy(node);
+            Frames(1);
+        }
 }

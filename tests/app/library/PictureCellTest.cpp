@@ -7,12 +7,13 @@
 #include "app/core/EventMgr.h"
 #include "app/data/PlayerMgr.h"
 #include "app/images/ImageMgr.h"
-#include "app/library/GalleryCell.h"
+#include "app/library/PictureCell.h"
 #include "app/ui/ObjectMgr.h"
 #include "engine/net/HttpClient.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 
 using namespace Brimora;
@@ -32,26 +33,29 @@ struct EnterProbe {
     }
 };
 
-class GalleryCellTest : public TestSupport::LibraryFixture {
+class PictureCellTest : public TestSupport::LibraryFixture {
 protected:
-    GalleryCellTest() {
+    PictureCellTest() {
         BuildLayers();
         Catalogue(2, 12);
         Module::EventMgr::Instance()->AddMessageHandler(Module::Msg::EnterLevel, Module::EventHandler::Of(&probe, &EnterProbe::On));
     }
 
     // A row of two on the album layer, sized as a phone's gallery row.
-    GalleryCellView2& Row() {
+    PictureRow& Row() {
         auto instance = Module::ObjectMgr::Instance()->CreateObject("GalleryCellView2");
         Engine::Node* node = albumLayer->AddChild(std::move(instance));
         auto* rect = Engine::RectTransform::Of(*node);
         rect->anchorMin = rect->anchorMax = {0.5f, 0.5f};
         rect->sizeDelta = {1080, 480};
         Frames(1);
-        return *node->GetComponent<GalleryCellView2>();
+        return *node->GetComponent<PictureRow>();
+    }
+    static void Bind(PictureRow& row, const LevelData* left, const LevelData* right) {
+        row.Show(std::array{left, right}, CellRules::Gallery);
     }
     static bool Shown(const Engine::Ref<Engine::Node>& n) { return n && n->ActiveInHierarchy(); }
-    static bool ShowsThumbnail(const GalleryCell& c) { return c.thumbnail && c.thumbnail->Enabled() && c.thumbnail->sprite; }
+    static bool ShowsThumbnail(const PictureCell& c) { return c.thumbnail && c.thumbnail->Enabled() && c.thumbnail->sprite; }
     bool LoadsIdle() { return Engine::HttpClient::Instance().InFlight() == 0 && ImageMgr::Instance()->runningTaskList.size() == 0; }
     // Binds, waits out the request delay and the load.
     void Settle() {
@@ -65,19 +69,19 @@ protected:
 
 } // namespace
 
-TEST_F(GalleryCellTest, ARowOfTwoWithOnePictureShowsItLeftAndHidesTheRightSlot) {
-    GalleryCellView2& row = Row();
+TEST_F(PictureCellTest, ARowOfTwoWithOnePictureShowsItLeftAndHidesTheRightSlot) {
+    PictureRow& row = Row();
     const LevelData a{"p0x0", 0, 0};
-    row.SetData(&a, nullptr, "cat0");
-    ASSERT_TRUE(row.leftCell() && row.rightCell());
-    EXPECT_TRUE(Shown(row.leftCell()->content));
-    EXPECT_FALSE(Shown(row.rightCell()->content));
-    EXPECT_TRUE(Shown(row.leftCell()->loading)) << "the loading look until the thumbnail arrives";
-    EXPECT_EQ(row.leftCell()->levelData->n, "p0x0");
-    EXPECT_FALSE(row.rightCell()->levelData);
+    Bind(row, &a, nullptr);
+    ASSERT_TRUE(row.Slot(0) && row.Slot(1));
+    EXPECT_TRUE(Shown(row.Slot(0)->content));
+    EXPECT_FALSE(Shown(row.Slot(1)->content));
+    EXPECT_TRUE(Shown(row.Slot(0)->loading)) << "the loading look until the thumbnail arrives";
+    EXPECT_EQ(row.Slot(0)->levelData->n, "p0x0");
+    EXPECT_FALSE(row.Slot(1)->levelData);
 }
 
-TEST_F(GalleryCellTest, TheThumbnailArrivesWithTheMarksOfThePicturesState) {
+TEST_F(PictureCellTest, TheThumbnailArrivesWithTheMarksOfThePicturesState) {
     struct Case {
         const char* id;
         int progress; // -1 untouched, 100 finished
@@ -92,7 +96,7 @@ TEST_F(GalleryCellTest, TheThumbnailArrivesWithTheMarksOfThePicturesState) {
         {"p0x4", -1, true, 18, false, false, true, "like_fill"},
         {"p0x5", 40, false, 18, false, true, false, "like_nofill"}, // started: never new
     };
-    GalleryCellView2& row = Row();
+    PictureRow& row = Row();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         ServeThumbnail(c.id);
@@ -103,9 +107,9 @@ TEST_F(GalleryCellTest, TheThumbnailArrivesWithTheMarksOfThePicturesState) {
         if (c.fav && !player->IsFav(c.id))
             player->ModifyFav(c.id);
         const LevelData level{c.id, 0, c.releaseDay};
-        row.SetData(&level, nullptr, "cat0");
+        Bind(row, &level, nullptr);
         Settle();
-        GalleryCell& cell = *row.leftCell();
+        PictureCell& cell = *row.Slot(0);
         ASSERT_TRUE(ShowsThumbnail(cell));
         EXPECT_EQ(cell.thumbnail->sprite->name, c.id);
         EXPECT_FALSE(Shown(cell.loading));
@@ -121,77 +125,77 @@ TEST_F(GalleryCellTest, TheThumbnailArrivesWithTheMarksOfThePicturesState) {
     }
 }
 
-TEST_F(GalleryCellTest, BindingAgainWithinTheDelayRequestsOnlyTheLastPicture) {
+TEST_F(PictureCellTest, BindingAgainWithinTheDelayRequestsOnlyTheLastPicture) {
     ServeThumbnail("p0x1");
     ServeThumbnail("p0x2");
-    GalleryCellView2& row = Row();
+    PictureRow& row = Row();
     const LevelData a{"p0x1", 0, 0}, b{"p0x2", 0, 0};
-    row.SetData(&a, nullptr, "cat0");
+    Bind(row, &a, nullptr);
     Frames(2); // 0.033 s
     EXPECT_EQ(ImageMgr::Instance()->runningTaskList.size(), 0u) << "nothing is asked for before 0.06 s";
-    row.SetData(&b, nullptr, "cat0");
+    Bind(row, &b, nullptr);
     Frames(2);
     EXPECT_EQ(ImageMgr::Instance()->runningTaskList.size(), 0u) << "the first bind's wait ended without a request";
     Frames(2);
     ASSERT_EQ(ImageMgr::Instance()->runningTaskList.size(), 1u);
     EXPECT_EQ(ImageMgr::Instance()->runningTaskList.begin()->second->level, "p0x2");
     Settle();
-    EXPECT_EQ(row.leftCell()->thumbnail->sprite->name, "p0x2");
+    EXPECT_EQ(row.Slot(0)->thumbnail->sprite->name, "p0x2");
     EXPECT_FALSE(ImageMgr::Instance()->InHash("p0x1"));
     EXPECT_EQ(*ImageMgr::Instance()->curUseHash.Find("p0x2"), 1);
 }
 
-TEST_F(GalleryCellTest, RecyclingGivesTheUseBackAndCancelsALoadInFlight) {
+TEST_F(PictureCellTest, RecyclingGivesTheUseBackAndCancelsALoadInFlight) {
     ServeThumbnail("p0x1");
     ServeThumbnail("p0x2");
-    GalleryCellView2& row = Row();
+    PictureRow& row = Row();
     const LevelData a{"p0x1", 0, 0}, b{"p0x2", 0, 0};
-    row.SetData(&a, &b, "cat0");
+    Bind(row, &a, &b);
     Settle();
-    ASSERT_TRUE(ShowsThumbnail(*row.leftCell()));
+    ASSERT_TRUE(ShowsThumbnail(*row.Slot(0)));
     row.Recycle();
     EXPECT_FALSE(ImageMgr::Instance()->InHash("p0x1"));
     EXPECT_FALSE(ImageMgr::Instance()->InHash("p0x2"));
     EXPECT_TRUE(ImageMgr::Instance()->InPool("p0x1")) << "the pool keeps it for the next cell";
-    EXPECT_FALSE(row.leftCell()->thumbnail->sprite);
+    EXPECT_FALSE(row.Slot(0)->thumbnail->sprite);
 
-    row.SetData(&a, nullptr, "cat0");
+    Bind(row, &a, nullptr);
     Frames(5); // requested from the pool at once
-    EXPECT_TRUE(ShowsThumbnail(*row.leftCell()));
+    EXPECT_TRUE(ShowsThumbnail(*row.Slot(0)));
     row.Recycle();
     const LevelData c{"p0x3", 0, 0};
     ServeThumbnail("p0x3");
-    row.SetData(&c, nullptr, "cat0");
+    Bind(row, &c, nullptr);
     Frames(5);
     row.Recycle(); // while p0x3 loads
     Settle();
-    EXPECT_FALSE(row.leftCell()->thumbnail->sprite) << "a cancelled load calls nothing";
+    EXPECT_FALSE(row.Slot(0)->thumbnail->sprite) << "a cancelled load calls nothing";
     EXPECT_FALSE(ImageMgr::Instance()->InHash("p0x3"));
 }
 
-TEST_F(GalleryCellTest, RefreshingAShownRowCountsItsPicturesOnce) {
+TEST_F(PictureCellTest, RefreshingAShownRowCountsItsPicturesOnce) {
     ServeThumbnail("p0x1");
-    GalleryCellView2& row = Row();
+    PictureRow& row = Row();
     const LevelData a{"p0x1", 0, 0};
-    row.SetData(&a, nullptr, "cat0");
+    Bind(row, &a, nullptr);
     Settle();
     for (int i = 0; i < 3; ++i) {
         row.RefreshCellView();
         Settle();
     }
-    EXPECT_TRUE(ShowsThumbnail(*row.leftCell()));
+    EXPECT_TRUE(ShowsThumbnail(*row.Slot(0)));
     EXPECT_EQ(*ImageMgr::Instance()->curUseHash.Find("p0x1"), 1);
     row.Recycle();
     EXPECT_FALSE(ImageMgr::Instance()->InHash("p0x1")) << "so the texture can be evicted again";
 }
 
-TEST_F(GalleryCellTest, TheHeartTogglesAndSavesTheFavourite) {
+TEST_F(PictureCellTest, TheHeartTogglesAndSavesTheFavourite) {
     ServeThumbnail("p0x1");
-    GalleryCellView2& row = Row();
+    PictureRow& row = Row();
     const LevelData a{"p0x1", 0, 0};
-    row.SetData(&a, nullptr, "cat0");
+    Bind(row, &a, nullptr);
     Settle();
-    GalleryCell& cell = *row.leftCell();
+    PictureCell& cell = *row.Slot(0);
     pointer.Tap(cell.favBtn->GetNode());
     EXPECT_TRUE(player->IsFav("p0x1"));
     EXPECT_EQ(cell.favImg->sprite->name, "like_fill");
@@ -202,32 +206,32 @@ TEST_F(GalleryCellTest, TheHeartTogglesAndSavesTheFavourite) {
     EXPECT_EQ(cell.favImg->sprite->name, "like_nofill");
 }
 
-TEST_F(GalleryCellTest, ATapEntersAPictureUnlessItIsFinished) {
+TEST_F(PictureCellTest, ATapEntersAPictureUnlessItIsFinished) {
     ServeThumbnail("p0x1");
     ServeThumbnail("p0x2");
     ServeThumbnail("p0x3");
     player->UpdateProgress("p0x2", 30);
     player->CompleteLevel("p0x3");
-    GalleryCellView2& row = Row();
+    PictureRow& row = Row();
     const LevelData a{"p0x1", 0, 0}, b{"p0x2", 0, 0}, c{"p0x3", 0, 0};
-    row.SetData(&a, &b, "cat0");
+    Bind(row, &a, &b);
     Settle();
-    pointer.Tap(*row.leftCell()->content);
-    pointer.Tap(*row.rightCell()->content);
+    pointer.Tap(*row.Slot(0)->content);
+    pointer.Tap(*row.Slot(1)->content);
     EXPECT_EQ(probe.entered, (std::vector<std::pair<std::string, int>>{{"p0x1", 1}, {"p0x2", 1}}));
-    row.SetData(&c, nullptr, "cat0");
+    Bind(row, &c, nullptr);
     Settle();
-    pointer.Tap(*row.leftCell()->content);
+    pointer.Tap(*row.Slot(0)->content);
     EXPECT_EQ(probe.entered.size(), 2u) << "a finished picture opens the level dialog instead";
 }
 
-TEST_F(GalleryCellTest, AFinishedPictureShowsItsOwnThumbnailAndTheFinishedMark) {
+TEST_F(PictureCellTest, AFinishedPictureShowsItsOwnThumbnailAndTheFinishedMark) {
     ServeThumbnail("p0x1", 0xFF3366CC, 8);
-    GalleryCellView2& row = Row();
+    PictureRow& row = Row();
     const LevelData a{"p0x1", 0, 0};
-    row.SetData(&a, nullptr, "cat0");
+    Bind(row, &a, nullptr);
     Settle();
-    ASSERT_EQ(row.leftCell()->thumbnail->sprite->Width(), 8);
+    ASSERT_EQ(row.Slot(0)->thumbnail->sprite->Width(), 8);
 
     // Coloured to the end: the session writes the work thumbnail and drops the pooled one.
     row.Recycle();
@@ -237,16 +241,16 @@ TEST_F(GalleryCellTest, AFinishedPictureShowsItsOwnThumbnailAndTheFinishedMark) 
     Write(Module::GameMgr::Instance()->GameThumbnailDir() + "p0x1_t.jpg",
           Engine::EncodePng(rgba.data(), 16, 16, Engine::PixelLayout::RGBA, Engine::RowOrder::TopDown));
     ImageMgr::Instance()->RemoveTex2D("p0x1");
-    row.SetData(&a, nullptr, "cat0");
+    Bind(row, &a, nullptr);
     Settle();
-    GalleryCell& cell = *row.leftCell();
+    PictureCell& cell = *row.Slot(0);
     ASSERT_TRUE(ShowsThumbnail(cell));
     EXPECT_EQ(cell.thumbnail->sprite->Width(), 16) << "the player's own thumbnail comes first";
     EXPECT_TRUE(Shown(cell.finish));
     EXPECT_FALSE(Shown(cell.progBg));
 }
 
-TEST_F(GalleryCellTest, ABadThumbnailKeepsTheLoadingLookAndCachesNothing) {
+TEST_F(PictureCellTest, ABadThumbnailKeepsTheLoadingLookAndCachesNothing) {
     std::string error;
     auto server = TestSupport::HttpTestServer::Start(ServerDir(), error);
     ASSERT_TRUE(server) << error;
@@ -261,20 +265,90 @@ TEST_F(GalleryCellTest, ABadThumbnailKeepsTheLoadingLookAndCachesNothing) {
         {"p0x2", server->Url("/levels/")},
         {"p0x3", "http://127.0.0.1:9/levels/"},
     };
-    GalleryCellView2& row = Row();
+    PictureRow& row = Row();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         auto settings = Settings("file://" + ServerDir());
         settings.PDFUrl = c.base;
         Utility::DefineUtility::SetSettings(settings);
         const LevelData level{c.id, 0, 0};
-        row.SetData(&level, nullptr, "cat0");
+        Bind(row, &level, nullptr);
         Settle();
-        GalleryCell& cell = *row.leftCell();
+        PictureCell& cell = *row.Slot(0);
         EXPECT_TRUE(Shown(cell.loading));
         EXPECT_FALSE(ShowsThumbnail(cell));
         EXPECT_FALSE(cell.favBtn->GetNode().ActiveInHierarchy()) << "no marks without a thumbnail";
         EXPECT_FALSE(cell.Loaded());
         EXPECT_FALSE(fs::exists(Module::GameMgr::Instance()->ThumbnailCacheDir() + c.id + ".jpg"));
+    }
+}
+
+// Every kind of cell holds exactly one use of the texture it shows, through a bind, a
+// refresh, a bind to another picture, the list's recycling and its destruction: a cell that
+// loses its release pins a texture per scroll, one that gives back twice lets the pool evict
+// a texture on screen.
+TEST_F(PictureCellTest, EveryCellKindHoldsOneUseOfWhatItShows) {
+    struct Kind {
+        const char* name;
+        const char* templateName;
+        const CellRules& rules;
+    } kinds[] = {
+        {"gallery", "GalleryCellView2", CellRules::Gallery},
+        {"works in progress", "WorksCellView2", CellRules::Works(Module::WorksType::InProgress)},
+        {"works favourites", "WorksCellView3", CellRules::Works(Module::WorksType::Favorite)},
+        {"daily", "DailyCellView2", CellRules::Daily},
+        {"today", "DailyCellView1", CellRules::Today},
+    };
+    ServeThumbnail("p0x1");
+    ServeThumbnail("p0x2");
+    const LevelData a{"p0x1", 0, 0}, b{"p0x2", 0, 0};
+    auto uses = [](const char* id) {
+        const int* n = ImageMgr::Instance()->curUseHash.Find(id);
+        return n ? *n : 0;
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        Engine::Node* node = albumLayer->AddChild(Module::ObjectMgr::Instance()->CreateObject(k.templateName));
+        auto* rect = Engine::RectTransform::Of(*node);
+        rect->anchorMin = rect->anchorMax = {0.5f, 0.5f};
+        rect->sizeDelta = {1080, 480};
+        Frames(1);
+        auto* row = node->GetComponent<PictureRow>();
+        PictureCell* cell = row ? row->Slot(0) : node->GetComponent<PictureCell>();
+        ASSERT_TRUE(cell);
+        auto bind = [&](const LevelData& level) {
+            if (row)
+                row->Show(std::array{&level}, k.rules);
+            else
+                cell->Show(level, k.rules);
+        };
+        Engine::RecycledCellView& recycled = row ? static_cast<Engine::RecycledCellView&>(*row) : *cell;
+
+        bind(a);
+        Settle();
+        ASSERT_TRUE(cell->Loaded());
+        EXPECT_EQ(uses("p0x1"), 1) << "bound";
+        recycled.RefreshCellView();
+        Settle();
+        EXPECT_EQ(uses("p0x1"), 1) << "refreshed";
+        bind(b);
+        Settle();
+        EXPECT_EQ(uses("p0x1"), 0) << "bound to another picture";
+        EXPECT_EQ(uses("p0x2"), 1);
+        recycled.Recycle();
+        EXPECT_EQ(uses("p0x2"), 0) << "recycled";
+        EXPECT_FALSE(cell->Loaded());
+        bind(a);
+        Frames(1);
+        recycled.Recycle(); // within the request delay: nothing is asked for
+        Settle();
+        EXPECT_EQ(uses("p0x1"), 0) << "recycled before its request";
+        bind(a);
+        Settle();
+        EXPECT_EQ(uses("p0x1"), 1);
+        Engine::Object::Destroy(node);
+        Frames(1);
+        EXPECT_EQ(uses("p0x1"), 0) << "destroyed";
+        EXPECT_TRUE(ImageMgr::Instance()->InPool("p0x1")) << "the pool keeps it for the next cell";
     }
 }
