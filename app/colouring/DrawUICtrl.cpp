@@ -387,8 +387,9 @@ void DrawUICtrl::PictureBand(Engine::Vec2& screen, float& top, float& bottom) co
         // The top bar has gone with the play panel; the sheet's top is the band's floor.
         if (Engine::RectTransform* bar = RectAt(GetNode(), "PlayPanel/TopBar"))
             top = -bar->anchoredPosition.y;
+        // Where the sheet is going, so a camera sent off with it meets it there.
         if (Engine::RectTransform* sheet = RectAt(GetNode(), "EndPanel/Sheet"))
-            bottom = sheet->OffsetMax().y;
+            bottom = SheetY(*sheet) + sheet->sizeDelta.y;
         return;
     }
     if (Engine::RectTransform* bar = RectAt(GetNode(), "PlayPanel/TopBar"))
@@ -397,17 +398,23 @@ void DrawUICtrl::PictureBand(Engine::Vec2& screen, float& top, float& bottom) co
         bottom = area->OffsetMin().y;
 }
 
+float DrawUICtrl::SheetY(const Engine::RectTransform& sheet) const {
+    if (!sheetCollapsed)
+        return sheetOpenY ? *sheetOpenY : sheet.anchoredPosition.y;
+    // Collapsed, the sheet shows its grabber and title where the palette bar was.
+    const Engine::RectTransform* title = RectAt(GetNode(), "EndPanel/Sheet/Title");
+    const float shown = title ? -title->OffsetMin().y + 40 : 200;
+    return shown - sheet.sizeDelta.y;
+}
+
 void DrawUICtrl::ToggleSheet() {
     Engine::RectTransform* sheet = RectAt(GetNode(), "EndPanel/Sheet");
-    Engine::RectTransform* title = RectAt(GetNode(), "EndPanel/Sheet/Title");
-    if (!sheet || !title)
+    if (!sheet)
         return;
-    if (!sheetCollapsed)
+    if (!sheetOpenY)
         sheetOpenY = sheet->anchoredPosition.y;
     sheetCollapsed = !sheetCollapsed;
-    // Collapsed, the sheet shows its grabber and title where the palette bar was.
-    const float shown = -title->OffsetMin().y + 40;
-    const float y = sheetCollapsed ? shown - sheet->sizeDelta.y : sheetOpenY;
+    const float y = SheetY(*sheet);
     Engine::Ref<Engine::Node> node(GetNode().Find("EndPanel/Sheet"));
     auto rect = [node] { return node ? Engine::RectTransform::Of(*node) : nullptr; };
     Engine::TweenMgr::Get().To<float>(node.Get(), [rect] { return rect() ? rect()->anchoredPosition.y : 0.0f; },

@@ -8,6 +8,7 @@
 #include "engine/ui/Text.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace Brimora::UI {
@@ -114,8 +115,11 @@ private:
     bool inited = false;
     bool leaving = false;
     bool quitClosedByPause = false;
+    // Where the end sheet stands (or is going), open or collapsed.
+    float SheetY(const Engine::RectTransform& sheet) const;
+
     bool sheetCollapsed = false;
-    float sheetOpenY = 0;
+    std::optional<float> sheetOpenY;
 };
 
 } // namespace Brimora::GamePlay

@@ -290,3 +290,28 @@ TEST_F(ColouringSceneTest, TheWandAsksPausesUnderADialogAndStopsOnATap) {
     EXPECT_TRUE(c.TouchEnabled());
     EXPECT_TRUE(ui->autoBtn->interactable);
 }
+
+// A finished picture opens on its end panel, whole above the sheet; the sheet goes down to
+// its title and the picture grows into the room it leaves, and back.
+TEST_F(ColouringSceneTest, TheEndSheetOfAFinishedPictureCollapsesAndThePictureRefits) {
+    ZoneMapBuilder b(102, 304);
+    b.Rect(1, 1, 101, 101, 1).Rect(1, 102, 101, 202, 2).Rect(1, 203, 101, 303, 3);
+    GeneratedPicture pic = b.Build();
+    TestSupport::AssignPalettes(pic, {{1, 1}, {2, 2}, {3, 1}});
+    DrawProgress done;
+    for (int uid : {1, 2, 3})
+        done.AddFinish(uid);
+    ASSERT_TRUE(done.Save(Id));
+    DrawCtrl& c = Open(pic);
+    EXPECT_TRUE(ui->endPanel->ActiveSelf());
+    EXPECT_FALSE(ui->playPanel->ActiveSelf());
+    const float aboveSheet = c.mainCamera->orthographicSize;
+    ui->ToggleSheet();
+    Frames(30);
+    EXPECT_TRUE(ui->SheetCollapsed());
+    EXPECT_LT(c.mainCamera->orthographicSize, aboveSheet * 0.8f);
+    ui->ToggleSheet();
+    Frames(30);
+    EXPECT_FALSE(ui->SheetCollapsed());
+    EXPECT_NEAR(c.mainCamera->orthographicSize, aboveSheet, 0.5f);
+}
