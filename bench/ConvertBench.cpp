@@ -3,16 +3,21 @@
 // Inputs: a 1045 x 1045 photo-like JPEG at its own size and a clip-art SVG at 2048 x 2048.
 // Baseline in the same run: OpenCV's k-means over every pixel of the photo (16 colours,
 // k-means++ seeding, one attempt), the plain library way to make a palette, on its own.
+// The distance transforms behind lines and region shapes, on a 2048 x 2048 mask of lines
+// (a grid and a diagonal, one pixel wide): the exact one, the one bounded to the few pixels
+// a line's soft edge reads, and as baseline OpenCV's exact transform of the same mask.
 
 #include "app/core/DefineUtility.h"
 #include "engine/core/Log.h"
 #include "support/ConvertInputs.h"
 #include "tools/studio/Convert.h"
+#include "tools/studio/DistanceTransform.h"
 #include "tools/studio/Package.h"
 #include "tools/studio/SourceImage.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <filesystem>
 #include <unistd.h>
@@ -78,8 +83,44 @@ void BM_BaselineOpenCvKMeansPhoto1045(benchmark::State& state) {
     }
 }
 
+const Studio::Raster<uint8_t>& Lines() {
+    static const Studio::Raster<uint8_t> lines = [] {
+        Studio::Raster<uint8_t> r(2048, 2048);
+        for (int y = 0; y < 2048; ++y)
+            for (int x = 0; x < 2048; ++x)
+                r.At(x, y) = x % 37 == 0 || y % 53 == 0 || x == y;
+        return r;
+    }();
+    return lines;
+}
+
+void BM_DistanceExact2048(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Studio::SquaredDistanceToFeatures(Lines(), Studio::ImageEdge::Open).pixels.data());
+}
+
+void BM_DistanceWithin4_2048(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Studio::SquaredDistanceWithin(Lines(), Studio::ImageEdge::Open, 4).pixels.data());
+}
+
+void BM_BaselineOpenCvDistance2048(benchmark::State& state) {
+    cv::Mat notLines(2048, 2048, CV_8U);
+    for (int y = 0; y < 2048; ++y)
+        for (int x = 0; x < 2048; ++x)
+            notLines.at<uint8_t>(y, x) = Lines().At(x, y) ? 0 : 255;
+    for (auto _ : state) {
+        cv::Mat distance;
+        cv::distanceTransform(notLines, distance, cv::DIST_L2, cv::DIST_MASK_PRECISE, CV_32F);
+        benchmark::DoNotOptimize(distance.data);
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_DistanceExact2048)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_DistanceWithin4_2048)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_BaselineOpenCvDistance2048)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_ConvertPhoto1045)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ConvertClipArtSvg2048)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BaselineOpenCvKMeansPhoto1045)->Unit(benchmark::kMillisecond)->Iterations(3);

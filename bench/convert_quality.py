@@ -2,7 +2,8 @@
 """Converts the drawings listed in bench/clipart-set.txt (Debian's openclipart-svg) and
 photos given with --photo, lints each package, and reports the figures the converter is
 held to: ink kept, closest palette pair, white paintable backgrounds, the touch rule,
-colour difference, thumbnail darkness, wall time and memory.
+colour difference (of the finished picture, and of the zones' palette colours), thumbnail
+darkness, wall time and memory.
 
     scripts/install-deps.sh --quality   # the drawings and photos
     bench/convert_quality.py build/release/brimora-studio [--size 2048] [--jobs N]
@@ -51,6 +52,7 @@ def convert(studio, source, out, size, settings, previews):
         "smallTargets": lint.stdout.count("small-target") + lint.stdout.count("label-outside"),
         "sound": lint.returncode == 0,
         "deltaE": r["deltaE"]["mean"],
+        "paletteDeltaE": r["deltaE"].get("paletteMean", r["deltaE"]["mean"]),
         "thumbDark": r["thumbnailDarkShare"],
         "smallestMm": r["smallestZoneMm"],
         "seconds": float(seconds),
@@ -105,7 +107,8 @@ def main():
     print(f"touch rule: {sum(r['smallTargets'] == 0 for r in good)} of {len(good)} pass; lint sound: {sum(r['sound'] for r in good)}")
     if coloured:
         print(f"mean ΔE to the source (coloured drawings): mean {statistics.mean(r['deltaE'] for r in coloured):.2f}, "
-              f"maximum {max(r['deltaE'] for r in coloured):.2f}")
+              f"maximum {max(r['deltaE'] for r in coloured):.2f}; to the zones' palette colours: mean "
+              f"{statistics.mean(r['paletteDeltaE'] for r in coloured):.2f}, maximum {max(r['paletteDeltaE'] for r in coloured):.2f}")
     print(f"wall time (drawings): median {statistics.median(r['seconds'] for r in art):.2f} s, "
           f"maximum {max(r['seconds'] for r in art):.2f} s; memory maximum {max(r['mib'] for r in good):.0f} MiB")
     for r in good:

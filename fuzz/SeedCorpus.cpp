@@ -182,6 +182,11 @@ int main(int argc, char** argv) {
             c.AddBody(bytes);
         }
     }
+    // The settings harness starts from the shipped settings and the UI templates.
+    c.Add("settings", Read(build / "assets" / Utility::DefineUtility::SettingsFileName));
+    for (const auto& entry : fs::directory_iterator(BRIMORA_UI_TEMPLATES_DIR, ec))
+        if (entry.path().extension() == ".json")
+            c.Add("settings", Read(entry.path()));
     AddSmallArchives(c);
     AddAtlases(c, (build / "assets").string());
     std::printf("%d seeds in %s\n", c.Total(), out.c_str());

@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
-harnesses=(record mark zip png jpeg gzip httpbody fontatlas)
+harnesses=(record mark zip png jpeg gzip httpbody fontatlas settings)
 scripts/install-deps.sh
 [ -f build/fuzz/CMakeCache.txt ] || cmake --preset fuzz
 cmake --build --preset fuzz -j "$(nproc)"

@@ -26,9 +26,12 @@ ORDER = [
     ["brimora_app_widgets", "brimora_app_device", "brimora_app_core"],
     ["brimora_app_data"],
     ["brimora_app_picture"],
+    # The converter, which the content tool and the app's import share.
+    ["brimora_convert"],
     # The content tool reads records and picture data only: nothing of images or above.
     ["brimora_app_images", "brimora_studio"],
     ["brimora_app_ui"],
+    ["brimora_app_import"],
     ["brimora_app_colouring", "brimora_app_library"],
     ["brimora_app_boot"],
 ]

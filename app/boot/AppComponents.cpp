@@ -2,6 +2,7 @@
 
 #include "app/colouring/ColouringComponents.h"
 #include "app/core/Locale.h"
+#include "app/import/UIImportDialogCtrl.h"
 #include "app/library/DailyPanel.h"
 #include "app/library/LibraryComponents.h"
 #include "app/library/WorksPanel.h"
@@ -26,6 +27,7 @@ void RegisterComponents() {
     UI::RegisterLocaleComponents();
     UI::RegisterWidgetComponents();
     UI::RegisterWindowComponents();
+    UI::RegisterImportComponents();
     GamePlay::RegisterColouringComponents();
     Album::RegisterLibraryComponents();
     Album::RegisterDailyComponents();

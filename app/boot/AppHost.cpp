@@ -7,6 +7,7 @@
 #include "app/core/DefineUtility.h"
 #include "app/core/Scenes.h"
 #include "app/images/Timelapse.h"
+#include "app/import/UIImportDialogCtrl.h"
 #include "engine/assets/FileRequest.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/Log.h"
@@ -227,6 +228,7 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
                 return 1;
             }
             Engine::SdlWindow& added = runtime.AddSystem(std::move(window.Value()));
+            added.onDropFile = [](const std::string& file) { UI::StartImport(file); };
             if (auto gl = Engine::GlRenderer::Create(added.Surface()))
                 Engine::Renderer::Install(std::move(gl.Value()));
             else
@@ -258,6 +260,7 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
         launch.autopaint = options.autopaint;
         launch.panel = options.panel;
         launch.category = options.category;
+        launch.importFile = options.importFile;
         runtime.LoadScene(options.uiGallery ? SceneIndex::UiGallery : SceneIndex::Boot);
         // The boot scene is loaded at the end of the first frame.
         Engine::FrameStats stats;

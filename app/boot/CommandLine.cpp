@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <iterator>
 #include <optional>
 #include <string_view>
@@ -47,7 +48,8 @@ std::string Usage() {
            "  --screenshot FILE    write the last frame drawn as a PNG when the app exits\n"
            "  --ui-gallery         show every dialog and toast in turn instead of the app\n"
            "  --level ID           open picture ID after boot (leaving it goes to the library)\n"
-           "  --autopaint          with --level: colour the picture by itself once it has loaded\n"
+           "  --autopaint          with --level or --import: colour the picture by itself once it has loaded\n"
+           "  --import FILE        make a picture of your own from an image (PNG, JPEG or SVG) and open it\n"
            "  --timelapse FILE     with --level: write that finished picture's time-lapse (animated WebP) and exit\n"
            "  --panel NAME         home, gallery, daily or works: the library's first panel (default: home)\n"
            "  --category ID        with --panel gallery: the category the gallery opens on\n"
@@ -96,6 +98,11 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
             if (!v || !Module::IsSafeId(*v))
                 return fail("--category needs a category id (letters, digits, '_' and '-')");
             r.options.category = *v;
+        } else if (a == "--import") {
+            const std::string* v = value();
+            if (!v || v->empty())
+                return fail("--import needs an image file (PNG, JPEG or SVG)");
+            r.options.importFile = *v;
         } else if (a == "--timelapse") {
             const std::string* v = value();
             if (!v || v->empty())
@@ -107,7 +114,16 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
             const std::string* v = value();
             if (!v || v->empty())
                 return fail(a + " needs a directory");
-            (a == "--data-dir" ? r.options.dataDir : r.options.assetsDir) = *v;
+            // Absolute from the start: the paths made from it become file URLs and are used
+            // after the working directory might have changed.
+            std::error_code ec;
+            std::filesystem::path dir = std::filesystem::absolute(*v, ec).lexically_normal();
+            if (ec)
+                return fail(a + ": " + ec.message());
+            std::string text = dir.string();
+            while (text.size() > 1 && text.back() == '/')
+                text.pop_back();
+            (a == "--data-dir" ? r.options.dataDir : r.options.assetsDir) = text;
         } else if (a == "--screenshot") {
             const std::string* v = value();
             if (!v || v->empty())
@@ -147,8 +163,10 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (!r.options.category.empty() && r.options.panel != Module::AlbumType::Gallery)
         return fail("--category goes with --panel gallery");
-    if (r.options.autopaint && r.options.level.empty())
-        return fail("--autopaint goes with --level");
+    if (r.options.autopaint && r.options.level.empty() && r.options.importFile.empty())
+        return fail("--autopaint goes with --level or --import");
+    if (!r.options.importFile.empty() && !r.options.level.empty())
+        return fail("--import and --level open different pictures; give one");
     if (!r.options.timelapse.empty() && r.options.level.empty())
         return fail("--timelapse goes with --level");
     return r;

@@ -25,6 +25,7 @@ struct CommandLineOptions {
     bool uiGallery = false;
     std::string level;      // a picture to open straight after boot
     bool autopaint = false; // colour that picture by itself once it has loaded
+    std::string importFile; // an image file to make into a picture of the player's own
     std::string timelapse;  // with level: write the finished picture's time-lapse here and exit
     std::optional<Module::AlbumType> panel; // the library's first panel; none: Home
     std::string category;                   // the gallery's category, with panel = Gallery

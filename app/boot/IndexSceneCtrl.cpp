@@ -6,6 +6,7 @@
 #include "app/core/Scenes.h"
 #include "app/data/PlayerMgr.h"
 #include "app/images/ImageMgr.h"
+#include "app/picture/LevelPackage.h"
 #include "app/picture/SavedWork.h"
 #include "app/ui/MessageDialogs.h"
 #include "app/ui/ObjectMgr.h"
@@ -34,6 +35,7 @@ void IndexSceneCtrl::Start() {
     GameMgr::Instance()->uiTrans = canvasTrans;
     ImageMgr::Instance()->Init();
     PlayerMgr::Instance()->savedProgress = GamePlay::SavedPercent;
+    PlayerMgr::Instance()->packageColour = GamePlay::PackageColour;
 
     PlayerMgr::Instance()->Init();
     // A picture asked for at start goes on without asking: it opens from the device, or the

@@ -22,6 +22,7 @@
 #include "engine/platform/Platform.h"
 #include "engine/ui/RectTransform.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -63,12 +64,16 @@ namespace {
 // On a worker: only files, the strings it is given and what it hands over. Each image is read
 // out of the package on its own worker, which decodes it straight after; the package counts as
 // unpacked once all four files have read whole, as when they were written out, while the
-// decodes go on.
+// decodes go on. The package is read from the cache, or from the downloaded bytes when given
+// (so that what is cached is a package that opened, and a full disk does not keep a download
+// from opening).
 bool UnpackInto(const std::shared_ptr<Unpacked>& out, const std::string& cache, const std::string& id,
-                const std::string& outerPw, const std::string& innerPw) {
+                const std::string& outerPw, const std::string& innerPw, std::optional<std::string> downloaded) {
     using File = LevelPackage::Opened::File;
-    const auto opened = LevelPackage::Open(cache + LevelPackage::OuterName(id), id, outerPw, innerPw,
-                                           DefineUtility::PackageUnpackedLimit);
+    const std::string path = cache + LevelPackage::OuterName(id);
+    const auto opened =
+        downloaded ? LevelPackage::OpenBytes(std::move(*downloaded), path, id, outerPw, innerPw, DefineUtility::PackageUnpackedLimit)
+                   : LevelPackage::Open(path, id, outerPw, innerPw, DefineUtility::PackageUnpackedLimit);
     if (!opened)
         return false;
     struct Reads {
@@ -167,7 +172,7 @@ Engine::Task<LoadOutcome> PictureLoader::Load() {
     // The cached package unpacks on a worker while the thumbnail loads; the steps still take
     // their results in order.
     prefetch = std::make_shared<Prefetch>();
-    if (const std::string cache = GameMgr::Instance()->ZipCacheDir(); IOUtility::Exists(cache + LevelPackage::OuterName(level)))
+    if (const std::string cache = GameMgr::Instance()->PackageDir(level); IOUtility::Exists(cache + LevelPackage::OuterName(level)))
         prefetch->unpack = Unpack(cache);
     co_await ThumbnailStep();
     lap("thumbnail");
@@ -215,35 +220,47 @@ Engine::Task<> PictureLoader::ThumbnailStep() {
 
 // Unpacking a large picture takes tens of milliseconds: a worker does it while the loading
 // overlay keeps moving.
-std::shared_ptr<Engine::FileRequest> PictureLoader::Unpack(const std::string& cache) {
+std::shared_ptr<Engine::FileRequest> PictureLoader::Unpack(const std::string& cache, std::optional<std::string> downloaded) {
     // A fresh hand-over for each unpacking: one of a fresh download keeps nothing of a cached
     // package that failed.
     prefetch->files = std::make_shared<Unpacked>();
     return Engine::FileRequest::RunJob([out = prefetch->files, cache, id = session.level, outer = DefineUtility::OutterPw(),
-                                        inner = DefineUtility::InnerPw()] { return UnpackInto(out, cache, id, outer, inner); });
+                                        inner = DefineUtility::InnerPw(), bytes = std::move(downloaded)]() mutable {
+        return UnpackInto(out, cache, id, outer, inner, std::move(bytes));
+    });
 }
 
 Engine::Task<LoadOutcome> PictureLoader::DataStep() {
     const std::string cache = GameMgr::Instance()->ZipCacheDir();
     bool complete = false;
+    // The player's own picture exists only where it was made: nothing to download.
+    const bool created = GameMgr::IsCreatedLevel(session.level);
     auto unpacked = std::exchange(prefetch->unpack, nullptr);
     if (unpacked) {
         co_await Engine::UnlessDone{unpacked};
         complete = unpacked->Succeeded();
+        if (!complete) {
+            // Left there it would be tried first on every later open.
+            Engine::Log::Warning("DrawCtrl", "dropped the cached package of " + session.level + ": it does not open");
+            IOUtility::DelFile(cache + LevelPackage::OuterName(session.level));
+        }
     }
     const std::string sources[] = {Engine::Platform::GetPaths().assetsDir + LevelPackage::ShippedPath(session.level),
                                    IOUtility::PdfDataUrl(session.level)};
     for (const std::string& url : sources) {
-        if (complete)
+        if (complete || created)
             break;
         auto request = Engine::HttpClient::Instance().Get(url, {}, DefineUtility::PackageByteLimit);
         co_await request;
         if (!request->Succeeded())
             continue;
-        IOUtility::SaveFile(request->Body(), cache, LevelPackage::OuterName(session.level));
-        auto fetched = Unpack(cache);
+        auto fetched = Unpack(cache, request->Body());
         co_await fetched;
         complete = fetched->Succeeded();
+        // Cached only once it opened; a cache the disk has no room for costs the next open a
+        // download, and the player hears of the full disk now.
+        if (complete && !IOUtility::SaveFile(request->Body(), cache, LevelPackage::OuterName(session.level)))
+            IOUtility::ReportDiskFailure();
     }
     if (!complete) {
         Engine::Log::Warning("DrawCtrl", "picture " + session.level + " could not be had");
@@ -302,6 +319,8 @@ Engine::Task<LoadOutcome> PictureLoader::MarkStep() {
                                              " zones; it is in progress again");
         player->ReopenLevel(session.level, session.Percent());
         session.saveFlag = true; // its finished thumbnail no longer fits; leaving writes the picture as it is
+    } else {
+        player->AlignProgress(session.level, session.drawProg.finishZones.empty() ? 0 : std::max(session.Percent(), 1));
     }
     session.curPaletteIdx = 0;
     co_return LoadOutcome::Opened;

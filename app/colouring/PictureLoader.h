@@ -3,6 +3,7 @@
 #include "engine/core/Task.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,7 +55,7 @@ private:
     Engine::Task<LoadOutcome> MarkStep();
     Engine::Task<LoadOutcome> ZoneStep();
     Engine::Task<LoadOutcome> LineArtStep();
-    std::shared_ptr<Engine::FileRequest> Unpack(const std::string& cache);
+    std::shared_ptr<Engine::FileRequest> Unpack(const std::string& cache, std::optional<std::string> downloaded = std::nullopt);
     void FitPicture();
 
     DrawCtrl& ctrl;

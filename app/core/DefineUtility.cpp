@@ -20,6 +20,9 @@ bool IsAbsoluteUrl(const std::string& v) {
     return scheme != std::string::npos && scheme > 0 && scheme + 3 < v.size();
 }
 
+// An hour: longer is no timeout at all, and the transfer code works in milliseconds.
+constexpr double MaxRequestTimeoutSeconds = 3600;
+
 bool IsAlnum(const std::string& v) {
     return std::all_of(v.begin(), v.end(), [](unsigned char c) { return std::isalnum(c) != 0; });
 }
@@ -87,8 +90,11 @@ Engine::Result<DeploymentSettings> FromFile(const Engine::SettingsFile& file) {
     auto timeout = file.GetNumber("RequestTimeoutSeconds", s.RequestTimeoutSeconds);
     if (!timeout)
         return Engine::Error{timeout.ErrorMessage()};
-    if (*timeout <= 0)
+    if (!(*timeout > 0))
         return Engine::Error{file.Path() + ": setting \"RequestTimeoutSeconds\" must be more than 0"};
+    if (*timeout > MaxRequestTimeoutSeconds)
+        return Engine::Error{file.Path() + ": setting \"RequestTimeoutSeconds\" must be at most " +
+                             std::to_string(int(MaxRequestTimeoutSeconds))};
     s.RequestTimeoutSeconds = *timeout;
     return s;
 }

@@ -56,8 +56,13 @@ public:
     static constexpr float HomeTextHeight = 100;
     static constexpr float OtherCellHeight = 350;
     static constexpr float ScrollTopTime = 5;
+    // A cache folder over either of its limits is emptied at boot. A package is under 1 MB
+    // and a server thumbnail some tens of kilobytes: the byte limits hold the file counts of
+    // those with room, and keep a cache of outsized files from filling the device.
     static constexpr int PdfCacheLimit = 200;
     static constexpr int ThumbCacheLimit = 500;
+    static constexpr uint64_t PdfCacheByteLimit = uint64_t{256} << 20;
+    static constexpr uint64_t ThumbCacheByteLimit = uint64_t{64} << 20;
 
     // Byte limits of what arrives from outside, each far above what the build's content
     // holds (a 2048-pixel package is under 1 MB, a catalogue file a few kilobytes) and small
@@ -69,7 +74,7 @@ public:
     static constexpr size_t CheckFileByteLimit = size_t{64} << 10;        // a ".ck" check file
     static constexpr size_t ThumbnailByteLimit = size_t{2} << 20;         // a server thumbnail
     static constexpr size_t PackageByteLimit = size_t{64} << 20;          // an outer package
-    static constexpr uint64_t PackageUnpackedLimit = uint64_t{128} << 20; // what one package's entries declare
+    static constexpr uint64_t PackageUnpackedLimit = uint64_t{64} << 20;  // what one package's entries declare
     static constexpr size_t FallbackUrlLimit = 8;                         // further bases per server
 
     // Preference keys.

@@ -32,21 +32,31 @@ void GameMgr::Init() {
     theme = prefs.GetInt(DefineUtility::ThemeSettingKey, 0);
     firstEnterLevel = prefs.GetInt(DefineUtility::FirstEnterLevelKey, 1) > 0;
 
-    TrimCache(ZipCacheDir(), DefineUtility::PdfCacheLimit);
-    TrimCache(ThumbnailCacheDir(), DefineUtility::ThumbCacheLimit);
+    TrimCache(ZipCacheDir(), DefineUtility::PdfCacheLimit, DefineUtility::PdfCacheByteLimit);
+    TrimCache(ThumbnailCacheDir(), DefineUtility::ThumbCacheLimit, DefineUtility::ThumbCacheByteLimit);
 }
 
-void GameMgr::TrimCache(const std::string& dir, int limit) {
+void GameMgr::TrimCache(const std::string& dir, int fileLimit, uint64_t byteLimit) {
     namespace fs = std::filesystem;
     std::error_code ec;
     if (!fs::is_directory(dir, ec))
         return;
     int files = 0;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-        if (!it->is_directory(ec))
-            ++files;
-    if (files <= limit)
+    uint64_t bytes = 0;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code entryError;
+        if (!it->is_regular_file(entryError))
+            continue;
+        ++files;
+        const auto size = it->file_size(entryError);
+        if (!entryError)
+            bytes += size;
+    }
+    if (files <= fileLimit && bytes <= byteLimit)
         return;
+    Engine::Log::Info("GameMgr", "emptied " + dir + ": " + std::to_string(files) + " files of " + std::to_string(bytes >> 20) +
+                                     " MiB, over its limit of " + std::to_string(fileLimit) + " files or " +
+                                     std::to_string(byteLimit >> 20) + " MiB");
     // The player data's file helpers sit above this folder; this is all of them it needs.
     fs::remove_all(dir, ec);
     if (ec)

@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Brimora::Module {
@@ -59,10 +60,17 @@ public:
     std::string GameThumbnailDir() const { return DataDir() + "/data/thumb/"; }
     std::string GameProgressDir() const { return DataDir() + "/data/puro"; }
     std::string GameConfigDir() const { return DataDir() + "/data/kon"; }
+    // The player's own pictures: "<id>.pdf" and its thumbnail "<id>.jpg", never trimmed.
+    std::string CreatedDir() const { return DataDir() + "/data/mine/"; }
+    // Where the package of a picture lives: the player's own, or the download cache.
+    std::string PackageDir(const std::string& level) const { return IsCreatedLevel(level) ? CreatedDir() : ZipCacheDir(); }
+    // A picture the player made; catalogue ids never start with the prefix.
+    static constexpr std::string_view CreatedPrefix = "own-";
+    static bool IsCreatedLevel(std::string_view level) { return level.starts_with(CreatedPrefix); }
 
 private:
     static std::string DataDir();
-    static void TrimCache(const std::string& dir, int limit);
+    static void TrimCache(const std::string& dir, int fileLimit, uint64_t byteLimit);
 };
 
 } // namespace Brimora::Module

@@ -28,6 +28,7 @@ struct LaunchRequest {
     std::string notice;
     // Why the data directory cannot be used ("<folder>\n(<cause>)"), or empty.
     std::string dataDirProblem;
+    std::string importFile;                 // an image to make into a picture once the library is up
 };
 LaunchRequest& Launch();
 

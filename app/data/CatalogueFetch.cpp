@@ -72,8 +72,14 @@ std::optional<std::string> CatalogueText(const Engine::HttpRequest& request, Cat
     if (!request.Succeeded())
         return std::nullopt;
     const std::string& body = request.Body();
-    if (kind == CatalogueFile::Data && Engine::Gzip::LooksCompressed(body))
-        return Engine::Gzip::Decompress(body, Utility::DefineUtility::DataFileInflatedLimit);
+    if (kind == CatalogueFile::Data && Engine::Gzip::LooksCompressed(body)) {
+        auto text = Engine::Gzip::Decompress(body, Utility::DefineUtility::DataFileInflatedLimit);
+        if (!text)
+            Engine::Log::Warning("PlayerMgr", "refused a compressed catalogue body of " + std::to_string(body.size()) +
+                                                  " bytes: damaged, or more than " +
+                                                  std::to_string(Utility::DefineUtility::DataFileInflatedLimit) + " bytes inflated");
+        return text;
+    }
     return body;
 }
 

@@ -91,5 +91,8 @@ struct DailyLevelData {
 // Ids that come from content servers become parts of paths and URLs: only letters, digits,
 // "_" and "-" are accepted.
 bool IsSafeId(std::string_view id);
+// A safe id that is not one of the catalogue's own file names ("ga", "ka", "da"): a level
+// list is stored under its category id beside them.
+bool IsLevelListId(std::string_view id);
 
 } // namespace Brimora::Module

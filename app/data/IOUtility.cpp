@@ -3,6 +3,7 @@
 #include "app/core/DefineUtility.h"
 #include "app/core/EventMgr.h"
 #include "app/core/LocaleMgr.h"
+#include "app/data/CatalogueRecords.h"
 #include "engine/assets/Zip.h"
 #include "engine/core/Crypto.h"
 #include "engine/core/Log.h"
@@ -144,6 +145,36 @@ RecordLoad<std::string> IOUtility::ReadRecord(const std::string& path, bool encr
     return load;
 }
 
+std::vector<std::string> IOUtility::SalvageIds(std::string_view bytes, bool encryp) {
+    std::string plain;
+    if (encryp) {
+        std::string text = WithoutWhitespace(bytes);
+        text.resize(text.size() - text.size() % 4);
+        auto raw = Engine::Crypto::Base64Decode(text);
+        CipherKey k = Derive(DefineUtility::RecordKey());
+        auto blocks = raw ? Engine::Crypto::DesCbcDecryptBlocks(k.key, k.vector, *raw) : std::nullopt;
+        if (!blocks)
+            return {};
+        plain = std::move(*blocks);
+    } else {
+        plain = std::string(bytes);
+    }
+    std::vector<std::string> ids;
+    std::unordered_set<std::string> seen;
+    // Between every two quotes, not only paired ones: a garbled block may have eaten one,
+    // and what lies between two ids ("," and the like) is never an id.
+    for (size_t open = plain.find('"'); open != std::string::npos;) {
+        const size_t close = plain.find('"', open + 1);
+        if (close == std::string::npos)
+            break;
+        std::string id = plain.substr(open + 1, close - open - 1);
+        if (Module::IsSafeId(id) && seen.insert(id).second)
+            ids.push_back(std::move(id));
+        open = close;
+    }
+    return ids;
+}
+
 void IOUtility::ReportDiskFailure() {
     Engine::Log::Warning("IOUtility", "a record could not be saved");
     auto* bus = Module::EventMgr::Instance();
@@ -168,10 +199,12 @@ bool IOUtility::SaveImage(std::string_view itemBGBytes, const std::string& dir, 
     return false;
 }
 
-void IOUtility::SaveFile(std::string_view bytes, const std::string& dir, const std::string& zipPath) {
+bool IOUtility::SaveFile(std::string_view bytes, const std::string& dir, const std::string& zipPath) {
     std::string error;
-    if (!Engine::WriteFileAtomic(Join(dir, zipPath), bytes, &error))
-        Engine::Log::Error("IOUtility", "SaveZip failed. e = " + error);
+    if (Engine::WriteFileAtomic(Join(dir, zipPath), bytes, &error))
+        return true;
+    Engine::Log::Error("IOUtility", "SaveZip failed. e = " + error);
+    return false;
 }
 
 void IOUtility::DelFile(const std::string& path) {

@@ -65,6 +65,9 @@ public:
     }
     // Larger record files are damage: the biggest the app writes is a few hundred kilobytes.
     static constexpr size_t MaxRecordBytes = size_t{16} << 20;
+    // The picture ids still legible in a damaged record's bytes (deciphered as far as whole
+    // blocks go when encrypted), in order, each once: what a list of ids can be read back from.
+    static std::vector<std::string> SalvageIds(std::string_view bytes, bool encryp);
     // As SaveT, enciphered, and silent on failure.
     template <class T>
     static void SaveJson(const T& data, const std::string& dir, const std::string& archive) {
@@ -82,7 +85,7 @@ public:
     static std::string LoadString(const std::string& path);
     // False when the bytes were not written (nothing to write, or an I/O failure, logged).
     static bool SaveImage(std::string_view itemBGBytes, const std::string& dir, const std::string& file);
-    static void SaveFile(std::string_view bytes, const std::string& dir, const std::string& zipPath);
+    static bool SaveFile(std::string_view bytes, const std::string& dir, const std::string& zipPath);
     static void DelFile(const std::string& path);
     static void DelDir(const std::string& dir);
     static void MoveFile(const std::string& src, const std::string& destDir, const std::string& destFile);
@@ -95,6 +98,9 @@ public:
     static std::string PdfJpgUrl(const std::string& level);
     static std::string PdfDataUrl(const std::string& level);
 
+    // Logs and posts "WarningDialog" with the "DISK_WARNING" text.
+    static void ReportDiskFailure();
+
     // Unpacks the whole password-protected archive into output; what it returns is not used.
     static void DeZip(const std::string& input, const std::string& output, const std::string& pw);
 
@@ -103,7 +109,6 @@ private:
                             bool encryp);
     static RecordLoad<std::string> ReadRecord(const std::string& path, bool encryp);
     static bool KeepHeldFile(const std::string& path);
-    static void ReportDiskFailure();
 };
 
 } // namespace Brimora::Utility

@@ -80,7 +80,10 @@ public:
         PlayerMgr* player = Instance();
         return !player || !player->isRefreshing;
     }
-    void LoadAllArchive();
+    // With deferRebuild (a boot), a lost works list is rebuilt by FinishRebuild on a worker
+    // rather than here on the main thread.
+    void LoadAllArchive(bool deferRebuild = false);
+    Engine::Task<> FinishRebuild();
     bool SaveStat();
     bool SaveProgress();
     void SaveFav();
@@ -93,6 +96,10 @@ public:
     void CompleteLevel(const std::string& level);
     // A picture whose progress file holds every zone: finished, counted unless it already was.
     void RepairProgress(const std::string& level);
+    // An unfinished work's entry made to say what its progress file says as the picture opens:
+    // a restarted (lost) file takes the work out of the list, a rebuilt entry of unknown
+    // percent gets its percent. A finished entry is left to ReopenLevel.
+    void AlignProgress(const std::string& level, int percent);
     // A picture recorded finished whose progress file does not hold it (an older version's
     // kill, a damaged file): the file wins, so it is in progress at `progress` percent again,
     // and the completion that was not kept is taken back from the count.
@@ -107,18 +114,35 @@ public:
     const std::vector<std::string>& GetFinished() const { return finishLevels; }
     int GetFinishedCount() const { return static_cast<int>(finishLevels.size()); }
     void DeleteArchive(const std::string& level, bool delCache);
+    // A picture the player made is in their works from the moment its package is in place:
+    // in progress until it is finished. Run by Init for every package of CreatedDir, which also
+    // clears what a killed import left there; the import calls it for the new one.
+    void AdoptCreated(const std::string& level);
+    void AdoptCreatedWorks();
     // Told of every DeleteArchive; the thumbnail loader, a layer above, drops the picture's texture.
     std::function<void(const std::string&)> archiveDeleted;
-    // The percent of regions (1 to 100) that a picture's progress file at file records, or none
-    // when it is missing, damaged or records nothing. The picture layer above answers; the
+    // The percent of regions (0: not known, to 100) that a picture's progress file at file
+    // records, or none when it is missing, damaged or records nothing. The picture layer above answers; the
     // works list is rebuilt from these when the progress archive is lost.
-    std::function<std::optional<int>(const std::string& level, const std::string& file)> savedProgress;
+    using SavedProgressReader = std::function<std::optional<int>(const std::string& level, const std::string& file)>;
+    SavedProgressReader savedProgress;
+    // The colour picture's bytes of a package, the cached file at outerPath or the downloaded
+    // bytes when given, opened with the bounds a session opens it with; none when it does not
+    // open. The picture layer answers, on a worker thread.
+    std::function<std::optional<std::string>(const std::string& outerPath, std::optional<std::string> downloaded,
+                                             const std::string& level)>
+        packageColour;
     // Run by Init before the archive is read: temporary files that a killed write left in the
     // player's folders are deleted, except one that is the only, valid copy of its record,
     // which is renamed into place.
     void SweepLeftoverWrites();
     // The progress map as the progress files tell it, in the order they were last written.
     Engine::OrderedMap<std::string, int> RebuildProgress() const;
+    // The same from any thread: the files in dir read through savedProgress.
+    static Engine::OrderedMap<std::string, int> RebuildProgress(const SavedProgressReader& savedProgress, const std::string& dir);
+    // The finish count and first launch of a damaged statistics record, from the works and
+    // the player's file dates.
+    void RebuildStat(StatArchive& stat) const;
     void DeleteCache();
     void DeleteCache(const std::string& level);
     int OpenCount() const { return statArchive ? statArchive->oc : 0; }
@@ -158,6 +182,13 @@ public:
     const std::vector<NotifyContent>* GetNotify() const;
 
 private:
+    struct PendingRebuild {
+        bool save = false; // the lost archive may be written
+        bool stat = false; // the statistics were lost too and follow the works
+    };
+    std::optional<PendingRebuild> pendingRebuild;
+    void SortWorks();
+    static bool HasSavedWorks();
     Engine::Task<> LoadLevelCoroutine(std::string cate);
     Engine::Task<> UpdateLevelCoroutine(std::string cate);
     Engine::Task<> DownloadLevelList(std::string cate);

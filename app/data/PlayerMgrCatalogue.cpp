@@ -8,6 +8,7 @@
 #include "app/data/IOUtility.h"
 #include "app/data/PlayerMgr.h"
 #include "engine/assets/AssetArchive.h"
+#include "engine/assets/FileRequest.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/net/HttpClient.h"
@@ -45,7 +46,7 @@ void PlayerMgr::MarkLevelDate(const std::string& uk) {
 }
 
 bool PlayerMgr::SeedLevelList(const Engine::AssetArchive& archive, const std::string& cate) {
-    if (!IsSafeId(cate))
+    if (!IsLevelListId(cate))
         return false;
     auto text = archive.ReadText(cate);
     if (!text)
@@ -82,6 +83,11 @@ bool PlayerMgr::SeedNeeded(const std::string& name) {
 
 std::optional<LevelConfig> PlayerMgr::LocalLevelList(const std::string& cate) {
     auto load = ReadLocalCatalogue<LevelConfig>(cate);
+    if (load.record && load.record->cid != cate) {
+        Engine::Log::Warning("PlayerMgr", "level list " + cate + ".dat names category " + load.record->cid + "; moved aside");
+        Engine::MoveAsideDamaged(ConfigPath(cate + ".dat"));
+        load.state = Utility::RecordState::Damaged;
+    }
     if (load.state != Utility::RecordState::Damaged)
         return std::move(load.record);
     auto opened = Engine::AssetArchive::Open(Engine::Platform::GetPaths().assetsDir + DefineUtility::ConfigBundle);
@@ -101,18 +107,21 @@ void PlayerMgr::LoadShippedCatalogue() {
     // A damaged level list is seeded again where it is read (LocalLevelList), which spares
     // every boot a decipher per list.
     auto seedIfMissing = [&](const std::string& cate) {
-        if (IsSafeId(cate) && !IOUtility::Exists(ConfigPath(cate + ".dat")))
+        if (IsLevelListId(cate) && !IOUtility::Exists(ConfigPath(cate + ".dat")))
             SeedLevelList(archive, cate);
     };
     // Writes "<name>.ck" and "<name>.dat" from a shipped text asset when the data file is
-    // missing, and the daily list, which is never refreshed, also when it is damaged; a damaged
-    // game configuration or category list is fetched again by the boot refresh instead.
+    // missing or damaged (moved aside): with the server out of reach a damaged category list
+    // would otherwise leave the gallery empty on every start.
     auto seedRecord = [&]<class T>(const std::string& name, T*) {
-        if constexpr (std::is_same_v<T, DailyConfig>) {
-            if (!SeedNeeded<T>(name))
-                return;
-        } else if (IOUtility::Exists(ConfigPath(name + ".dat"))) {
+        const bool present = IOUtility::Exists(ConfigPath(name + ".dat"));
+        if (!SeedNeeded<T>(name))
             return;
+        if (present) {
+            Engine::Log::Info("PlayerMgr", "catalogue file " + name + ".dat seeded again from the shipped archive");
+            // The shipped copy is older than what the server last gave: ask again today.
+            dateArchive.Remove(name);
+            SaveDate();
         }
         auto text = archive.ReadText(name);
         if (!text)
@@ -174,6 +183,9 @@ Engine::Task<> PlayerMgr::LoadRemoteConfig() {
     isRefreshing = refreshGame || refreshCategories;
     const int categories = CategoryCount();
     GameMgr::Instance()->InitOffsetData(categories);
+    // The boot screen stays (and keeps moving) while a lost works list is rebuilt.
+    if (pendingRebuild)
+        co_await FinishRebuild();
     GenerateDailyAvailableLevels();
     isInited = true;
 
@@ -250,6 +262,8 @@ void PlayerMgr::LoadColorCoroutine(const std::string& level, std::function<void(
     StartCoroutine(ColorCoroutine(level, std::move(callback)));
 }
 
+// Read in memory, as a session opens a package: only the colour picture is written, to the
+// file the callback is given; a download is cached once it opened.
 Engine::Task<> PlayerMgr::ColorCoroutine(std::string level, std::function<void(const std::string&)> callback) {
     auto deliver = [&](const std::string& path) {
         if (callback)
@@ -257,32 +271,45 @@ Engine::Task<> PlayerMgr::ColorCoroutine(std::string level, std::function<void(c
     };
     GameMgr* game = GameMgr::Instance();
     const std::string z = game->ZipCacheDir();
-    const std::string outer = IOUtility::Join(z, level + ".pdf");
-    const std::string inner = IOUtility::Join(z, level + ".dat");
-    const std::string color = IOUtility::Join(z + level, level + "_color.jpg");
-
+    const std::string outer = IOUtility::Join(game->PackageDir(level), level + ".pdf");
+    if (!packageColour) {
+        Engine::Log::Error("PlayerMgr", "no package reader for the coloured image of " + level);
+        deliver("");
+        co_return;
+    }
+    std::optional<std::string> body;
     if (!IOUtility::Exists(outer)) {
-        auto body = co_await FetchCatalogueBody(IOUtility::PdfDataUrl(level));
+        // The player's own picture is never downloaded. (A co_await inside ?: is miscompiled by
+        // gcc: its temporary is destroyed twice.)
+        if (!GameMgr::IsCreatedLevel(level))
+            body = co_await FetchCatalogueBody(IOUtility::PdfDataUrl(level));
         if (!body) {
             deliver("");
             co_return;
         }
+    }
+    auto colour = std::make_shared<std::optional<std::string>>();
+    auto read = Engine::FileRequest::RunJob([colour, reader = packageColour, outer, downloaded = body, level]() mutable {
+        *colour = reader(outer, std::move(downloaded), level);
+        return colour->has_value();
+    });
+    co_await read;
+    if (!read->Succeeded()) {
+        // A cached package that does not open is dropped; the player's own picture never is.
+        if (!body && !GameMgr::IsCreatedLevel(level)) {
+            Engine::Log::Warning("PlayerMgr", "dropped the cached package of " + level + ": it does not open");
+            IOUtility::DelFile(outer);
+        }
+        deliver("");
+        co_return;
+    }
+    if (body)
         IOUtility::SaveFile(*body, z, level + ".pdf");
-    }
-    IOUtility::DeZip(outer, z, DefineUtility::OutterPw());
-    if (!IOUtility::Exists(inner)) {
+    if (!IOUtility::SaveImage(**colour, game->ThumbnailCacheDir(), "tmp.jpg")) {
         deliver("");
         co_return;
     }
-    IOUtility::DeZip(inner, z, DefineUtility::InnerPw());
-    IOUtility::DelFile(inner);
-    if (!IOUtility::Exists(color)) {
-        deliver("");
-        co_return;
-    }
-    IOUtility::MoveFile(color, game->ThumbnailCacheDir(), "tmp.jpg");
     deliver(IOUtility::Join(game->ThumbnailCacheDir(), "tmp.jpg"));
-    DeleteCache(level);
 }
 
 } // namespace Brimora::Module

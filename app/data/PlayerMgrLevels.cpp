@@ -46,8 +46,8 @@ std::optional<Engine::DateTime> ParseDayMonthYear(const std::string& text) {
 } // namespace
 
 std::vector<LevelData> PlayerMgr::GetLevelListByCategory(const std::string& cate) {
-    if (!IsSafeId(cate)) {
-        Engine::Log::Warning("PlayerMgr", "GetLevelListByCategory: refused a category id that is not a safe id");
+    if (!IsLevelListId(cate)) {
+        Engine::Log::Warning("PlayerMgr", "GetLevelListByCategory: refused a category id that is not a level list id");
         return {};
     }
     if (!levelDataDict.contains(cate)) {
@@ -133,9 +133,15 @@ Engine::Task<> PlayerMgr::DownloadLevelList(std::string cate) {
     auto text = co_await FetchCatalogueText(LevelListRemoteUrl(cate, false), CatalogueFile::Data);
     if (!text)
         co_return;
-    if (auto lc = ParseCatalogue<LevelConfig>(*text)) {
+    auto lc = ParseCatalogue<LevelConfig>(*text);
+    if (lc && lc->cid != cate) {
+        // Saved under its own id it would replace another file (the category list, say).
+        Engine::Log::Warning("PlayerMgr", "refused the level list asked for as " + cate + ": it names category " + lc->cid);
+        lc.reset();
+    }
+    if (lc) {
         IOUtility::SaveString(configDir, cate + ".ck", IOUtility::MD5(*text).value_or(""));
-        IOUtility::SaveJson(*lc, configDir, lc->cid + ".dat");
+        IOUtility::SaveJson(*lc, configDir, cate + ".dat");
         GenerateAvailableLevels(*lc);
         MarkLevelDate(cate);
         MarkLevel(cate, false);

@@ -82,13 +82,19 @@ void PlayerMgr::SweepLeftoverWrites() {
     Engine::SweepTemporaryFiles(game->GameThumbnailDir(), [](const std::string& path, const std::string& name) {
         return IdOf(name, ThumbnailSuffix) && IsWholeImage(path);
     });
+    // Cached files are fetched again when wanted: an interrupted write there is only removed.
+    for (const std::string& cache : {game->ZipCacheDir(), game->ThumbnailCacheDir()})
+        Engine::SweepTemporaryFiles(cache, [](const std::string&, const std::string&) { return false; });
 }
 
 Engine::OrderedMap<std::string, int> PlayerMgr::RebuildProgress() const {
+    return RebuildProgress(savedProgress, GameMgr::Instance()->GameSaveDir());
+}
+
+Engine::OrderedMap<std::string, int> PlayerMgr::RebuildProgress(const SavedProgressReader& savedProgress, const std::string& dir) {
     Engine::OrderedMap<std::string, int> rebuilt;
     if (!savedProgress)
         return rebuilt;
-    const std::string dir = GameMgr::Instance()->GameSaveDir();
     struct Saved {
         std::string level;
         fs::file_time_type written;
@@ -111,11 +117,39 @@ Engine::OrderedMap<std::string, int> PlayerMgr::RebuildProgress() const {
     });
     for (const Saved& s : saved)
         if (auto percent = savedProgress(s.level, IOUtility::Join(dir, s.level + std::string(ProgressSuffix))))
-            rebuilt.Set(s.level, std::clamp(*percent, 1, 100));
+            rebuilt.Set(s.level, std::clamp(*percent, 0, 100)); // 0: not known without the package
     if (!saved.empty())
         Engine::Log::Info("PlayerMgr", "works list rebuilt from " + std::to_string(saved.size()) + " progress files: " +
                                            std::to_string(rebuilt.size()) + " pictures");
     return rebuilt;
+}
+
+void PlayerMgr::AdoptCreatedWorks() {
+    const std::string dir = GameMgr::Instance()->CreatedDir();
+    std::vector<std::string> packages;
+    std::vector<fs::path> leftovers;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::string stem = it->path().stem().string();
+        const std::string ext = it->path().extension().string();
+        if (name.starts_with(".")) {
+            leftovers.push_back(it->path()); // an import that did not finish
+        } else if (ext == ".pdf" && GameMgr::IsCreatedLevel(stem) && IsSafeId(stem)) {
+            packages.push_back(stem);
+        } else if (ext == ".jpg" && !fs::exists(it->path().parent_path() / (stem + ".pdf"))) {
+            leftovers.push_back(it->path()); // the thumbnail goes in first, the package last
+        }
+    }
+    for (const fs::path& path : leftovers) {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    if (!leftovers.empty())
+        Engine::Log::Info("PlayerMgr", "cleared " + std::to_string(leftovers.size()) + " leftovers of unfinished imports");
+    std::sort(packages.begin(), packages.end());
+    for (const std::string& level : packages)
+        AdoptCreated(level);
 }
 
 } // namespace Brimora::Module

@@ -29,6 +29,10 @@ namespace {
 
 // A thumbnail is a few hundred pixels a side; anything far larger is not one.
 constexpr int MaxThumbnailSide = 2048;
+// What the largest cell shows (a tablet's, about 500 pixels): a larger thumbnail is decoded
+// down to this, so a gallery costs the same whatever size the server's files are.
+constexpr int ThumbnailFitSide = 512;
+// The player's own thumbnails (and the cache's) are read from disk up to this.
 constexpr uintmax_t MaxThumbnailBytes = 8u << 20;
 
 enum class Source { Saved, Cache, Server };
@@ -43,7 +47,7 @@ struct Fetch {
 };
 
 bool DecodeInto(Fetch& fetch) {
-    auto decoded = Engine::DecodeImage(fetch.body, MaxThumbnailSide);
+    auto decoded = Engine::DecodeImageToFit(fetch.body, ThumbnailFitSide, MaxThumbnailSide);
     if (!decoded || decoded->width <= 0 || decoded->height <= 0)
         return false;
     fetch.image = std::move(*decoded);
@@ -269,7 +273,9 @@ Engine::Task<> ImageMgr::Load(std::weak_ptr<ImageLoadTask> weakTask) {
 
     GameMgr* game = GameMgr::Instance();
     const std::string dataPath = game->GameThumbnailDir() + level + "_t.jpg";
-    const std::string cachePath = game->ThumbnailCacheDir() + level + ".jpg";
+    // The player's own picture keeps its line-art thumbnail beside its package.
+    const bool created = GameMgr::IsCreatedLevel(level);
+    const std::string cachePath = (created ? game->CreatedDir() : game->ThumbnailCacheDir()) + level + ".jpg";
     if (PlayerMgr* player = PlayerMgr::Instance();
         player && player->GetState(level) == LevelState::Finished && !IOUtility::Exists(dataPath))
         co_await RestoreFinishedThumbnail(level);
@@ -281,18 +287,15 @@ Engine::Task<> ImageMgr::Load(std::weak_ptr<ImageLoadTask> weakTask) {
 
     auto fetch = std::make_shared<Fetch>();
     if (source == Source::Server) {
-        auto request = Engine::HttpClient::Instance().Get(IOUtility::PdfJpgUrl(level));
+        // A larger answer fails as the request (HttpClient logs it).
+        auto request = Engine::HttpClient::Instance().Get(IOUtility::PdfJpgUrl(level), {}, DefineUtility::ThumbnailByteLimit);
         co_await request;
         if (request->Succeeded()) {
-            if (request->Body().size() > MaxThumbnailBytes) {
-                Engine::Log::Warning("ImageMgr", "the thumbnail of " + level + " is too large: " + std::to_string(request->Body().size()) + " bytes");
-            } else {
-                fetch->read = true;
-                fetch->body = request->Body();
-                auto decode = Engine::FileRequest::RunJob([fetch] { return DecodeInto(*fetch); });
-                co_await decode;
-                decode->Succeeded();
-            }
+            fetch->read = true;
+            fetch->body = request->Body();
+            auto decode = Engine::FileRequest::RunJob([fetch] { return DecodeInto(*fetch); });
+            co_await decode;
+            decode->Succeeded();
         }
     } else {
         const std::string path = source == Source::Saved ? dataPath : cachePath;
@@ -328,7 +331,8 @@ Engine::Task<> ImageMgr::Load(std::weak_ptr<ImageLoadTask> weakTask) {
                 IOUtility::SaveImage(fetch->body, game->ThumbnailCacheDir(), level + ".jpg");
         } else if (source != Source::Server) {
             Engine::Log::Warning("ImageMgr", "dropped an unreadable thumbnail file of " + level);
-            IOUtility::DelFile(source == Source::Saved ? dataPath : cachePath);
+            if (source == Source::Saved || !created)
+                IOUtility::DelFile(source == Source::Saved ? dataPath : cachePath);
         } else {
             Engine::Log::Warning("ImageMgr", "the server's thumbnail of " + level + " is not an image");
         }

@@ -73,7 +73,8 @@ std::string WritePainting(const std::string& package, const std::string& id, con
 Engine::Task<std::string> ExportPainting(std::string id, std::string dir) {
     if (!Module::IsSafeId(id))
         co_return std::string();
-    const std::string cached = Module::GameMgr::Instance()->ZipCacheDir() + LevelPackage::OuterName(id);
+    // The cached package, or the player's own picture's.
+    const std::string cached = IOUtility::Join(Module::GameMgr::Instance()->PackageDir(id), LevelPackage::OuterName(id));
     const std::string package =
         IOUtility::Exists(cached) ? cached : Engine::Platform::GetPaths().assetsDir + LevelPackage::ShippedPath(id);
     auto written = std::make_shared<std::string>();

@@ -1,5 +1,7 @@
 #include "app/library/AlbumSceneCtrl.h"
 
+#include "app/import/UIImportDialogCtrl.h"
+
 #include "app/core/DefineUtility.h"
 #include "app/core/GameMgr.h"
 #include "app/core/LocaleMgr.h"
@@ -178,6 +180,8 @@ void AlbumSceneCtrl::Login() {
         albumType = *std::exchange(launch.panel, std::nullopt);
         ApplyLaunchCategory(std::exchange(launch.category, {}));
     }
+    if (!launch.importFile.empty())
+        UI::StartImport(std::exchange(launch.importFile, {}));
     if (PlayerMgr* player = PlayerMgr::Instance()) {
         const int openCount = player->OpenCount();
         if (openCount == 2 && !Engine::Platform::Prefs().HasKey(DefineUtility::RateCountKey))

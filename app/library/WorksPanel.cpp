@@ -4,6 +4,7 @@
 #include "app/core/GameMgr.h"
 #include "app/core/LocaleMgr.h"
 #include "app/data/PlayerMgr.h"
+#include "app/import/ImageChooser.h"
 #include "app/library/detail/PictureGrid.h"
 #include "app/ui/ObjectMgr.h"
 #include "engine/core/ComponentTypes.h"
@@ -136,6 +137,7 @@ void WorksPanel::BindWidgets() {
         {"FinishedBtn", &WorksPanel::finishedBtn, &WorksPanel::SwitchFinished},
         {"FavoriteBtn", &WorksPanel::favoriteBtn, &WorksPanel::SwitchCollection},
         {"OptionBtn", nullptr, &WorksPanel::OnOptionBtn},
+        {"CreateBtn", nullptr, &WorksPanel::OnCreateBtn},
     };
     for (const auto& [name, look, op] : buttons) {
         Engine::Button* button = Engine::BindNamed<Engine::Button>(root, name);
@@ -201,6 +203,8 @@ void WorksPanel::Switch(WorksType type) {
     if (WorksListView* list = worksListView.Get())
         list->ChangeType(type);
 }
+
+void WorksPanel::OnCreateBtn() { UI::ChooseImageToImport(); }
 
 void WorksPanel::OnOptionBtn() {
     Module::ObjectMgr* ui = Module::ObjectMgr::Instance();

@@ -73,6 +73,8 @@ public:
     void SwitchFinished() { Switch(WorksType::Finished); }
     void SwitchCollection() { Switch(WorksType::Favorite); }
     void OnOptionBtn();
+    // A picture of the player's own, from an image file they choose.
+    void OnCreateBtn();
 
     void Awake() override;
     void Start() override;

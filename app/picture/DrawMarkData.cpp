@@ -101,10 +101,10 @@ std::optional<DrawMarkData> DrawMarkData::Parse(std::string_view json) {
         return refuse("its " + std::to_string(json.size()) + " bytes are more than the limit of " + std::to_string(MaxBytes));
     MarkCounter counter;
     if (!Utility::Json::sax_parse(json, &counter))
-        return counter.refusal.empty() ? std::nullopt : refuse(counter.refusal);
+        return refuse(counter.refusal.empty() ? std::string("it is not JSON") : counter.refusal);
     auto data = Utility::Deserialize<DrawMarkData>(json);
     if (!data)
-        return std::nullopt;
+        return refuse("it is not mark data (a value of the wrong type or a missing list)");
     for (const DrawZone& z : data->zones)
         if (!(InsideLargestPicture(z.centerX) || z.centerX == -1) || !InsideLargestPicture(z.centerY))
             return refuse("the centre (" + std::to_string(z.centerX) + ", " + std::to_string(z.centerY) + ") of zone " +

@@ -7,9 +7,12 @@
 #include <string>
 #include <string_view>
 
-namespace Engine::Zip {
+namespace Engine {
+struct ImageSize;
+namespace Zip {
 class Archive;
 }
+} // namespace Engine
 
 namespace Brimora::GamePlay {
 
@@ -26,6 +29,12 @@ struct LevelPackage {
     static std::string ThumbnailName(const std::string& id) { return id + "_t.jpg"; }
     // The shipped copy, relative to the shipped-assets directory.
     static std::string ShippedPath(const std::string& id) { return "/Level/" + id + ".pdf"; }
+
+    // The most an image entry of a picture of that size may declare.
+    static uint64_t ImageByteBound(Engine::ImageSize size);
+    // Whether a JPEG's last bytes are its end marker, a PNG's its end chunk (nothing is
+    // carried after it).
+    static bool EndsAtItsEndMarker(std::string_view image);
 
     // Why the unpacked picture files in dir (ending with "/") must not be opened, logged,
     // or none: an image over the side limit, the three images not all of one size, mark
@@ -53,12 +62,19 @@ struct LevelPackage {
         Opened() = default;
         std::unique_ptr<Engine::Zip::Archive> inner;
         std::string password;
+        std::string id;
         std::array<size_t, 4> at{};
     };
     // Either package declaring more than maxTotal bytes is refused before anything of it is
-    // read. None, logged, when the package cannot be opened so. Safe on a worker thread.
+    // read, and so is one whose entries are not enciphered where a password is given, whose
+    // images inflate far more than images do, or declare more than ImageByteBound; an image
+    // with data after its end marker does not read. None, logged, when the package cannot be
+    // opened so. Safe on a worker thread.
     static std::shared_ptr<const Opened> Open(const std::string& outerPath, const std::string& id, const std::string& outerPw,
                                               const std::string& innerPw, uint64_t maxTotal);
+    // The same on the outer package's bytes (a download not yet written); label names it in logs.
+    static std::shared_ptr<const Opened> OpenBytes(std::string outerBytes, const std::string& label, const std::string& id,
+                                                   const std::string& outerPw, const std::string& innerPw, uint64_t maxTotal);
 
     // The four picture files, in memory.
     struct Files {
@@ -68,6 +84,16 @@ struct LevelPackage {
     // the other, so only that makes the larger files cost no more than the largest.
     static std::optional<Files> Unpack(const std::string& outerPath, const std::string& id, const std::string& outerPw,
                                        const std::string& innerPw, uint64_t maxTotal);
+
+private:
+    static std::shared_ptr<const Opened> OpenOuter(std::unique_ptr<Engine::Zip::Archive> outer, const std::string& label,
+                                                   const std::string& id, const std::string& outerPw,
+                                                   const std::string& innerPw, uint64_t maxTotal);
 };
+
+// The colour picture's bytes of the package at outerPath, or of the downloaded bytes when
+// given, opened with the deployment's passwords and the package bounds. Safe on a worker.
+std::optional<std::string> PackageColour(const std::string& outerPath, std::optional<std::string> downloaded,
+                                         const std::string& id);
 
 } // namespace Brimora::GamePlay

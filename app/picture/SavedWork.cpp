@@ -52,9 +52,11 @@ std::optional<int> SavedPercent(const std::string& level, const std::string& fil
     auto progress = IOUtility::LoadT<DrawProgress>(file, true);
     if (!progress || progress->finishZones.empty())
         return std::nullopt;
+    // Without the package the zone count is unknown, and so is the percent: 0, never a guess
+    // that would put a finished work among the unfinished at 1 %.
     const auto zoneCount = LocalZoneCount(level);
     if (!zoneCount)
-        return 1;
+        return 0;
     const auto filled = static_cast<double>(progress->finishZones.size());
     if (filled >= *zoneCount)
         return 100;

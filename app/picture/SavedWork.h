@@ -8,9 +8,9 @@ namespace Brimora::GamePlay {
 // What a picture's progress file says when the works list is rebuilt without the progress
 // archive: the percent of its zones filled, as the colouring screen counts it, against the
 // zone count of the picture's package where one is on the device (cached or shipped); where
-// none is, 1, the least a started picture records. 100 once every zone is filled. None for a
-// file that is missing, damaged or records no zone. Reads only: a damaged file is left for
-// the picture's own opening to deal with.
+// none is, 0: not known (the picture's next opening tells). 100 once every zone is filled.
+// None for a file that is missing, damaged or records no zone. Reads only: a damaged file is
+// left for the picture's own opening to deal with.
 std::optional<int> SavedPercent(const std::string& level, const std::string& file);
 
 // The number of zones in the mark data of the picture's package on the device, or none.

@@ -19,7 +19,8 @@ Result<SettingsFile> SettingsFile::Parse(const std::string& text, const std::str
     nlohmann::json json;
     try {
         json = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {
+        // A parse error, and also a number beyond double range (nlohmann's out_of_range).
         return Error{name + ": not valid JSON (" + e.what() + ")"};
     }
     if (!json.is_object())

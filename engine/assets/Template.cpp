@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <limits>
 #include <vector>
 
 namespace Engine {
@@ -18,9 +19,21 @@ float TemplateProps::Float(const char* key, float fallback) const {
     return it != j.end() && it->is_number() ? it->get<float>() : fallback;
 }
 
+namespace {
+
+// A template's number held as an int: out-of-range values are clamped (a bare cast of them
+// is undefined).
+int ClampToInt(double d) {
+    if (!(d == d))
+        return 0;
+    return static_cast<int>(std::clamp(d, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
+}
+
+} // namespace
+
 int TemplateProps::Int(const char* key, int fallback) const {
     auto it = j.find(key);
-    return it != j.end() && it->is_number() ? static_cast<int>(it->get<double>()) : fallback;
+    return it != j.end() && it->is_number() ? ClampToInt(it->get<double>()) : fallback;
 }
 
 bool TemplateProps::Bool(const char* key, bool fallback) const {
@@ -100,8 +113,8 @@ std::optional<FieldValue> TemplateProps::Value(const char* key) const {
         return int(v->get<int64_t>());
     if (v->is_number()) {
         const double d = v->get<double>();
-        if (d == double(int(d)))
-            return int(d);
+        if (d == double(ClampToInt(d)))
+            return ClampToInt(d);
         return d;
     }
     if (v->is_string())

@@ -116,8 +116,13 @@ public:
                 why = zip_file_strerror(file.get());
                 return false;
             }
-            if (n == 0)
+            if (n == 0) {
+                if (total != declared) {
+                    why = "it holds less data than its declared size";
+                    return false;
+                }
                 return true;
+            }
             total += static_cast<zip_uint64_t>(n);
             if (total > declared) {
                 why = "it holds more data than its declared size";
@@ -666,6 +671,13 @@ size_t Archive::Count() const { return impl->entries.size(); }
 const std::string& Archive::Name(size_t index) const { return impl->entries.at(index).name; }
 
 uint64_t Archive::DeclaredSize(size_t index) const { return impl->entries.at(index).size; }
+
+uint64_t Archive::CompressedSize(size_t index) const { return impl->entries.at(index).compressed; }
+
+bool Archive::Encrypted(size_t index) const {
+    const CentralEntry& e = impl->entries.at(index);
+    return (e.flags & FlagEncrypted) != 0 || e.method == MethodAes;
+}
 
 std::optional<size_t> Archive::Find(std::string_view name) const {
     for (size_t i = 0; i < impl->entries.size(); ++i)

@@ -49,6 +49,9 @@ public:
     const std::string& Name(size_t index) const;
     std::optional<size_t> Find(std::string_view name) const;
     uint64_t DeclaredSize(size_t index) const;
+    // The bytes the entry takes in the archive (with any encryption header).
+    uint64_t CompressedSize(size_t index) const;
+    bool Encrypted(size_t index) const;
     // The sum of every entry's declared size, saturating.
     uint64_t DeclaredTotal() const;
     // The entry's whole data, or none (logged) when any check fails.

@@ -128,8 +128,9 @@ std::optional<std::string> DesCbcEncrypt(std::string_view key, std::string_view 
     return buffer;
 }
 
-std::optional<std::string> DesCbcDecrypt(std::string_view key, std::string_view iv, std::string_view cipher) {
-    if (cipher.empty() || cipher.size() % DES_BLOCK_SIZE != 0)
+std::optional<std::string> DesCbcDecryptBlocks(std::string_view key, std::string_view iv, std::string_view cipher) {
+    cipher = cipher.substr(0, cipher.size() - cipher.size() % DES_BLOCK_SIZE);
+    if (cipher.empty())
         return std::nullopt;
     auto k = MakeKey(key, iv);
     if (!k)
@@ -138,6 +139,16 @@ std::optional<std::string> DesCbcDecrypt(std::string_view key, std::string_view 
     std::array<uint8_t, DES_BLOCK_SIZE> vector;
     std::copy(iv.begin(), iv.end(), vector.begin());
     cbc_decrypt(&*k, DecryptBlocks, DES_BLOCK_SIZE, vector.data(), buffer.size(), Bytes(buffer), Bytes(buffer));
+    return buffer;
+}
+
+std::optional<std::string> DesCbcDecrypt(std::string_view key, std::string_view iv, std::string_view cipher) {
+    if (cipher.empty() || cipher.size() % DES_BLOCK_SIZE != 0)
+        return std::nullopt;
+    auto plain = DesCbcDecryptBlocks(key, iv, cipher);
+    if (!plain)
+        return std::nullopt;
+    std::string& buffer = *plain;
     auto pad = static_cast<uint8_t>(buffer.back());
     if (pad == 0 || pad > DES_BLOCK_SIZE)
         return std::nullopt;
@@ -145,7 +156,7 @@ std::optional<std::string> DesCbcDecrypt(std::string_view key, std::string_view 
         if (static_cast<uint8_t>(buffer[i]) != pad)
             return std::nullopt;
     buffer.resize(buffer.size() - pad);
-    return buffer;
+    return plain;
 }
 
 } // namespace Engine::Crypto

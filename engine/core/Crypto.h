@@ -26,5 +26,8 @@ std::string Pbkdf2HmacSha1(std::string_view password, std::string_view salt, uns
 // number of blocks or padding that does not check.
 std::optional<std::string> DesCbcEncrypt(std::string_view key, std::string_view iv, std::string_view plain);
 std::optional<std::string> DesCbcDecrypt(std::string_view key, std::string_view iv, std::string_view cipher);
+// The whole blocks of a damaged cipher text deciphered, padding unchecked: what a cut or a
+// flipped byte left readable (CBC garbles only the block it hit and the next).
+std::optional<std::string> DesCbcDecryptBlocks(std::string_view key, std::string_view iv, std::string_view cipher);
 
 } // namespace Engine::Crypto

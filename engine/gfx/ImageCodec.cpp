@@ -92,7 +92,28 @@ std::string TjError(tjhandle handle) {
     return text ? text : "unknown TurboJPEG error";
 }
 
-Result<bool> DecodeJpegWith(tjhandle tj, std::string_view bytes, DecodedImage& out, int maxSide) {
+// The largest reduction libjpeg offers that keeps the longer side at least `fit`: it decodes
+// fewer coefficients, and the rest is averaged down.
+void ScaleForFit(int& width, int& height, int fit) {
+    if (fit <= 0 || std::max(width, height) <= fit)
+        return;
+    int count = 0;
+    const tjscalingfactor* factors = tjGetScalingFactors(&count);
+    const int side = std::max(width, height);
+    int bestW = width, bestH = height, bestSide = side;
+    for (int i = 0; factors && i < count; ++i) {
+        const int s = TJSCALED(side, factors[i]);
+        if (s >= fit && s < bestSide) {
+            bestSide = s;
+            bestW = TJSCALED(width, factors[i]);
+            bestH = TJSCALED(height, factors[i]);
+        }
+    }
+    width = bestW;
+    height = bestH;
+}
+
+Result<bool> DecodeJpegWith(tjhandle tj, std::string_view bytes, DecodedImage& out, int maxSide, int fit = 0) {
     auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto size = static_cast<unsigned long>(bytes.size());
     int width = 0, height = 0, subsamp = 0, colorspace = 0;
@@ -102,6 +123,7 @@ Result<bool> DecodeJpegWith(tjhandle tj, std::string_view bytes, DecodedImage& o
         return Error{"JPEG: image has no pixels"};
     if (width > maxSide || height > maxSide)
         return TooLarge("JPEG", width, height, maxSide);
+    ScaleForFit(width, height, fit);
 
     if (!ResizePixels(out, size_t(width) * size_t(height) * 4)) // reuses the capacity when it suffices
         return Error{"JPEG: out of memory for " + std::to_string(width) + " x " + std::to_string(height) + " pixels"};
@@ -444,6 +466,60 @@ Result<bool> DecodeImageInto(std::string_view bytes, DecodedImage& out, int maxS
         out.argb.clear(); // keeps the capacity for the next picture
     }
     return result;
+}
+
+namespace {
+
+// Averages each destination pixel's footprint in the source (a box filter): for reductions
+// of up to two or so, which is what follows libjpeg's own scaling.
+DecodedImage AverageDown(const DecodedImage& in, int width, int height) {
+    DecodedImage out;
+    out.width = width;
+    out.height = height;
+    out.argb.resize(size_t(width) * size_t(height) * 4);
+    for (int y = 0; y < height; ++y) {
+        const int y0 = int(int64_t(y) * in.height / height), y1 = std::max(y0 + 1, int(int64_t(y + 1) * in.height / height));
+        for (int x = 0; x < width; ++x) {
+            const int x0 = int(int64_t(x) * in.width / width), x1 = std::max(x0 + 1, int(int64_t(x + 1) * in.width / width));
+            uint32_t sum[4] = {0, 0, 0, 0};
+            for (int sy = y0; sy < y1; ++sy) {
+                const uint8_t* p = in.argb.data() + (size_t(sy) * size_t(in.width) + size_t(x0)) * 4;
+                for (int sx = x0; sx < x1; ++sx, p += 4)
+                    for (int c = 0; c < 4; ++c)
+                        sum[c] += p[c];
+            }
+            const uint32_t n = uint32_t((y1 - y0) * (x1 - x0));
+            uint8_t* d = out.argb.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
+            for (int c = 0; c < 4; ++c)
+                d[c] = uint8_t((sum[c] + n / 2) / n);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+Result<DecodedImage> DecodeImageToFit(std::string_view bytes, int fitSide, int maxSide) {
+    DecodedImage image;
+    Result<bool> result = Error{"unknown image format (neither PNG nor JPEG)"};
+    if (SniffImageFormat(bytes) == ImageFormat::Jpeg) {
+        TjHandle& handle = DecompressHandle();
+        if (!handle.Get())
+            return Error{"JPEG: cannot create a TurboJPEG decompressor"};
+        result = DecodeJpegWith(handle.Get(), bytes, image, maxSide, fitSide);
+        if (!result.Ok())
+            handle.Reset();
+    } else {
+        result = DecodeImageInto(bytes, image, maxSide);
+    }
+    if (!result.Ok())
+        return Error{result.ErrorMessage()};
+    const int side = std::max(image.width, image.height);
+    if (fitSide <= 0 || side <= fitSide)
+        return image;
+    const int width = std::max(1, int(int64_t(image.width) * fitSide / side));
+    const int height = std::max(1, int(int64_t(image.height) * fitSide / side));
+    return AverageDown(image, width, height);
 }
 
 Result<DecodedImage> DecodeImage(std::string_view bytes, int maxSide) {

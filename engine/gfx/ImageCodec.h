@@ -2,7 +2,8 @@
 
 // Image decoding and encoding. Decoded pixels are 4 bytes each in the order A, R, G, B with
 // the bottom row first (the layout the fill engine and GL textures share). The format is
-// sniffed from the bytes, never from a file name. Decoding neither filters nor scales.
+// sniffed from the bytes, never from a file name. Decoding neither filters nor scales, but for
+// DecodeImageToFit.
 
 #include "engine/core/Result.h"
 
@@ -40,6 +41,11 @@ struct ImageSize {
 std::optional<ImageSize> ReadImageSize(std::string_view head);
 
 Result<DecodedImage> DecodeImage(std::string_view bytes, int maxSide = MaxImageSide);
+
+// Decoded no larger than fitSide on its longer side (aspect kept; a smaller image as it is):
+// a JPEG is scaled in the decoder, so its full-size raster never exists, then averaged down.
+// maxSide still refuses what declares more.
+Result<DecodedImage> DecodeImageToFit(std::string_view bytes, int fitSide, int maxSide = MaxImageSide);
 
 // Decodes into `out`, reusing its capacity (a session reuses its raster buffers between
 // pictures). On failure `out` is left with width = height = 0 and no pixels (the capacity

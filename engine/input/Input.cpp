@@ -3,6 +3,7 @@
 #include "engine/core/Time.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace Engine {
 
@@ -36,6 +37,9 @@ void Input::EarlyUpdate() {
     }
     scrollDelta = 0;
     backPressed = false;
+    typed = std::exchange(pendingTyped, {});
+    erased = std::exchange(pendingErased, 0);
+    submitted = std::exchange(pendingSubmitted, false);
 
     // One event per finger per frame, so a press and its release in the same gap between
     // frames are seen in two frames; later events wait for the next frame.

@@ -4,6 +4,7 @@
 #include "engine/core/Runtime.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace Engine {
@@ -32,6 +33,10 @@ public:
     void PointerUp(int fingerId, Vec2 position);
     void Scroll(float delta, Vec2 position); // mouse wheel: positive zooms in
     void Back();                             // the back button (Escape on the desktop)
+    // Typing, for a text field: UTF-8 text, the key that erases the last character, Enter.
+    void Type(const std::string& text) { pendingTyped += text; }
+    void Erase() { ++pendingErased; }
+    void Submit() { pendingSubmitted = true; }
 
     const std::vector<Touch>& Touches() const { return touches; }
     int TouchCount() const { return static_cast<int>(touches.size()); }
@@ -39,6 +44,9 @@ public:
     float ScrollDelta() const { return scrollDelta; }
     Vec2 ScrollPosition() const { return scrollPosition; }
     bool BackPressed() const { return backPressed; }
+    const std::string& Typed() const { return typed; }
+    int Erased() const { return erased; }
+    bool Submitted() const { return submitted; }
     // Who answers the back button: run once per press, at the start of the frame, after the
     // pointers are updated. The UI above installs it; none: the press is only flagged.
     std::function<void()> backHandler;
@@ -73,6 +81,9 @@ private:
     float scrollDelta = 0;
     Vec2 scrollPosition;
     bool backPressed = false;
+    std::string pendingTyped, typed;
+    int pendingErased = 0, erased = 0;
+    bool pendingSubmitted = false, submitted = false;
     UiHitTest uiHitTest;
 };
 

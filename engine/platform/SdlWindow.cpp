@@ -132,9 +132,22 @@ void SdlWindow::EarlyUpdate() {
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
         case SDL_QUIT: rt.Quit(); break;
+        case SDL_DROPFILE:
+            if (e.drop.file) {
+                const std::string file = e.drop.file;
+                SDL_free(e.drop.file);
+                if (onDropFile)
+                    onDropFile(file);
+            }
+            break;
         case SDL_APP_WILLENTERBACKGROUND: rt.SetApplicationPaused(true); break;
         case SDL_APP_DIDENTERFOREGROUND: rt.SetApplicationPaused(false); break;
+        case SDL_TEXTINPUT: Input::Instance().Type(e.text.text); break;
         case SDL_KEYDOWN:
+            if (e.key.keysym.sym == SDLK_BACKSPACE)
+                Input::Instance().Erase();
+            else if ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) && !e.key.repeat)
+                Input::Instance().Submit();
             if ((e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) && !e.key.repeat) {
                 Input::Instance().Back();
                 if (onBack)

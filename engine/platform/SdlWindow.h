@@ -60,6 +60,8 @@ public:
 
     // The desktop's back button (Escape).
     std::function<void()> onBack;
+    // A file dropped on the window, by its path.
+    std::function<void(const std::string&)> onDropFile;
 
 private:
     // Window coordinates (top-left origin, points) to screen pixels (bottom-left origin of

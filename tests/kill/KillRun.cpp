@@ -3,7 +3,9 @@
 // player's data must read as a boot reads it: every record deciphers and parses, nothing was
 // moved aside as damaged, a finished picture has its whole progress and its 400 x 400
 // thumbnail, a picture's saved progress never shrinks, the archive never claims more than its
-// progress file holds, and no completion is counted twice.
+// progress file holds, and no completion is counted twice. Some runs import an image instead:
+// a kill then leaves the player's own picture whole or not at all, and the next boot clears
+// what the import left and lists every picture made.
 //
 //     brimora_kill_run EXE [--seconds N] [--kills N] [--seed N]   (or BRIMORA_KILL_SEED=N)
 //
@@ -90,7 +92,7 @@ std::map<std::string, int> ShippedPictures(const fs::path& assets, const fs::pat
     return zones;
 }
 
-enum class Moment { Opening, Colouring, Finishing, Quitting };
+enum class Moment { Opening, Colouring, Finishing, Quitting, Importing };
 
 const char* Name(Moment m) {
     switch (m) {
@@ -98,6 +100,7 @@ const char* Name(Moment m) {
     case Moment::Colouring: return "colouring";
     case Moment::Finishing: return "finishing";
     case Moment::Quitting: return "quitting";
+    case Moment::Importing: return "importing";
     }
     return "";
 }
@@ -107,13 +110,15 @@ struct RunResult {
     int status = 0; // of a run that ended by itself
     bool sawOpened = false;
     bool sawFinished = false;
+    bool sawBoot = false; // the player data was read: the import leftovers were cleared
     std::string log;
 };
 
 // Starts the app on one picture and kills it at the moment asked for: a delay after launch
 // (opening), after the picture opened (colouring) or after it reported its completion
 // (finishing). Quitting runs are left to end by their frame count, which saves as a quit does.
-RunResult RunOnce(const Options& o, const fs::path& data, const std::string& level, Moment moment, double delay, int frames) {
+RunResult RunOnce(const Options& o, const fs::path& data, const std::string& level, Moment moment, double delay, int frames,
+                  const std::string& image) {
     int out[2];
     RunResult r;
     if (pipe(out) != 0)
@@ -125,14 +130,18 @@ RunResult RunOnce(const Options& o, const fs::path& data, const std::string& lev
         close(out[1]);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         const std::string framesText = std::to_string(frames), dataText = data.string();
-        execl(o.exe.c_str(), o.exe.c_str(), "--headless", "--log-level", "info", "--data-dir", dataText.c_str(), "--level",
-              level.c_str(), "--autopaint", "--frames", framesText.c_str(), static_cast<char*>(nullptr));
+        if (moment == Moment::Importing)
+            execl(o.exe.c_str(), o.exe.c_str(), "--headless", "--log-level", "info", "--data-dir", dataText.c_str(), "--import",
+                  image.c_str(), "--frames", framesText.c_str(), static_cast<char*>(nullptr));
+        else
+            execl(o.exe.c_str(), o.exe.c_str(), "--headless", "--log-level", "info", "--data-dir", dataText.c_str(), "--level",
+                  level.c_str(), "--autopaint", "--frames", framesText.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(out[1]);
     const auto start = Clock::now();
     std::optional<Clock::time_point> deadline;
-    if (moment == Moment::Opening)
+    if (moment == Moment::Opening || moment == Moment::Importing)
         deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(delay));
     std::string pending;
     for (;;) {
@@ -156,6 +165,9 @@ RunResult RunOnce(const Options& o, const fs::path& data, const std::string& lev
         r.log.append(buffer, size_t(n));
         const auto now = Clock::now();
         const auto after = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(delay));
+        if (!r.sawBoot && (r.log.find("[Scenes] library scene loaded") != std::string::npos ||
+                           r.log.find("[Scenes] colouring scene loaded") != std::string::npos))
+            r.sawBoot = true;
         if (!r.sawOpened && r.log.find("[DrawCtrl] opened " + level) != std::string::npos) {
             r.sawOpened = true;
             if (moment == Moment::Colouring)
@@ -173,9 +185,10 @@ RunResult RunOnce(const Options& o, const fs::path& data, const std::string& lev
 }
 
 struct Paths {
-    fs::path archive, saves, thumbs;
+    fs::path archive, saves, thumbs, created;
     explicit Paths(const fs::path& data)
-        : archive(data / "data" / "puro"), saves(data / "data" / "sv"), thumbs(data / "data" / "thumb") {}
+        : archive(data / "data" / "puro"), saves(data / "data" / "sv"), thumbs(data / "data" / "thumb"),
+          created(data / "data" / "mine") {}
 };
 
 // What the checks found so far, to compare the next one with. A completion can be counted
@@ -220,7 +233,52 @@ std::optional<T> Record(const fs::path& path, bool encrypted, const char* name, 
     return record;
 }
 
-std::vector<std::string> Check(const Paths& paths, const std::map<std::string, int>& zones, Seen& seen, const std::string& log) {
+// The player's own pictures, by id.
+std::set<std::string> CreatedPictures(const Paths& paths) {
+    std::set<std::string> ids;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(paths.created, ec))
+        if (entry.path().extension() == ".pdf")
+            ids.insert(entry.path().stem().string());
+    return ids;
+}
+
+// Every package among the player's own pictures is whole: both zips open with the deployment
+// passwords and hold the four files, the mark data parses. A boot lists each one made before
+// it among the works, and after a boot that imported nothing, nothing else is there (an
+// unfinished import's folder, a thumbnail without its package).
+struct CreatedCheck {
+    bool booted = false;
+    bool imported = false;
+    std::set<std::string> before;
+};
+
+void CheckCreated(const Paths& paths, const CreatedCheck& run, const Engine::OrderedMap<std::string, int>* progress,
+                  std::vector<std::string>& faults) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(paths.created, ec)) {
+        const std::string name = entry.path().filename().string();
+        const std::string id = entry.path().stem().string();
+        if (entry.path().extension() == ".pdf") {
+            const auto opened = GamePlay::LevelPackage::Open(entry.path().string(), id, Utility::DefineUtility::OutterPw(),
+                                                             Utility::DefineUtility::InnerPw(), Utility::DefineUtility::PackageUnpackedLimit);
+            using File = GamePlay::LevelPackage::Opened::File;
+            bool whole = opened != nullptr;
+            for (File f : {File::Colour, File::Zone, File::Grey})
+                whole = whole && opened->Read(f).has_value();
+            const auto mark = whole ? opened->Read(File::Mark) : std::nullopt;
+            if (!mark || !GamePlay::DrawMarkData::Parse(*mark))
+                faults.push_back("the player's picture " + name + " is not whole");
+            else if (run.booted && run.before.contains(id) && (!progress || !progress->Find(id)))
+                faults.push_back("the player's picture " + id + " is not among the works after a boot");
+        } else if (run.booted && !run.imported && (name.starts_with(".") || !fs::exists(paths.created / (id + ".pdf")))) {
+            faults.push_back("a boot left " + name + " of an unfinished import");
+        }
+    }
+}
+
+std::vector<std::string> Check(const Paths& paths, const std::map<std::string, int>& zones, Seen& seen, const std::string& log,
+                               const CreatedCheck& created) {
     std::vector<std::string> faults;
     for (const char* damaged : {"unreadable archive", "moved aside"})
         if (log.find(damaged) != std::string::npos)
@@ -254,6 +312,7 @@ std::vector<std::string> Check(const Paths& paths, const std::map<std::string, i
         seen.savedZones[id] = std::max(seen.savedZones[id], distinct);
         saved[id] = std::move(*record);
     }
+    CheckCreated(paths, created, progress ? &*progress : nullptr, faults);
     if (!progress)
         return faults;
     int finished = 0;
@@ -320,16 +379,23 @@ int main(int argc, char** argv) {
     std::vector<std::string> ids;
     for (const auto& [id, count] : zones)
         ids.push_back(id);
+    // A small drawing, so an import takes about as long as an opening.
+    const fs::path image = work / "drawing.svg";
+    Engine::WriteFileAtomic(image.string(), R"(<svg xmlns="http://www.w3.org/2000/svg" width="300" height="200">)"
+                                            R"(<rect width="300" height="200" fill="#8ecae6"/>)"
+                                            R"(<circle cx="90" cy="100" r="60" fill="#ffb703" stroke="#222" stroke-width="5"/>)"
+                                            R"(<rect x="170" y="40" width="100" height="120" fill="#fb8500" stroke="#222" stroke-width="5"/></svg>)");
 
     Seen seen;
     std::map<Moment, int> kills;
     int runs = 0, killed = 0, finishes = 0;
     double openSeconds = 0.5; // learnt from the runs: how long boot and opening take
+    double importSeconds = 1; // and how long boot and an import take, learnt the same way
     const auto start = Clock::now();
     auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
     while (killed < o.kills && elapsed() < o.seconds) {
         const std::string level = ids[std::uniform_int_distribution<size_t>(0, ids.size() - 1)(random)];
-        const Moment moment = Moment(std::discrete_distribution<int>({3, 3, 5, 1})(random));
+        const Moment moment = Moment(std::discrete_distribution<int>({3, 3, 5, 1, 2})(random));
         double delay = 0;
         int frames = 100000;
         switch (moment) {
@@ -337,12 +403,18 @@ int main(int argc, char** argv) {
         case Moment::Colouring: delay = std::uniform_real_distribution<double>(0, 1.5)(random); break;
         case Moment::Finishing: delay = std::uniform_real_distribution<double>(0, 0.08)(random); break;
         case Moment::Quitting: frames = std::uniform_int_distribution<int>(30, 1200)(random); break;
+        case Moment::Importing: delay = std::uniform_real_distribution<double>(0, importSeconds)(random); break;
         }
-        if (moment != Moment::Opening && Finished(paths, level))
+        if (moment != Moment::Opening && moment != Moment::Importing && Finished(paths, level))
             Repaint(paths, level, seen);
+        const CreatedCheck createdBefore{false, moment == Moment::Importing, CreatedPictures(paths)};
         const auto began = Clock::now();
-        RunResult r = RunOnce(o, data, level, moment, delay, frames);
+        RunResult r = RunOnce(o, data, level, moment, delay, frames, image.string());
         ++runs;
+        // Kills should fall on both sides of the package's move into place: the window grows
+        // until some imports finish before their kill.
+        if (moment == Moment::Importing && r.log.find("[PictureImport] created") == std::string::npos)
+            importSeconds = std::min(importSeconds * 1.1, 10.0);
         if (r.sawOpened && moment != Moment::Opening)
             openSeconds = std::max(openSeconds, std::chrono::duration<double>(Clock::now() - began).count() * 0.5);
         finishes += r.sawFinished;
@@ -352,7 +424,9 @@ int main(int argc, char** argv) {
             ++killed;
             ++kills[moment];
         }
-        auto faults = Check(paths, zones, seen, r.log);
+        CreatedCheck created = createdBefore;
+        created.booted = r.sawBoot;
+        auto faults = Check(paths, zones, seen, r.log, created);
         if (!r.killed && !(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0)) {
             const size_t tail = std::min<size_t>(r.log.size(), 4000);
             faults.push_back("the app ended by itself with status " + std::to_string(r.status) + ":\n" +
@@ -370,7 +444,8 @@ int main(int argc, char** argv) {
     std::cout << "kill run passed: " << runs << " runs, " << killed << " kills (";
     for (const auto& [moment, n] : kills)
         std::cout << Name(moment) << " " << n << " ";
-    std::cout << "), " << finishes << " completions seen, " << elapsed() << " s" << std::endl;
+    std::cout << "), " << finishes << " completions seen, " << CreatedPictures(paths).size() << " pictures imported, " << elapsed()
+              << " s" << std::endl;
     fs::remove_all(work);
     return 0;
 }

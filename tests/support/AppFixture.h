@@ -8,6 +8,7 @@
 #include "app/core/EventMgr.h"
 #include "app/core/GameMgr.h"
 #include "app/data/PlayerMgr.h"
+#include "app/picture/LevelPackage.h"
 #include "engine/assets/Zip.h"
 #include "engine/platform/AtomicFile.h"
 
@@ -57,6 +58,7 @@ protected:
     static Brimora::Module::PlayerMgr& LoadPlayer() {
         Brimora::Module::PlayerMgr& p = *Brimora::Module::PlayerMgr::Instance();
         p.archiveDir = Brimora::Module::GameMgr::Instance()->GameProgressDir();
+        p.packageColour = Brimora::GamePlay::PackageColour; // as the boot scene sets it
         p.LoadAllArchive();
         return p;
     }

@@ -4,6 +4,7 @@
 #include "engine/platform/AtomicFile.h"
 #include "support/ConvertInputs.h"
 #include "tools/studio/Lint.h"
+#include "tools/studio/Oklab.h"
 #include "tools/studio/Package.h"
 #include "tools/studio/Paintability.h"
 #include "tools/studio/SourceImage.h"
@@ -257,7 +258,40 @@ TEST(Convert, GradientsBecomeAFewColoursAPlayerCanTellApart) {
         EXPECT_GE(conversion.picture.mark.sketches.size(), 2u) << c.what;
         EXPECT_GE(conversion.stats.closestPaletteDeltaE, 8.0) << c.what;
         ExpectPaintable(conversion, c.what);
+        // A filled zone shows the ramp itself, not its step: away from the lines the colour
+        // picture is the source.
+        const Picture& p = conversion.picture;
+        size_t inside = 0, same = 0;
+        for (size_t i = 0; i < p.zones.Count(); ++i)
+            if (p.zones.pixels[i] && p.lineArt.pixels[i] == 255) {
+                ++inside;
+                same += p.colour.pixels[i] == conversion.input.pixels[i];
+            }
+        EXPECT_GT(inside, p.zones.Count() / 2) << c.what;
+        EXPECT_EQ(same, inside) << c.what;
+        EXPECT_LT(conversion.stats.meanDeltaE, 0.5) << c.what;
+        EXPECT_GT(conversion.stats.paletteDeltaE, 1.0) << c.what << ": the swatches are steps";
     }
+}
+
+TEST(Convert, AMarkThatMergesAwayStaysInTheFinishedPictureNearItsZonesColour) {
+    // A red field with specks too small to be zones: a pale pink one and a saturated blue one.
+    Raster<Rgb> image(256, 256, Rgb{200, 40, 40});
+    for (int y = 100; y < 103; ++y)
+        for (int x = 100; x < 103; ++x) {
+            image.At(x, y) = {225, 120, 110};
+            image.At(x + 60, y) = {20, 40, 240};
+        }
+    const Conversion c = Convert(PngOf(image), ConvertRequest{256, 0, Detail::Medium, 1});
+    const Picture& p = c.picture;
+    ASSERT_NE(p.zones.At(101, 101), 0) << "the speck is part of the red zone";
+    EXPECT_EQ(p.zones.At(101, 101), p.zones.At(161, 101));
+    const Lab red = FromRgb({200, 40, 40});
+    const double pink = Distance(FromRgb(p.colour.At(101, 101)), red);
+    EXPECT_NEAR(pink, Distance(FromRgb({225, 120, 110}), red), 0.01) << "a pale speck is kept as it is";
+    const Lab blue = FromRgb(p.colour.At(161, 101));
+    EXPECT_GT(Distance(blue, red), 0.15) << "the blue speck still shows";
+    EXPECT_LE(Distance(blue, red), 0.21) << "but no farther from red than a shade of it";
 }
 
 TEST(Convert, ASmallVividSubjectGetsAColourOfItsOwn) {

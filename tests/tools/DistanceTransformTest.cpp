@@ -37,15 +37,28 @@ ZoneRaster Square(int imageSide, int left, int top, int side) {
 TEST(DistanceTransform, MatchesBruteForceOnRandomMasks) {
     Random random(11);
     for (ImageEdge edge : {ImageEdge::Feature, ImageEdge::Open})
-        for (int round = 0; round < 6; ++round) {
-            Raster<uint8_t> features(17 + round, 13);
+        for (int round = 0; round < 7; ++round) {
+            // The last mask is wider than a band of columns and sparse, so distances run long.
+            Raster<uint8_t> features(round == 6 ? 141 : 17 + round, 13);
             for (auto& f : features.pixels)
-                f = random.Chance(round == 0 ? 0.01 : 0.08);
+                f = random.Chance(round == 0 || round == 6 ? 0.01 : 0.08);
             features.At(round, round) = 1;
             const auto d = SquaredDistanceToFeatures(features, edge);
             for (int y = 0; y < features.height; ++y)
                 for (int x = 0; x < features.width; ++x)
                     ASSERT_EQ(d.At(x, y), BruteForce(features, x, y, edge)) << "round " << round << " at " << x << "," << y;
+            // Within a limit: exact up to it, and beyond it never taken for a distance inside.
+            for (int limit : {0, 1, 3, 7}) {
+                const auto near = SquaredDistanceWithin(features, edge, limit);
+                for (int y = 0; y < features.height; ++y)
+                    for (int x = 0; x < features.width; ++x) {
+                        const float exact = BruteForce(features, x, y, edge);
+                        if (exact <= float(limit * limit))
+                            ASSERT_EQ(near.At(x, y), exact) << "limit " << limit << " round " << round << " at " << x << "," << y;
+                        else
+                            ASSERT_GT(near.At(x, y), float(limit * limit)) << "limit " << limit << " round " << round << " at " << x << "," << y;
+                    }
+            }
         }
 }
 

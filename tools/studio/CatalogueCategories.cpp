@@ -10,24 +10,19 @@ namespace {
 
 // File names are in several languages (many drawings are named in Italian).
 constexpr std::string_view AnimalFolders[] = {"animals", "animals/mammals", "animals/amphibian", "animals/dinosaurs", "animals/fantasy"};
-constexpr std::string_view BirdFolders[] = {"animals/birds"};
 constexpr std::string_view BirdWords[] = {"bird", "penguin", "pinguin", "owl", "parrot", "duck", "eagle", "aquila", "acquila",
                                           "gufo", "civetta", "pappagallo", "anatra", "gallina", "hen", "chicken", "rooster",
                                           "gallo", "swan", "cigno", "cigni", "pelican", "flamingo", "toucan", "uccell"};
-constexpr std::string_view BugFolders[] = {"animals/bugs"};
 constexpr std::string_view BugWords[] = {"butterfly", "farfalla", "bee", "ape_", "ladybug", "coccinella", "mosquito", "zanzara",
                                          "scorpion", "spider", "ragno", "ant_", "formica", "beetle", "dragonfly", "libellula",
                                          "snail", "lumaca", "bug"};
-constexpr std::string_view FishFolders[] = {"animals/fish"};
 constexpr std::string_view FishWords[] = {"fish", "pesce", "pesci", "shark", "squalo", "whale", "balena", "dolphin", "delfino",
                                           "orca", "seal", "foca", "crab", "granchio", "octopus", "polpo", "crawfish",
                                           "lobster", "aragosta", "jellyfish", "medusa", "starfish", "stella_marina", "turtle",
                                           "tartaruga", "seahorse", "cavalluccio"};
-constexpr std::string_view FlowerFolders[] = {"plants/flowers", "plants"};
 constexpr std::string_view FlowerWords[] = {"flower", "fiore", "fiori", "rose", "rosa", "tulip", "tulipano", "daisy",
                                             "margherita", "lily", "giglio", "sunflower", "girasole", "orchid", "orchidea",
                                             "poppy", "papavero", "blossom", "bloem", "blume"};
-constexpr std::string_view PlantFolders[] = {"plants/trees", "plants"};
 constexpr std::string_view FoodFolders[] = {"food", "food/desserts", "food/breads_and_carbs", "food/meats_and_eggs",
                                             "food/dairy", "food/beverages"};
 constexpr std::string_view FruitFolders[] = {"food/fruit", "food/vegetables"};
@@ -38,7 +33,6 @@ constexpr std::string_view FruitWords[] = {"apple", "mela", "pear", "pera", "ban
 constexpr std::string_view BuildingFolders[] = {"buildings", "buildings/homes", "buildings/furniture"};
 constexpr std::string_view VehicleFolders[] = {"transportation", "transportation/vehicles", "transportation/boating"};
 constexpr std::string_view PeopleFolders[] = {"people", "people/clothing"};
-constexpr std::string_view HolidayFolders[] = {"recreation/holiday", "recreation/party", "recreation"};
 constexpr std::string_view HolidayWords[] = {"christmas", "natale", "xmas", "santa", "easter", "pasqua", "halloween",
                                              "party", "festa", "birthday", "compleanno", "gift", "regalo", "present",
                                              "balloon", "palloncin", "candle", "candela", "snowman", "pupazzo", "egg"};

@@ -303,12 +303,47 @@ void DropZones(ZoneLayout& layout, const std::vector<uint8_t>& drop) {
     layout.areaOf = std::move(areaOf);
 }
 
+// A white region that reaches the picture's edge is paper too: the pale end of a
+// background's gradient, a white margin off the exact white the paper test takes. White on
+// white is no zone. Returns whether any region changed.
+bool PaperAtTheEdge(RegionMap& regions, const std::vector<Lab>& palette, int paperEntry) {
+    constexpr int Edge = 8; // as far in as lint looks
+    const int w = regions.ids.width, h = regions.ids.height;
+    std::vector<uint8_t> atEdge(size_t(regions.Count()), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (x == Edge && y >= Edge && y < h - Edge)
+                x = std::max(x, w - Edge);
+            atEdge[regions.ids.At(x, y) - 1] = 1;
+        }
+    bool any = false;
+    for (int r = 0; r < regions.Count(); ++r) {
+        const int entry = regions.colour[size_t(r)];
+        if (!atEdge[size_t(r)] || entry == paperEntry)
+            continue;
+        const Lab& c = palette[size_t(entry)];
+        if (c.l >= 0.96 && std::hypot(c.a, c.b) <= 0.02) {
+            regions.colour[size_t(r)] = paperEntry;
+            any = true;
+        }
+    }
+    return any;
+}
+
+Raster<uint8_t> LabelsOf(const RegionMap& regions) {
+    Raster<uint8_t> labels(regions.ids.width, regions.ids.height);
+    for (size_t i = 0; i < labels.Count(); ++i)
+        labels.pixels[i] = uint8_t(regions.colour[regions.ids.pixels[i] - 1]);
+    return labels;
+}
+
 struct DeltaE {
     double mean = 0, p95 = 0;
 };
 
-// Per zone pixel, between the input and the zone's palette colour.
-DeltaE Difference(const Raster<Rgb>& input, const ZoneRaster& zones, const std::vector<Lab>& zoneLab) {
+// Per zone pixel, between the input and the zone's palette colour, or with `finished` the
+// colour the pixel shows once its zone is filled.
+DeltaE Difference(const Raster<Rgb>& input, const ZoneRaster& zones, const std::vector<Lab>& zoneLab, const Raster<Rgb>* finished) {
     constexpr int Buckets = 4000; // 0.05 wide, ΔE × 100 up to 200
     const int h = input.height;
     std::vector<std::vector<uint32_t>> rows(static_cast<size_t>(h));
@@ -318,8 +353,8 @@ DeltaE Difference(const Raster<Rgb>& input, const ZoneRaster& zones, const std::
             std::vector<uint32_t> histogram(Buckets, 0);
             double sum = 0;
             // Neighbouring pixels mostly share a colour; its OKLab value is kept.
-            Rgb last{0, 0, 0};
-            Lab lastLab = FromRgb(last);
+            Rgb last{0, 0, 0}, lastFinished{0, 0, 0};
+            Lab lastLab = FromRgb(last), lastFinishedLab = lastLab;
             for (int x = 0; x < input.width; ++x) {
                 const uint16_t uid = zones.At(x, y);
                 if (uid == 0)
@@ -328,7 +363,12 @@ DeltaE Difference(const Raster<Rgb>& input, const ZoneRaster& zones, const std::
                     last = c;
                     lastLab = FromRgb(c);
                 }
-                const double d = Distance(lastLab, zoneLab[size_t(uid - 1)]) * 100;
+                if (finished)
+                    if (const Rgb c = finished->At(x, y); !(c == lastFinished)) {
+                        lastFinished = c;
+                        lastFinishedLab = FromRgb(c);
+                    }
+                const double d = Distance(lastLab, finished ? lastFinishedLab : zoneLab[size_t(uid - 1)]) * 100;
                 sum += d;
                 ++histogram[size_t(std::min(Buckets - 1, int(d / 0.05)))];
             }
@@ -434,55 +474,91 @@ void ClearFrameOverPaper(Raster<uint8_t>& kind, int band) {
         }
 }
 
+// The finished picture keeps the source's own shading under each zone (a gradient, a
+// highlight or a mark that merged away) as far as this from the zone's palette colour, so
+// a filled zone still looks like its swatch.
+constexpr double ShadeReach = 0.2;
+
 // The colour picture and the line art. Ink keeps its own weight and its anti-aliased edge
 // (how far the source darkens a zone's colour beside it); drawn lines get the usual soft
 // edge; paper is white; a piece too small to tap keeps its colour under a line art of its
 // own lightness.
 void PaintConversion(const ZoneLayout& layout, const Raster<uint8_t>& kind, const Raster<Rgb>& input, const std::vector<Rgb>& colourOfZone,
-                     const Raster<Rgb>& detailColour, Picture& picture) {
+                     const std::vector<Lab>& labOfZone, const Raster<Rgb>& detailColour, bool shaded, Picture& picture,
+                     Raster<Rgb>& finished) {
     const int w = layout.zones.width, h = layout.zones.height;
     picture.colour = Raster<Rgb>(w, h);
     picture.lineArt = Raster<uint8_t>(w, h);
+    finished = Raster<Rgb>(w, h);
     Raster<uint8_t> nearInk(w, h);
     for (size_t i = 0; i < kind.Count(); ++i)
         nearInk.pixels[i] = kind.pixels[i] == InkPixel;
     cv::Mat near(h, w, CV_8U, nearInk.pixels.data());
     cv::dilate(near, near, cv::getStructuringElement(cv::MORPH_RECT, {5, 5}));
-    for (size_t i = 0; i < kind.Count(); ++i) {
-        const Rgb src = input.pixels[i];
-        Rgb base{255, 255, 255};
-        switch (kind.pixels[i]) {
-        case InkPixel: {
-            const uint8_t g = uint8_t(std::lround(0.35 * (0.299 * src.r + 0.587 * src.g + 0.114 * src.b)));
-            picture.colour.pixels[i] = {g, g, g};
-            picture.lineArt.pixels[i] = g;
-            continue;
-        }
-        case LinePixel: continue; // black
-        case DetailPixel: {
-            const Rgb c = detailColour.pixels[i];
-            picture.colour.pixels[i] = c;
-            picture.lineArt.pixels[i] = uint8_t(std::lround(255 * std::pow(FromRgb(c).l, 1.5)));
-            continue;
-        }
-        case BlankPixel:
-            picture.colour.pixels[i] = base;
-            picture.lineArt.pixels[i] = 255;
-            continue;
-        case ZonePixel: base = colourOfZone[size_t(layout.zones.pixels[i] - 1)]; break;
-        case PaperPixel: break;
-        }
-        double ink = std::clamp(layout.half + 1 - std::sqrt(double(layout.toLine.pixels[i])), 0.0, 1.0);
-        if (nearInk.pixels[i]) {
-            const double y = Luminance(base);
-            if (y > 0)
-                ink = std::max(ink, std::clamp(1 - Luminance(src) / y, 0.0, 1.0));
-        }
-        const double keepShare = 1 - ink;
-        picture.colour.pixels[i] = {uint8_t(std::lround(base.r * keepShare)), uint8_t(std::lround(base.g * keepShare)),
-                                    uint8_t(std::lround(base.b * keepShare))};
-        picture.lineArt.pixels[i] = uint8_t(std::lround(255 * keepShare));
-    }
+    cv::parallel_for_(cv::Range(0, h), [&](const cv::Range& range) {
+        // Neighbouring pixels mostly share a colour and a zone: the last shade is kept.
+        Rgb lastSource{0, 0, 0}, lastShade{0, 0, 0};
+        uint16_t lastZone = 0;
+        auto shade = [&](Rgb src, uint16_t uid) {
+            if (uid == lastZone && src == lastSource)
+                return lastShade;
+            const Lab& zone = labOfZone[size_t(uid - 1)];
+            const Lab c = FromRgb(src);
+            const double d = Distance(c, zone);
+            Rgb out = src;
+            if (d > ShadeReach) {
+                const double k = ShadeReach / d;
+                out = ToRgb({zone.l + (c.l - zone.l) * k, zone.a + (c.a - zone.a) * k, zone.b + (c.b - zone.b) * k});
+            }
+            lastZone = uid;
+            lastSource = src;
+            lastShade = out;
+            return out;
+        };
+        for (int y = range.start; y < range.end; ++y)
+            for (int x = 0; x < w; ++x) {
+                const size_t i = size_t(y) * size_t(w) + size_t(x);
+                const Rgb src = input.pixels[i];
+                Rgb base{255, 255, 255};
+                switch (kind.pixels[i]) {
+                case InkPixel: {
+                    const uint8_t g = uint8_t(std::lround(0.35 * (0.299 * src.r + 0.587 * src.g + 0.114 * src.b)));
+                    picture.colour.pixels[i] = {g, g, g};
+                    picture.lineArt.pixels[i] = g;
+                    continue;
+                }
+                case LinePixel: continue; // black
+                case DetailPixel: {
+                    const Rgb c = detailColour.pixels[i];
+                    picture.colour.pixels[i] = c;
+                    picture.lineArt.pixels[i] = uint8_t(std::lround(255 * std::pow(FromRgb(c).l, 1.5)));
+                    continue;
+                }
+                case BlankPixel:
+                    picture.colour.pixels[i] = base;
+                    picture.lineArt.pixels[i] = 255;
+                    continue;
+                case ZonePixel: {
+                    const uint16_t uid = layout.zones.pixels[i];
+                    // Beside ink the source is the stroke's own soft edge, drawn from the zone's colour below.
+                    base = nearInk.pixels[i] || !shaded ? colourOfZone[size_t(uid - 1)] : shade(src, uid);
+                    finished.pixels[i] = base;
+                    break;
+                }
+                case PaperPixel: break;
+                }
+                double ink = std::clamp(layout.half + 1 - std::sqrt(double(layout.toLine.pixels[i])), 0.0, 1.0);
+                if (nearInk.pixels[i]) {
+                    const double y0 = Luminance(base);
+                    if (y0 > 0)
+                        ink = std::max(ink, std::clamp(1 - Luminance(src) / y0, 0.0, 1.0));
+                }
+                const double keepShare = 1 - ink;
+                picture.colour.pixels[i] = {uint8_t(std::lround(base.r * keepShare)), uint8_t(std::lround(base.g * keepShare)),
+                                            uint8_t(std::lround(base.b * keepShare))};
+                picture.lineArt.pixels[i] = uint8_t(std::lround(255 * keepShare));
+            }
+    });
 }
 
 // -1 for a palette of one colour.
@@ -616,6 +692,8 @@ Engine::Result<Conversion> ConvertImage(const SourceImage& source, const Convert
     rule.softArea = std::numbers::pi / 4 * softDiameter * softDiameter;
     rule.softContrast = SoftContrast(request.detail);
     MergeRegions(regions, mergeLab, rule, {});
+    if (drawing && !stats.lineDrawing && PaperAtTheEdge(regions, palette.lab, paperEntry))
+        regions = ConnectedRegions(LabelsOf(regions));
     finish("merge");
 
     ZoneLayout layout;
@@ -702,7 +780,10 @@ Engine::Result<Conversion> ConvertImage(const SourceImage& source, const Convert
         zoneLab.push_back(palette.lab[size_t(entry)]);
         colourOfZone.push_back(palette.rgb[size_t(entry)]);
     }
-    PaintConversion(layout, kind, out.input, colourOfZone, detailColour, picture);
+    // A colouring-book page's colours are its own, not the source's white.
+    Raster<Rgb> finished;
+    PaintConversion(layout, kind, out.input, colourOfZone, zoneLab, detailColour, !stats.lineDrawing || request.colours, picture,
+                    finished);
     out.flat = picture.colour;
     for (size_t i = 0; i < picture.zones.Count(); ++i)
         if (const uint16_t uid = picture.zones.pixels[i])
@@ -746,9 +827,11 @@ Engine::Result<Conversion> ConvertImage(const SourceImage& source, const Convert
     stats.sourceInkShare = double(sourceInkPixels) / double(kind.Count());
     stats.inkKept = sourceInkPixels ? double(keptInk) / double(sourceInkPixels) : 1.0;
     out.kind = std::move(kind);
-    const DeltaE difference = Difference(out.input, picture.zones, zoneLab);
+    const DeltaE difference = Difference(out.input, picture.zones, zoneLab, &finished);
     stats.meanDeltaE = difference.mean;
     stats.p95DeltaE = difference.p95;
+    const DeltaE paletteDifference = Difference(out.input, picture.zones, zoneLab, nullptr);
+    stats.paletteDeltaE = paletteDifference.mean;
     finish("labels");
     return out;
 }

@@ -37,6 +37,7 @@ struct ConvertStats {
     int smallestArea = 0;
     double meanDeltaE = 0;     // OKLab distance × 100 between input and coloured result, per zone pixel
     double p95DeltaE = 0;
+    double paletteDeltaE = 0;  // the mean between input and each zone's palette colour
     bool lineDrawing = false;  // a colouring-book page: its spaces get a generated palette
     double inkKept = 1;        // share of the source's thin dark strokes that are dark in the line art
     double sourceInkShare = 0; // share of pixels that are such strokes in the source

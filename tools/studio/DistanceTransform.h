@@ -15,6 +15,11 @@ enum class ImageEdge { Feature, Open };
 // no feature anywhere read as a huge value.
 Raster<float> SquaredDistanceToFeatures(const Raster<uint8_t>& features, ImageEdge edge);
 
+// The same where the distance is at most `limit` pixels; farther pixels read as more than
+// limit² (not their distance). Much cheaper for a small limit: a line's soft edge, whether
+// a circle of a few pixels fits.
+Raster<float> SquaredDistanceWithin(const Raster<uint8_t>& features, ImageEdge edge, int limit);
+
 // Where a zone's number label goes: the zone pixel farthest from the zone's edge, and the
 // diameter of the largest circle around it that stays inside the zone (a pixel's centre
 // lies half a pixel from the edge it touches, so a 21 × 21 square gives 21).

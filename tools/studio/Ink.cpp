@@ -1,9 +1,11 @@
 #include "tools/studio/Ink.h"
 
+#include "tools/studio/DistanceTransform.h"
 #include "tools/studio/Oklab.h"
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -74,25 +76,23 @@ std::vector<Raster<uint8_t>> ThinParts(const Raster<uint8_t>& mask, const std::v
         return std::vector<Raster<uint8_t>>(widths.size());
     // An opening by a disc, from two distance transforms: centres of discs that fit, then
     // everything such discs cover. The first is shared by every width.
-    Raster<uint8_t> in = mask;
-    cv::Mat toOutside;
-    cv::distanceTransform(View(in), toOutside, cv::DIST_L2, cv::DIST_MASK_PRECISE, CV_32F);
+    Raster<uint8_t> outside(mask.width, mask.height);
+    for (size_t i = 0; i < mask.Count(); ++i)
+        outside.pixels[i] = !mask.pixels[i];
+    // Only whether a distance passes the widest reach matters.
+    double widest = 0;
+    for (double width : widths)
+        widest = std::max(widest, width);
+    const Raster<float> toOutside = SquaredDistanceWithin(outside, ImageEdge::Open, int(std::ceil(widest / 2 + 0.5)));
     for (double width : widths) {
-        const float reach = float(width / 2 + 0.5);
-        Raster<uint8_t> notCore(mask.width, mask.height);
-        for (int y = 0; y < mask.height; ++y) {
-            const float* d = toOutside.ptr<float>(y);
-            for (int x = 0; x < mask.width; ++x)
-                notCore.At(x, y) = d[x] > reach ? 0 : 1;
-        }
-        cv::Mat toCore;
-        cv::distanceTransform(View(notCore), toCore, cv::DIST_L2, cv::DIST_MASK_PRECISE, CV_32F);
+        const float reach = float(width / 2 + 0.5), reach2 = reach * reach;
+        Raster<uint8_t> core(mask.width, mask.height);
+        for (size_t i = 0; i < mask.Count(); ++i)
+            core.pixels[i] = toOutside.pixels[i] > reach2;
+        const Raster<float> toCore = SquaredDistanceWithin(core, ImageEdge::Open, int(std::ceil(reach)));
         Raster<uint8_t> thin(mask.width, mask.height);
-        for (int y = 0; y < mask.height; ++y) {
-            const float* d = toCore.ptr<float>(y);
-            for (int x = 0; x < mask.width; ++x)
-                thin.At(x, y) = mask.At(x, y) && d[x] > reach;
-        }
+        for (size_t i = 0; i < mask.Count(); ++i)
+            thin.pixels[i] = mask.pixels[i] && toCore.pixels[i] > reach2;
         out.push_back(std::move(thin));
     }
     return out;

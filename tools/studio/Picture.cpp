@@ -36,32 +36,46 @@ Raster<uint8_t> Boundaries(const Raster<uint32_t>& regions) {
 std::vector<Piece> FindPieces(const Raster<uint32_t>& regions, const Raster<uint8_t>& outline, Raster<int>& pieceOf) {
     const int w = regions.width, h = regions.height;
     pieceOf = Raster<int>(w, h, -1);
-    std::vector<Piece> pieces;
-    std::vector<std::pair<int, int>> stack;
+    // Labels in one pass, joined where a piece meets itself again (each set keeps its
+    // smallest label), then numbered in reading order of each piece's first pixel.
+    std::vector<int> parent;
+    auto find = [&](int i) {
+        while (parent[size_t(i)] != i)
+            i = parent[size_t(i)] = parent[size_t(parent[size_t(i)])];
+        return i;
+    };
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            if (outline.At(x, y) || pieceOf.At(x, y) >= 0)
+            if (outline.At(x, y))
                 continue;
-            const int id = int(pieces.size());
-            Piece piece{regions.At(x, y), 0};
-            pieceOf.At(x, y) = id;
-            stack.push_back({x, y});
-            while (!stack.empty()) {
-                auto [px, py] = stack.back();
-                stack.pop_back();
-                ++piece.area;
-                const int nx[4] = {px - 1, px + 1, px, px};
-                const int ny[4] = {py, py, py - 1, py + 1};
-                for (int k = 0; k < 4; ++k) {
-                    if (!pieceOf.Contains(nx[k], ny[k]) || outline.At(nx[k], ny[k]) || pieceOf.At(nx[k], ny[k]) >= 0 ||
-                        regions.At(nx[k], ny[k]) != piece.region)
-                        continue;
-                    pieceOf.At(nx[k], ny[k]) = id;
-                    stack.push_back({nx[k], ny[k]});
-                }
+            const uint32_t region = regions.At(x, y);
+            const int left = x > 0 && pieceOf.At(x - 1, y) >= 0 && regions.At(x - 1, y) == region ? pieceOf.At(x - 1, y) : -1;
+            const int up = y > 0 && pieceOf.At(x, y - 1) >= 0 && regions.At(x, y - 1) == region ? pieceOf.At(x, y - 1) : -1;
+            int id = left >= 0 ? left : up;
+            if (id < 0) {
+                id = int(parent.size());
+                parent.push_back(id);
+            } else if (left >= 0 && up >= 0) {
+                const int a = find(left), b = find(up);
+                if (a != b)
+                    parent[size_t(std::max(a, b))] = std::min(a, b);
             }
-            pieces.push_back(piece);
+            pieceOf.At(x, y) = id;
         }
+    std::vector<int> number(parent.size(), -1);
+    std::vector<Piece> pieces;
+    for (size_t i = 0; i < pieceOf.Count(); ++i) {
+        int& label = pieceOf.pixels[i];
+        if (label < 0)
+            continue;
+        int& n = number[size_t(find(label))];
+        if (n < 0) {
+            n = int(pieces.size());
+            pieces.push_back({regions.pixels[i], 0});
+        }
+        ++pieces[size_t(n)].area;
+        label = n;
+    }
     return pieces;
 }
 
@@ -177,7 +191,8 @@ ZoneLayout LayOutZones(const Raster<uint32_t>& regions, double lineWidth, int mi
     const int w = regions.width, h = regions.height;
     ZoneLayout layout;
     layout.half = std::max(0.0, (lineWidth - 1) / 2);
-    layout.toLine = SquaredDistanceToFeatures(Boundaries(regions), ImageEdge::Open);
+    // Only the line and its soft edge read the distance.
+    layout.toLine = SquaredDistanceWithin(Boundaries(regions), ImageEdge::Open, int(std::ceil(layout.half)) + 2);
     layout.outline = Raster<uint8_t>(w, h);
     const double half2 = layout.half * layout.half + 1e-6;
     for (size_t i = 0; i < layout.outline.Count(); ++i)

@@ -44,7 +44,7 @@ struct PictureRequest {
 struct ZoneLayout {
     ZoneRaster zones;
     Raster<uint8_t> outline; // 1 on every pixel of no zone
-    Raster<float> toLine;    // squared distance to the nearest place where regions meet
+    Raster<float> toLine;    // squared distance to the nearest place where regions meet, up to half + 2
     double half = 0;         // how far the solid line reaches beyond that place
     std::vector<uint32_t> regionOf; // by uid - 1
     std::vector<int> areaOf;        // by uid - 1

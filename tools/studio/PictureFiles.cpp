@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 namespace Brimora::Studio {
 
@@ -21,13 +22,21 @@ std::vector<uint8_t> Rgba(const Raster<Rgb>& image) {
     return out;
 }
 
-std::string Png(const Raster<Rgb>& image) {
+// Opaque RGBA pixels, one colour a pixel from `colourAt`.
+template <typename ColourAt>
+std::string Png(int width, int height, ColourAt colourAt) {
     Engine::PngOptions options;
     options.filterNone = true;
     options.dropAlphaWhenOpaque = true;
-    const auto pixels = Rgba(image);
-    return Engine::EncodePng(pixels.data(), image.width, image.height, Engine::PixelLayout::RGBA, Engine::RowOrder::TopDown,
-                             options);
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
+    for (size_t i = 0; i < size_t(width) * size_t(height); ++i) {
+        const Rgb c = colourAt(i);
+        pixels[4 * i] = c.r;
+        pixels[4 * i + 1] = c.g;
+        pixels[4 * i + 2] = c.b;
+        pixels[4 * i + 3] = 255;
+    }
+    return Engine::EncodePng(pixels.data(), width, height, Engine::PixelLayout::RGBA, Engine::RowOrder::TopDown, options);
 }
 
 // Box-filter weights of the source pixels behind each destination pixel along one axis.
@@ -72,15 +81,22 @@ Raster<Rgb> ToRgb(const Raster<uint8_t>& grey) {
 
 PictureFiles EncodePicture(const Picture& picture) {
     PictureFiles files;
-    const auto colour = Rgba(picture.colour);
-    files.colour = Engine::EncodeJpeg(colour.data(), picture.colour.width, picture.colour.height, Engine::PixelLayout::RGBA,
-                                      Engine::RowOrder::TopDown, 92);
-    Raster<Rgb> zoneMap(picture.zones.width, picture.zones.height);
-    for (size_t i = 0; i < picture.zones.Count(); ++i)
-        zoneMap.pixels[i] = ZoneColour(picture.zones.pixels[i]);
-    files.zoneMap = Png(zoneMap);
-    files.lineArt = Png(ToRgb(picture.lineArt));
+    // The zone map beside the rest: compressing the two PNGs is most of writing a package
+    // (more at once would hold another full-size copy of the picture).
+    auto zoneMap = std::async(std::launch::async, [&] {
+        return Png(picture.zones.width, picture.zones.height, [&](size_t i) { return ZoneColour(picture.zones.pixels[i]); });
+    });
+    {
+        const auto rgba = Rgba(picture.colour);
+        files.colour = Engine::EncodeJpeg(rgba.data(), picture.colour.width, picture.colour.height, Engine::PixelLayout::RGBA,
+                                          Engine::RowOrder::TopDown, 92);
+    }
+    files.lineArt = Png(picture.lineArt.width, picture.lineArt.height, [&](size_t i) {
+        const uint8_t g = picture.lineArt.pixels[i];
+        return Rgb{g, g, g};
+    });
     files.mark = Utility::Serialize(picture.mark).value_or("");
+    files.zoneMap = zoneMap.get();
     return files;
 }
 

@@ -128,7 +128,7 @@ std::string EncodePreview(const Conversion& conversion) {
         lineArt.pixels[i] = {picture.lineArt.pixels[i], picture.lineArt.pixels[i], picture.lineArt.pixels[i]};
     Raster<Rgb> numbered = Shrunk(lineArt, pw, ph);
     DrawNumbers(numbered, picture, double(pw) / w);
-    const Raster<Rgb> panels[4] = {Shrunk(conversion.input, pw, ph), std::move(numbered), Shrunk(conversion.flat, pw, ph),
+    const Raster<Rgb> panels[4] = {Shrunk(conversion.input, pw, ph), std::move(numbered), Shrunk(picture.colour, pw, ph),
                                    Shrunk(SizeShading(conversion), pw, ph)};
 
     const int sheetW = 2 * pw + 3 * Gap, sheetH = 2 * ph + 3 * Gap;

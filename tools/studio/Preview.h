@@ -7,8 +7,8 @@
 namespace Brimora::Studio {
 
 // A PNG of four panels, left to right and top to bottom: the input, the line art with its
-// numbers, the picture coloured from the palette, and the zones shaded by the size of
-// their touch target (blue roomy, orange near the limit, red below it).
+// numbers, the finished picture (the colour picture that filled zones show), and the zones
+// shaded by the size of their touch target (blue roomy, orange near the limit, red below it).
 std::string EncodePreview(const Conversion& conversion);
 
 } // namespace Brimora::Studio

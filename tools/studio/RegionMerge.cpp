@@ -1,6 +1,6 @@
 #include "tools/studio/RegionMerge.h"
 
-#include <opencv2/imgproc.hpp>
+#include "tools/studio/DistanceTransform.h"
 
 #include <algorithm>
 #include <cmath>
@@ -86,42 +86,34 @@ RegionMap ConnectedRegions(const Raster<uint8_t>& labels) {
 
 std::vector<RegionShape> RegionShapes(const RegionMap& map, double carve, double diameter, const Raster<uint8_t>* walls) {
     const int w = map.ids.width, h = map.ids.height;
-    cv::Mat inside(h, w, CV_8U);
-    for (int y = 0; y < h; ++y) {
-        uint8_t* row = inside.ptr<uint8_t>(y);
+    Raster<uint8_t> edges(w, h);
+    for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const uint32_t id = map.ids.At(x, y);
-            const bool edge = x == 0 || y == 0 || x == w - 1 || y == h - 1 || map.ids.At(x - 1, y) != id ||
-                              map.ids.At(x + 1, y) != id || map.ids.At(x, y - 1) != id || map.ids.At(x, y + 1) != id ||
-                              (walls && walls->At(x, y));
-            row[x] = edge ? 0 : 255;
+            edges.At(x, y) = x == 0 || y == 0 || x == w - 1 || y == h - 1 || map.ids.At(x - 1, y) != id ||
+                             map.ids.At(x + 1, y) != id || map.ids.At(x, y - 1) != id || map.ids.At(x, y + 1) != id ||
+                             (walls && walls->At(x, y));
         }
-    }
-    cv::Mat distance;
-    cv::distanceTransform(inside, distance, cv::DIST_L2, cv::DIST_MASK_PRECISE, CV_32F);
+    // Distances past what a circle of `diameter` needs change nothing below.
+    const int reach = int(std::ceil(diameter / 2 + carve + 0.5)) + 1;
+    Raster<float> distance = SquaredDistanceWithin(edges, ImageEdge::Open, reach);
+    for (float& d : distance.pixels)
+        d = std::sqrt(d);
     // The core: centres of circles of `diameter` that fit once lines are drawn. The pixels
     // such circles cover are what a player can fill comfortably.
     const float radius = float(diameter / 2);
-    cv::Mat notCore(h, w, CV_8U);
-    for (int y = 0; y < h; ++y) {
-        const float* d = distance.ptr<float>(y);
-        uint8_t* c = notCore.ptr<uint8_t>(y);
-        for (int x = 0; x < w; ++x)
-            c[x] = d[x] - float(carve) - 0.5f >= radius ? 0 : 255;
-    }
-    cv::Mat toCore;
-    cv::distanceTransform(notCore, toCore, cv::DIST_L2, cv::DIST_MASK_PRECISE, CV_32F);
+    Raster<uint8_t> core(w, h);
+    for (size_t i = 0; i < core.Count(); ++i)
+        core.pixels[i] = distance.pixels[i] - float(carve) - 0.5f >= radius;
+    const Raster<float> toCore = SquaredDistanceWithin(core, ImageEdge::Open, reach);
+    const float radius2 = radius * radius;
     std::vector<float> best(map.colour.size(), 0.0f);
     std::vector<double> area(map.colour.size(), 0), covered(map.colour.size(), 0);
-    for (int y = 0; y < h; ++y) {
-        const float* d = distance.ptr<float>(y);
-        const float* c = toCore.ptr<float>(y);
-        for (int x = 0; x < w; ++x) {
-            const size_t i = map.ids.At(x, y) - 1;
-            best[i] = std::max(best[i], d[x]);
-            area[i] += 1;
-            covered[i] += c[x] <= radius;
-        }
+    for (size_t p = 0; p < distance.Count(); ++p) {
+        const size_t i = map.ids.pixels[p] - 1;
+        best[i] = std::max(best[i], distance.pixels[p]);
+        area[i] += 1;
+        covered[i] += toCore.pixels[p] <= radius2;
     }
     std::vector<RegionShape> shapes(best.size());
     for (size_t i = 0; i < best.size(); ++i) {

@@ -45,8 +45,9 @@ struct RegionRule {
 void MergeRegions(RegionMap& map, const std::vector<Lab>& palette, const RegionRule& rule, const std::vector<uint8_t>& forced);
 
 // Each region's shape (by id - 1) once lines `carve` pixels deep are drawn along region
-// edges and the image edge: the widest circle that fits, and the share of its pixels that
-// circles of `diameter` cover (small for strokes and outlines, even with a wide corner).
+// edges and the image edge: the widest circle that fits (measured only a little past
+// `diameter`: a wider region reads as somewhat wider than that), and the share of its pixels
+// that circles of `diameter` cover (small for strokes and outlines, even with a wide corner).
 struct RegionShape {
     double diameter = 0;
     double coreShare = 0;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace Brimora;
 
 TEST(CommandLineTest, ParsesEveryOption) {
@@ -19,13 +21,31 @@ TEST(CommandLineTest, ParsesEveryOption) {
     EXPECT_EQ(r.options.logLevel, Engine::LogLevel::Error);
     EXPECT_TRUE(r.options.frameStats);
     EXPECT_EQ(ParseCommandLine({"--help"}).action, CommandLineResult::Action::Help);
+    auto imported = ParseCommandLine({"--import", "/p/house.svg", "--autopaint"});
+    ASSERT_EQ(imported.action, CommandLineResult::Action::Run) << imported.error;
+    EXPECT_EQ(imported.options.importFile, "/p/house.svg");
+    EXPECT_TRUE(imported.options.autopaint);
+}
+
+TEST(CommandLineTest, DirectoriesAreMadeAbsolute) {
+    const std::string here = std::filesystem::current_path().string();
+    const struct {
+        const char* given;
+        std::string taken;
+    } cases[] = {{"rel/d", here + "/rel/d"}, {"./a/", here + "/a"}, {"x/../y", here + "/y"}, {"/abs//z/", "/abs/z"}};
+    for (const auto& c : cases) {
+        auto r = ParseCommandLine({"--data-dir", c.given, "--assets-dir", c.given});
+        ASSERT_EQ(r.action, CommandLineResult::Action::Run) << c.given;
+        EXPECT_EQ(r.options.dataDir, c.taken);
+        EXPECT_EQ(r.options.assetsDir, c.taken);
+    }
 }
 
 TEST(CommandLineTest, RejectsUnknownOptionsAndBadValues) {
     for (const auto& args : std::vector<std::vector<std::string>>{
              {"--bogus"}, {"--frames"}, {"--frames", "0"}, {"--frames", "ten"}, {"--device", "watch"},
              {"--log-level", "loud"}, {"--data-dir"}, {"--autopaint"}, {"--timelapse", "x.webp"},
-             {"--timelapse"}, {"--window", "1280"}, {"--window", "100x720"}, {"--window", "1280x720px"}, {"--window", "x720"}}) {
+             {"--timelapse"}, {"--import"}, {"--import", "a.png", "--level", "an01"}, {"--window", "1280"}, {"--window", "100x720"}, {"--window", "1280x720px"}, {"--window", "x720"}}) {
         auto r = ParseCommandLine(args);
         EXPECT_EQ(r.action, CommandLineResult::Action::Error) << args[0];
         EXPECT_FALSE(r.error.empty());

@@ -106,7 +106,7 @@ TEST_F(DrawCtrlRefusalTest, OversizedOrInconsistentPackagesFailToOpenWithTheReas
                      inner[at + 24 + size_t(i)] = char((uint32_t{48} << 20) >> (8 * i));
              ASSERT_TRUE(Engine::Zip::Write(outer, {{LevelPackage::InnerName(Id), inner}}, settings.OutterPw));
          },
-         "more than the limit of 134217728"},
+         "more than the limit of 67108864"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

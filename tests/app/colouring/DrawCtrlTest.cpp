@@ -174,6 +174,41 @@ TEST_F(DrawCtrlTest, OpensFromAnHttpServerAndReplacesADamagedCache) {
     EXPECT_EQ(Engine::ReadWholeFile(Cache() + LevelPackage::OuterName(Id)), Engine::ReadWholeFile(served));
 }
 
+TEST_F(DrawCtrlTest, ADownloadIsCachedOnlyOnceItOpenedAndAFullDiskStillOpensItFromMemory) {
+    int warnings = 0;
+    Module::EventMgr::Instance()->AddMessageHandler(
+        Module::Msg::WarningDialog, Module::EventHandler::Bind(this, 0, [&](const Engine::Object*, const Module::EventArgs&) { ++warnings; }));
+    // A cached package that does not open is dropped, and so is a download refused: neither
+    // is tried first by a later open.
+    Write(Cache() + LevelPackage::OuterName(Id), "not a zip");
+    Start();
+    EXPECT_EQ(GameMgr::Instance()->loadDrawError, -1);
+    EXPECT_FALSE(fs::exists(Cache() + LevelPackage::OuterName(Id)));
+    GameMgr::Instance()->loadDrawError = 0;
+    runtime->LoadScene(0);
+    Frames(1);
+    auto files = TestSupport::EncodeFiles(Grid(3, 3, 2));
+    files.lineArt = TestSupport::EncodeFiles(Grid(4, 3, 2)).lineArt;
+    fs::create_directories(ServerDir() + "/levels/" + Id);
+    ASSERT_TRUE(Studio::WritePackage(ServerDir() + "/levels/" + Id, Id, files, AppFixture::Settings("")));
+    Start();
+    EXPECT_EQ(GameMgr::Instance()->loadDrawError, -1);
+    EXPECT_FALSE(fs::exists(Cache() + LevelPackage::OuterName(Id)));
+
+    // A full disk, played by a file where the cache folder should be.
+    Place(Grid(3, 3, 2), Source::Server);
+    fs::remove_all(Cache());
+    Write(fs::path(Cache()).parent_path().string(), "");
+    GameMgr::Instance()->loadDrawError = 0;
+    runtime->LoadScene(0);
+    Frames(1);
+    Engine::LogCapture log;
+    DrawCtrl& c = Open();
+    EXPECT_TRUE(c.isInited) << "opened from the downloaded bytes";
+    EXPECT_EQ(warnings, 1) << "the disk message";
+    EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "[IOUtility] SaveZip failed"));
+}
+
 TEST_F(DrawCtrlTest, EveryFailureReturnsToTheLibraryWithTheFlag) {
     struct Case {
         const char* name;
@@ -227,8 +262,8 @@ TEST_F(DrawCtrlTest, TheStepThatFailsEndsTheOpeningAndNoLaterStepRuns) {
         bool everyZoneDone;
         LoadOutcome outcome;
     };
-    // A header the package check reads, and nothing a decoder can finish.
-    const auto truncated = [](const std::string& png) { return png.substr(0, 40); };
+    // A header the package check reads and the file's own end, and nothing a decoder can finish.
+    const auto truncated = [](const std::string& image) { return image.substr(0, 40) + image.substr(image.size() - 12); };
     const std::vector<Case> cases = {
         {"nowhere", nullptr, true, LoadOutcome::NoPackage},
         {"colour undecodable", [&](Studio::PictureFiles& f) { f.colour = truncated(f.colour); }, true, LoadOutcome::NoColour},

@@ -11,6 +11,7 @@
 #include "app/core/Scenes.h"
 #include "app/data/IOUtility.h"
 #include "app/data/PlayerMgr.h"
+#include "app/picture/LevelPackage.h"
 #include "app/ui/ObjectMgr.h"
 #include "app/widgets/AnimatedWidgets.h"
 #include "engine/gfx/ImageCodec.h"
@@ -52,6 +53,7 @@ protected:
         game->curLevel = "pic1";
         player = Module::PlayerMgr::Instance();
         player->triggerPause = true; // as after the player archive's Init
+        player->packageColour = GamePlay::PackageColour;
         Module::EventMgr::Instance()->AddMessageHandler(
             Module::Msg::FloatMessage, Module::EventHandler::Bind(this, 0, [this](const Engine::Object*, const Module::EventArgs& e) {
                 auto& args = dynamic_cast<const Module::TwoEventArgs&>(e);
@@ -102,6 +104,8 @@ protected:
     // Free nodes: the session and the camera control are wired but never wake.
     std::unique_ptr<Engine::Node> session = Engine::Node::Create("DrawCtrl");
     std::unique_ptr<Engine::Node> world = Engine::Node::Create("Camera");
+    const Studio::PictureFiles cachedFiles =
+        TestSupport::EncodeFiles(TestSupport::ZoneMapBuilder(8, 6).Voronoi(2, 2, 3).Build(2));
     Engine::FakeGallery* gallery = nullptr;
     Engine::FakeShareSheet* share = nullptr;
     Engine::FakeLocalNotifications* notifications = nullptr;

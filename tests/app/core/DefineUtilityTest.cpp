@@ -54,6 +54,7 @@ TEST(DefineUtilityTest, MissingOrMalformedSettingsNameTheFileAndKeyButNeverTheSe
         {"RecordKey", "", "settings.json: setting \"RecordKey\" must be 16 letters and digits"},
         {"RequestTimeoutSeconds", "soon", "settings.json: setting \"RequestTimeoutSeconds\" must be a number"},
         {"RequestTimeoutSeconds", -1, "settings.json: setting \"RequestTimeoutSeconds\" must be more than 0"},
+        {"RequestTimeoutSeconds", 1e300, "settings.json: setting \"RequestTimeoutSeconds\" must be at most 3600"},
         {"CreditsUrl", "credits.html", "settings.json: setting \"CreditsUrl\" must be an absolute URL"},
         {"PDFFallbackUrls", "https://b.test/levels/", "settings.json: setting \"PDFFallbackUrls\" must be a list of strings"},
         {"CfgFallbackUrls", {"https://b.test/v1", 2}, "settings.json: setting \"CfgFallbackUrls\" must be a list of strings"},
@@ -73,6 +74,23 @@ TEST(DefineUtilityTest, MissingOrMalformedSettingsNameTheFileAndKeyButNeverTheSe
         ASSERT_FALSE(s) << c.key;
         EXPECT_EQ(s.ErrorMessage(), c.message);
         EXPECT_EQ(s.ErrorMessage().find("short-secret"), std::string::npos);
+    }
+}
+
+TEST(DefineUtilityTest, AnyJsonErrorIsTheSettingsError) {
+    // Numbers beyond double range, nesting, stray bytes: each is the ordinary error, never a throw.
+    const std::string good = GoodSettings().dump();
+    const std::string bodies[] = {
+        good.substr(0, good.size() - 1) + R"(,"RequestTimeoutSeconds": 1e400})",
+        good.substr(0, good.size() - 1) + R"(,"X": -1e999})",
+        std::string(5000, '[') + std::string(5000, ']'),
+        "{\"PDFUrl\": \"\xff\xfe\"}",
+        "",
+    };
+    for (const std::string& body : bodies) {
+        auto s = DefineUtility::ParseSettings(body, "settings.json");
+        ASSERT_FALSE(s) << body.substr(0, 60);
+        EXPECT_TRUE(s.ErrorMessage().starts_with("settings.json: ")) << s.ErrorMessage();
     }
 }
 

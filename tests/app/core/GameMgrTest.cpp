@@ -116,21 +116,29 @@ TEST_F(GameMgrTest, ATabletIsAScreenWhoseDiagonalExceedsSixPointNineInches) {
     EXPECT_TRUE(GameMgr::Instance()->isPad);
 }
 
-TEST_F(GameMgrTest, CachesAreEmptiedAtBootOnlyAboveTheirLimits) {
+TEST_F(GameMgrTest, CachesAreEmptiedAtBootOnlyAboveTheirFileOrByteLimits) {
     GameMgr* gm = GameMgr::Instance();
     struct Case {
         std::string dir;
         int files;
+        uint64_t extraBytes; // one more file of this size (sparse), when not 0
         bool survives;
     } cases[] = {
-        {gm->ZipCacheDir(), DefineUtility::PdfCacheLimit, true},
-        {gm->ZipCacheDir(), DefineUtility::PdfCacheLimit + 1, false},
-        {gm->ThumbnailCacheDir(), DefineUtility::ThumbCacheLimit, true},
-        {gm->ThumbnailCacheDir(), DefineUtility::ThumbCacheLimit + 1, false},
+        {gm->ZipCacheDir(), DefineUtility::PdfCacheLimit, 0, true},
+        {gm->ZipCacheDir(), DefineUtility::PdfCacheLimit + 1, 0, false},
+        {gm->ZipCacheDir(), 1, DefineUtility::PdfCacheByteLimit - 1, true},
+        {gm->ZipCacheDir(), 1, DefineUtility::PdfCacheByteLimit, false},
+        {gm->ThumbnailCacheDir(), DefineUtility::ThumbCacheLimit, 0, true},
+        {gm->ThumbnailCacheDir(), DefineUtility::ThumbCacheLimit + 1, 0, false},
+        {gm->ThumbnailCacheDir(), 1, DefineUtility::ThumbCacheByteLimit, false},
     };
     for (const auto& c : cases) {
         fs::remove_all(c.dir);
         FillDir(c.dir, c.files, 3); // subdirectories do not count
+        if (c.extraBytes > 0) {
+            ASSERT_TRUE(Engine::WriteFileAtomic(c.dir + "big.pdf", ""));
+            fs::resize_file(c.dir + "big.pdf", c.extraBytes);
+        }
         gm->Init();
         EXPECT_EQ(fs::exists(c.dir), c.survives) << c.dir << " with " << c.files << " files";
     }

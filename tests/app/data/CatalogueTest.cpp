@@ -1,14 +1,18 @@
 #include "support/AppFixture.h"
 #include "support/HttpTestServer.h"
+#include "support/PictureFixture.h"
 #include "support/StalledServer.h"
 
 #include "app/data/CatalogueRules.h"
 #include "app/data/IOUtility.h"
 #include "app/data/PlayerMgr.h"
+#include "app/picture/LevelPackage.h"
+#include "engine/assets/Zip.h"
 #include "engine/core/Log.h"
 #include "engine/net/Gzip.h"
 #include "engine/net/HttpClient.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -142,36 +146,52 @@ TEST_F(CatalogueTest, AMatchingCategoryCheckMarksTheDayEvenWhenTheDataRequestFai
 
 TEST_F(CatalogueTest, EveryServerFaultLeavesTheLocalRecordsInUse) {
     using Brimora::Utility::DefineUtility;
+    // Every body dropped says why in the log; a failed request is logged by the client.
+    const char* const compressed = "[PlayerMgr] refused a compressed catalogue body";
+    const char* const text = "[PlayerMgr] refused a catalogue text of";
+    std::string manyCategories = R"({"data":[)";
+    for (size_t i = 0; i <= MaxCatalogueCategories; ++i)
+        manyCategories += std::string(i ? "," : "") + R"({"n":"c)" + std::to_string(i) + "\"}";
+    manyCategories += "]}";
     struct Fault {
         const char* name;
         std::function<void()> arrange;
+        const char* logged;
     } faults[] = {
-        {"404", [] {}},
-        {"500", [&] { Misbehave("/gc/gc.dat", "500"); Misbehave("/cc/cc.dat", "500"); }},
-        {"slow past the timeout", [&] { Misbehave("/gc/gc.dat", "sleep 3"); Misbehave("/cc/cc.dat", "sleep 3"); }},
-        {"two gzip bytes", [&] { Publish("/gc/gc.dat", "\x1f\x8b"); Publish("/cc/cc.dat", "\x1f\x8b"); }},
+        {"404", [] {}, "[HttpClient] GET"},
+        {"500", [&] { Misbehave("/gc/gc.dat", "500"); Misbehave("/cc/cc.dat", "500"); }, "[HttpClient] GET"},
+        {"slow past the timeout", [&] { Misbehave("/gc/gc.dat", "sleep 3"); Misbehave("/cc/cc.dat", "sleep 3"); }, "[HttpClient] GET"},
+        {"two gzip bytes", [&] { Publish("/gc/gc.dat", "\x1f\x8b"); Publish("/cc/cc.dat", "\x1f\x8b"); }, text},
         {"broken gzip", [&] {
              Publish("/gc/gc.dat", Engine::Gzip::Compress(ServedGa).substr(0, 12));
              Publish("/cc/cc.dat", "\x1f\x8b\x08garbage-garbage");
-         }},
-        {"not JSON", [&] { Publish("/gc/gc.dat", "<html>"); Publish("/cc/cc.dat", "{\"data\":"); }},
-        {"wrong types", [&] { Publish("/gc/gc.dat", R"({"nc":"x"})"); Publish("/cc/cc.dat", R"({"data":[{"n":3}]})"); }},
+         }, compressed},
+        {"not JSON", [&] { Publish("/gc/gc.dat", "<html>"); Publish("/cc/cc.dat", "{\"data\":"); }, text},
+        {"wrong types", [&] { Publish("/gc/gc.dat", R"({"nc":"x"})"); Publish("/cc/cc.dat", R"({"data":[{"n":3}]})"); }, text},
+        {"nested deep", [&] {
+             Publish("/gc/gc.dat", std::string(100000, '[') + std::string(100000, ']'));
+             Publish("/cc/cc.dat", std::string(100000, '{'));
+         }, text},
+        {"more categories than a catalogue has", [&] { Publish("/cc/cc.dat", manyCategories); },
+         "[PlayerMgr] refused a list of 1001 categories, more than the 1000 allowed"},
         // Well-formed records padded past the limits: a few kilobytes that inflate to 16 MiB
         // and one byte, and a plain body one byte over its limit.
         {"a gzip body inflating past its limit", [&] {
              const std::string padding(DefineUtility::DataFileInflatedLimit + 1 - ServedGa.size(), ' ');
              Publish("/gc/gc.dat", Engine::Gzip::Compress(ServedGa + padding));
              Publish("/cc/cc.dat", Engine::Gzip::Compress(std::string(DefineUtility::DataFileInflatedLimit + 1, ' ')));
-         }},
+         }, compressed},
         {"a body over its limit", [&] {
              Publish("/gc/gc.dat", ServedGa + std::string(DefineUtility::DataFileByteLimit + 1 - ServedGa.size(), ' '));
              Publish("/cc/cc.dat", std::string(DefineUtility::DataFileByteLimit + 1, ' '));
-         }},
+         }, "larger than the limit"},
     };
     for (const auto& fault : faults) {
         fs::remove_all(ServerDir() + "/config");
         fault.arrange();
+        Engine::LogCapture log;
         PlayerMgr& p = Boot();
+        EXPECT_TRUE(log.Contains(fault.logged)) << fault.name;
         EXPECT_EQ(p.CategoryCount(), 2) << fault.name;
         ASSERT_TRUE(p.gameConfig) << fault.name;
         EXPECT_EQ(p.gameConfig->nc.front().t, "T") << fault.name;
@@ -212,14 +232,24 @@ TEST_F(CatalogueTest, AStalledServerIsAskedForEveryFileAtOnceAndHoldsNothingUp) 
     EXPECT_FALSE(p.dateArchive.Contains("ka"));
 }
 
-TEST_F(CatalogueTest, ADamagedLocalFileIsFetchedAgainAndStaysNoneWhenThatFails) {
+TEST_F(CatalogueTest, ADamagedCategoryListOrGameConfigurationIsSeededAgainAndFetchedAgain) {
     Boot();
-    Write(Config("ga.dat"), "damaged");
     PlayerMgr& p = *PlayerMgr::Instance();
-    p.dateArchive.Set("ga", clock.LocalNow());
-    Boot();
-    EXPECT_FALSE(p.gameConfig);
+    for (const char* name : {"ga", "ka"}) {
+        Write(Config(std::string(name) + ".dat"), "damaged");
+        p.dateArchive.Set(name, clock.LocalNow());
+    }
+    Engine::LogCapture log;
+    Boot(); // the server still has no files
+    ASSERT_TRUE(p.gameConfig);
+    EXPECT_EQ(p.gameConfig->nc.front().t, "T");
+    EXPECT_EQ(p.CategoryCount(), 2) << "the gallery is not empty";
+    for (const std::string name : {"ga", "ka"}) {
+        EXPECT_EQ(IOUtility::LoadString(Config(name + ".dat.bad")), "damaged") << name;
+        EXPECT_TRUE(log.Contains(Engine::LogLevel::Info, "[PlayerMgr] catalogue file " + name + ".dat seeded again from the shipped archive"));
+    }
     EXPECT_EQ(RequestsFor("/gc/gc.dat").size(), 2u) << "asked again although the day was marked";
+    EXPECT_EQ(RequestsFor("/cc/").size(), 4u);
 }
 
 TEST_F(CatalogueTest, ADamagedFileSeededOnlyWhenMissingIsSeededAgainFromTheShippedArchive) {
@@ -253,30 +283,69 @@ TEST_F(CatalogueTest, ADamagedFileSeededOnlyWhenMissingIsSeededAgainFromTheShipp
     EXPECT_EQ(IOUtility::LoadString(Config("animals.ck")), *IOUtility::MD5(ShippedAnimals));
 }
 
-TEST_F(CatalogueTest, TheColouredImageComesFromThePackageDownloadedOnceAndCached) {
+TEST_F(CatalogueTest, TheColouredImageIsReadInMemoryFromThePackageDownloadedOnceAndCachedOnceItOpened) {
     const auto& s = Brimora::Utility::DefineUtility::Settings();
-    const std::string inner = root.string() + "/inner.zip";
-    ASSERT_TRUE(Engine::Zip::Write(inner, {{"pic1/pic1_color.jpg", "COLOUR"}, {"pic1/pic1_mark.json", "{}"}}, s.InnerPw));
-    fs::create_directories(ServerDir() + "/levels/pic1");
-    ASSERT_TRUE(Engine::Zip::Write(ServerDir() + "/levels/pic1/pic1.pdf", {{"pic1.dat", IOUtility::LoadString(inner)}}, s.OutterPw));
+    const Brimora::Studio::PictureFiles files =
+        TestSupport::EncodeFiles(TestSupport::ZoneMapBuilder(30, 20).Voronoi(3, 2, 5).Outline().Build(2));
+    ASSERT_TRUE(Brimora::Studio::WritePackage(ServerDir() + "/levels/pic1", "pic1", files, s));
+    // A package carrying an entry named like another picture's cached package.
+    const std::string z = GameMgr::Instance()->ZipCacheDir();
+    Write(z + "other.pdf", "the other picture's package");
+    fs::create_directories(ServerDir() + "/levels/pic2");
+    ASSERT_TRUE(Engine::Zip::Write(ServerDir() + "/levels/pic2/pic2.pdf", {{"other.pdf", "13 bytes only"}}, s.OutterPw));
     PlayerMgr& p = Boot();
+    p.packageColour = Brimora::GamePlay::PackageColour;
     std::vector<std::string> delivered;
-    p.LoadColorCoroutine("pic1", [&](const std::string& path) { delivered.push_back(path); });
-    ASSERT_TRUE(RunUntil([&] { return !delivered.empty(); }));
+    const auto ask = [&](const std::string& level) {
+        delivered.clear();
+        p.LoadColorCoroutine(level, [&](const std::string& path) { delivered.push_back(path); });
+        EXPECT_TRUE(RunUntil([&] { return !delivered.empty(); }));
+        return delivered.empty() ? std::string("<none>") : delivered.back();
+    };
     const std::string tmp = GameMgr::Instance()->ThumbnailCacheDir() + "tmp.jpg";
-    EXPECT_EQ(delivered.back(), tmp);
-    EXPECT_EQ(IOUtility::LoadString(tmp), "COLOUR");
-    EXPECT_FALSE(fs::exists(GameMgr::Instance()->ZipCacheDir() + "pic1")) << "the unpacked folder is removed";
-    EXPECT_TRUE(fs::exists(GameMgr::Instance()->ZipCacheDir() + "pic1.pdf"));
+    EXPECT_EQ(ask("pic1"), tmp);
+    EXPECT_EQ(IOUtility::LoadString(tmp), files.colour);
+    std::vector<std::string> cached;
+    for (const auto& e : fs::directory_iterator(z))
+        cached.push_back(e.path().filename().string());
+    std::sort(cached.begin(), cached.end());
+    EXPECT_EQ(cached, (std::vector<std::string>{"other.pdf", "pic1.pdf"})) << "nothing but the package is written";
 
-    fs::remove_all(ServerDir() + "/levels");
-    p.LoadColorCoroutine("pic1", [&](const std::string& path) { delivered.push_back(path); });
-    ASSERT_TRUE(RunUntil([&] { return delivered.size() == 2; }));
-    EXPECT_EQ(delivered.back(), tmp) << "unpacked again from the cache, without a request";
+    fs::remove_all(ServerDir() + "/levels/pic1");
+    EXPECT_EQ(ask("pic1"), tmp) << "read again from the cache, without a request";
 
-    p.LoadColorCoroutine("missing", [&](const std::string& path) { delivered.push_back(path); });
-    ASSERT_TRUE(RunUntil([&] { return delivered.size() == 3; }));
-    EXPECT_EQ(delivered.back(), "");
+    EXPECT_EQ(ask("pic2"), "");
+    EXPECT_EQ(IOUtility::LoadString(z + "other.pdf"), "the other picture's package");
+    EXPECT_FALSE(fs::exists(z + "pic2.pdf")) << "a package that does not open is not cached";
+    Write(z + "pic3.pdf", "PK damaged");
+    EXPECT_EQ(ask("pic3"), "");
+    EXPECT_FALSE(fs::exists(z + "pic3.pdf")) << "a cached package that does not open is dropped";
+    EXPECT_EQ(ask("missing"), "");
     p.LoadColorCoroutine("../pic1", [&](const std::string& path) { delivered.push_back(path); });
     EXPECT_EQ(delivered.back(), "");
+}
+
+TEST(CatalogueShapeTest, TextsTooLargeOrDeepForAnyRecordAreRefusedBeforeTheyAreBuilt) {
+    const auto values = [](size_t n) {
+        std::string text = "[";
+        for (size_t i = 0; i < n; ++i)
+            text += i ? ",0" : "0";
+        return text + "]";
+    };
+    const struct {
+        std::string text;
+        const char* refusal; // null: accepted
+    } cases[] = {
+        {values(16 * MaxListPictures - 1), nullptr}, // the array itself is a value too
+        {values(16 * MaxListPictures), "it holds more than 320000 values"},
+        {std::string(8, '[') + std::string(8, ']'), nullptr},
+        {std::string(9, '[') + std::string(9, ']'), "it nests deeper than 8"},
+        {"{\"data\":", "it is not JSON"},
+    };
+    for (const auto& c : cases) {
+        Engine::LogCapture log;
+        const auto refusal = CatalogueShapeRefusal(c.text);
+        EXPECT_EQ(refusal.value_or(""), c.refusal ? c.refusal : "") << c.text.substr(0, 20);
+        EXPECT_EQ(log.Contains(Engine::LogLevel::Warning, "[PlayerMgr] refused a catalogue text of "), c.refusal != nullptr);
+    }
 }

@@ -1,7 +1,9 @@
 #include "support/AppFixture.h"
 
+#include "app/data/CatalogueRules.h"
 #include "app/data/IOUtility.h"
 #include "app/data/PlayerMgr.h"
+#include "engine/core/Log.h"
 #include "engine/net/HttpClient.h"
 
 #include <filesystem>
@@ -138,4 +140,42 @@ TEST_F(LevelListTest, UnsafeIdsNeverReachAPath) {
     player->GetLevelListByCategory("c4");
     ASSERT_TRUE(RunUntil([&] { return !reloads.categories.empty(); }));
     EXPECT_EQ(Ids(player->GetLevelListByCategory("c4")), (std::vector<std::string>{"ok"}));
+}
+
+TEST_F(LevelListTest, AnAnswerCountsOnlyForTheCategoryAskedForAndUnderThatName) {
+    // A server's answer for one category must not write another category's file, nor the
+    // catalogue's own files, whatever id it carries or however long it is.
+    std::vector<LevelData> huge(MaxListPictures + 1, LevelData{"p", 0, 0});
+    const struct {
+        const char* asked;
+        LevelConfig served;
+        const char* log;
+    } cases[] = {
+        {"c5", {"ka", {{"bogus", 0, 0}}}, "refused a level list whose category id is not a level list id"},
+        {"c6", {"c7", {{"bogus", 0, 0}}}, "refused the level list asked for as c6: it names category c7"},
+        {"c8", {"c8", huge}, "refused a list of 20001 pictures, more than the 20000 allowed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        Engine::LogCapture log;
+        Serve(c.asked, c.served, "k");
+        player->GetLevelListByCategory(c.asked);
+        ASSERT_TRUE(RunUntil([&] { return !player->IsRemoteLoading(c.asked) && Idle(); }));
+        EXPECT_FALSE(player->levelDataDict.contains(c.asked));
+        EXPECT_TRUE(log.Contains(Engine::LogLevel::Warning, std::string("[PlayerMgr] ") + c.log));
+        for (const std::string& name : {std::string(c.asked), c.served.cid})
+            EXPECT_FALSE(fs::exists(player->configDir + "/" + name + ".dat")) << name;
+    }
+    EXPECT_TRUE(reloads.categories.empty());
+    for (const char* reserved : {"ka", "ga", "da"})
+        EXPECT_TRUE(player->GetLevelListByCategory(reserved).empty()) << reserved;
+    EXPECT_TRUE(Idle()) << "the catalogue's own names are never asked for as level lists";
+
+    // A local file already stored under the wrong name (by an older build) is moved aside.
+    IOUtility::SaveJson(LevelConfig{"other", {{"x", 0, 0}}}, player->configDir, "c9.dat");
+    player->dateArchive.Set("c9", clock.LocalNow());
+    Engine::LogCapture log;
+    EXPECT_TRUE(player->GetLevelListByCategory("c9").empty());
+    EXPECT_TRUE(log.Contains(Engine::LogLevel::Warning, "[PlayerMgr] level list c9.dat names category other; moved aside"));
+    EXPECT_TRUE(fs::exists(player->configDir + "/c9.dat.bad"));
 }

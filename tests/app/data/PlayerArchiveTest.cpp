@@ -5,6 +5,7 @@
 #include "app/data/PlayerMgr.h"
 #include "engine/core/Log.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -293,4 +294,67 @@ TEST_F(PlayerArchiveTest, TheRatePromptRule) {
             EXPECT_EQ(prefs->GetInt("lastrate", -1), *s.lastrateAfter) << "fc=" << s.fc;
         }
     }
+}
+
+TEST_F(PlayerArchiveTest, DamageCostsOnlyTheDamagedFile) {
+    const std::string key = "ABCDEFGH12345678";
+    Write(File("pa.dat"), IOUtility::DESEncryp(R"({"a":100,"b":100,"c":40})", key));
+    const std::string saves = GameMgr::Instance()->GameSaveDir();
+    Write(saves + "a_p.sv", "x");
+    fs::last_write_time(saves + "a_p.sv", fs::file_time_type::clock::now() - std::chrono::hours(24 * 40));
+    std::string favs = "[";
+    for (int i = 1; i <= 10; ++i)
+        favs += std::string(i > 1 ? "," : "") + "\"pic" + (i < 10 ? "0" : "") + std::to_string(i) + "\"";
+    favs += "]";
+    const std::string sound = IOUtility::DESEncryp(favs, key);
+    struct Damage {
+        const char* what;
+        std::string bytes;
+    } damages[] = {
+        {"cut short", sound.substr(0, sound.size() - 12)},
+        {"a byte flipped", [&] {
+             std::string b = sound;
+             b[40] = b[40] == 'A' ? 'B' : 'A';
+             return b;
+         }()},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        Write(File("fa.dat"), d.bytes);
+        Write(File("sa.dat"), "damaged");
+        PlayerMgr& p = Load();
+        const auto fav = p.GetFav();
+        for (const char* id : {"pic01", "pic02", "pic09"})
+            EXPECT_NE(std::find(fav.begin(), fav.end(), id), fav.end()) << id;
+        EXPECT_EQ(fav, Load().GetFav()) << "saved as read back";
+        EXPECT_EQ(p.statArchive->fc, 2) << "the finished works";
+        EXPECT_GE(clock.LocalNow().Date().DaysSince(p.statArchive->flt.Date()), 39) << "the oldest progress file";
+    }
+}
+
+TEST_F(PlayerArchiveTest, AnOpenedPicturesProgressFileSetsItsWorksEntry) {
+    PlayerMgr& p = Load();
+    struct Case {
+        const char* level;
+        std::optional<int> recorded;
+        int file;
+        std::optional<int> after;
+    } cases[] = {
+        {"restarted", 14, 0, std::nullopt}, // the progress file was lost: the work starts over
+        {"unknown", 0, 25, 25},             // rebuilt without its package
+        {"behind", 30, 31, 31},
+        {"finished", 100, 0, 100},          // ReopenLevel's business
+        {"new", std::nullopt, 0, std::nullopt},
+    };
+    for (const Case& c : cases)
+        if (c.recorded)
+            p.progressArchive.Set(c.level, *c.recorded);
+    p.SaveProgress();
+    Load();
+    for (const Case& c : cases) {
+        p.AlignProgress(c.level, c.file);
+        const int* value = p.progressArchive.Find(c.level);
+        EXPECT_EQ(value ? std::optional(*value) : std::nullopt, c.after) << c.level;
+    }
+    EXPECT_EQ(Load().GetInProgress(), (std::vector<std::string>{"unknown", "behind"}));
 }

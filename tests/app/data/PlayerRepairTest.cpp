@@ -8,7 +8,10 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <map>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -56,6 +59,8 @@ TEST_F(PlayerRepairTest, WritesAKillInterruptedAreSweptAtBootAndAnOnlyCopyIsRead
         {config + "latest.dat" + Killed, Encipher(R"({"cid":"latest","data":[{"n":"an01"}]})"), true},
         {config + "latest.ck" + Killed, "0123456789abcdef0123456789abcdef", true},
         {config + "ka.ck" + Killed, "not a digest", false},
+        {game->ZipCacheDir() + "an04.pdf" + Killed, "PK\x03\x04", false},
+        {game->ThumbnailCacheDir() + "an04.jpg" + Killed, jpeg, false},
     };
     for (const Leftover& l : leftovers)
         Write(l.path, l.bytes);
@@ -78,4 +83,31 @@ TEST_F(PlayerRepairTest, WritesAKillInterruptedAreSweptAtBootAndAnOnlyCopyIsRead
     EXPECT_EQ(p.GetProgress("w1"), 40);
     EXPECT_EQ(p.GetFav(), std::vector<std::string>{"w1"});
     EXPECT_EQ(p.statArchive->fc, 0);
+}
+
+TEST_F(PlayerRepairTest, ALostWorksListIsRebuiltOnAWorkerBeforeTheLibraryOpens) {
+    GameMgr* game = GameMgr::Instance();
+    const std::string archive = game->GameProgressDir() + "/";
+    Write(archive + "pa.dat", "damaged");
+    Write(archive + "sa.dat", "damaged");
+    const std::map<std::string, int> recorded = {{"w1", 100}, {"w2", 40}, {"w3", 100}};
+    for (const auto& [id, percent] : recorded)
+        Write(game->GameSaveDir() + id + "_p.sv", "x");
+    const auto mainThread = std::this_thread::get_id();
+    std::atomic<int> onMain{0}, asked{0};
+    PlayerMgr& p = *PlayerMgr::Instance();
+    p.savedProgress = [&](const std::string& level, const std::string&) -> std::optional<int> {
+        ++asked;
+        if (std::this_thread::get_id() == mainThread)
+            ++onMain;
+        return recorded.at(level);
+    };
+    p.Init();
+    ASSERT_TRUE(RunUntil([&] { return p.IsInited(); }));
+    EXPECT_EQ(asked.load(), 3);
+    EXPECT_EQ(onMain.load(), 0) << "the progress files are read off the main thread";
+    EXPECT_EQ(p.GetFinished().size(), 2u);
+    EXPECT_EQ(p.GetInProgress(), std::vector<std::string>{"w2"});
+    EXPECT_EQ(p.statArchive->fc, 2) << "the statistics follow the rebuilt works";
+    EXPECT_EQ(LoadPlayer().GetProgress("w2"), 40) << "saved";
 }

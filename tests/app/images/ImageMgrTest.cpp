@@ -245,6 +245,32 @@ TEST_F(ImageMgrTest, AServerThumbnailIsCachedByteForByteAndReadFromTheCacheNextT
     EXPECT_TRUE(Near(ColourOf(c.last), Served));
 }
 
+TEST_F(ImageMgrTest, ALargeThumbnailIsDecodedDownToWhatACellShows) {
+    std::string error;
+    auto server = TestSupport::HttpTestServer::Start(ServerDir(), error);
+    ASSERT_TRUE(server) << error;
+    Brimora::Utility::DefineUtility::SetSettings(Settings(server->Url("")));
+    const struct {
+        int w, h;
+        int shownW, shownH;
+    } cases[] = {{2048, 1024, 512, 256}, {1500, 1500, 512, 512}, {300, 200, 300, 200}};
+    int n = 0;
+    for (const auto& k : cases) {
+        const std::string id = "t" + std::to_string(++n);
+        std::vector<uint8_t> rgba(size_t(k.w) * size_t(k.h) * 4, 255);
+        for (size_t i = 0; i < rgba.size(); i += 4)
+            rgba[i] = rgba[i + 1] = 0; // blue
+        Put(ServerPath(id), Engine::EncodeJpeg(rgba.data(), k.w, k.h, Engine::PixelLayout::RGBA, Engine::RowOrder::TopDown));
+        Client c(id);
+        c.Ask(id);
+        ASSERT_TRUE(Settle());
+        ASSERT_EQ(c.calls, 1) << k.w;
+        EXPECT_EQ(c.last->Width(), k.shownW);
+        EXPECT_EQ(c.last->Height(), k.shownH);
+        EXPECT_TRUE(Near(ColourOf(c.last), Color32{0, 0, 255, 255})) << k.w;
+    }
+}
+
 TEST_F(ImageMgrTest, AnUnreadableLocalFileIsDroppedSoTheNextAskMovesOn) {
     Put(SavedPath("f"), "not an image at all");
     Put(CachePath("f"), Image(Cached));
@@ -266,6 +292,8 @@ TEST_F(ImageMgrTest, BadServersAndBadIdsCacheNothingAndCallNothing) {
     Put(ServerPath("junk"), "<html>not found</html>");
     Put(ServerPath("gone"), Image(Served));
     Put(ServerPath("gone") + ".how", "404");
+    // An image the decoder would take, carried in more than a thumbnail's byte limit.
+    Put(ServerPath("big"), Image(Served, true) + std::string(Brimora::Utility::DefineUtility::ThumbnailByteLimit, '\0'));
     struct Case {
         std::string server;
         std::string id;
@@ -274,6 +302,7 @@ TEST_F(ImageMgrTest, BadServersAndBadIdsCacheNothingAndCallNothing) {
         {server->Url(""), "junk"},     // answers 200 with a body that is no image
         {server->Url(""), "gone"},     // answers 404
         {server->Url(""), "missing"},  // no such file
+        {server->Url(""), "big"},      // over the byte limit
         {"http://127.0.0.1:1", "down"}, // nobody listens
         {server->Url(""), "../../x"},  // an id that would leave its folder
     };

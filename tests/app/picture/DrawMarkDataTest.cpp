@@ -56,8 +56,11 @@ TEST(DrawMarkDataTest, AWrongTypeOrShapeMakesTheFileUnreadable) {
         R"({"zones":[)",
         "",
     };
-    for (const char* text : unreadable)
+    for (const char* text : unreadable) {
+        Engine::LogCapture log;
         EXPECT_FALSE(DrawMarkData::Parse(text)) << text;
+        EXPECT_TRUE(log.Contains(Engine::LogLevel::Warning, "[DrawMarkData] refusing mark data: ")) << text;
+    }
 
     const auto noZones = DrawMarkData::Parse(R"({"sketches":[{"id":3}]})");
     ASSERT_TRUE(noZones);

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -124,11 +125,12 @@ TEST_F(LevelPackageTest, APackageThatCannotBeHadWholeUnpacksToNothingWithTheReas
     const std::string outer = (dir / LevelPackage::OuterName(Id)).string();
     const std::string folder = std::string(Id) + "/";
     // Writes an outer package around an inner one of these entries.
-    const auto wrap = [&](const std::vector<Engine::Zip::Entry>& inner, const std::string& innerPw) {
+    const auto wrap = [&](const std::vector<Engine::Zip::Entry>& inner, const std::string& innerPw,
+                          const std::string& outerPw = Passwords().OutterPw) {
         const std::string innerPath = (dir / "inner.zip").string();
         ASSERT_TRUE(Engine::Zip::Write(innerPath, inner, innerPw));
         ASSERT_TRUE(Engine::Zip::Write(outer, {{LevelPackage::InnerName(Id), Engine::ReadWholeFile(innerPath).value()}},
-                                       Passwords().OutterPw));
+                                       outerPw));
         fs::remove(innerPath);
     };
     const auto entries = [&](const Studio::PictureFiles& f) {
@@ -189,6 +191,31 @@ TEST_F(LevelPackageTest, APackageThatCannotBeHadWholeUnpacksToNothingWithTheReas
              wrap(entries(f), Passwords().InnerPw);
          },
          "more than the limit of 100000", 100'000},
+        {"a package in clear", [&] { wrap(entries(SmallFiles()), Passwords().InnerPw, ""); }, "pic.dat is not enciphered"},
+        {"an inner package in clear", [&] { wrap(entries(SmallFiles()), ""); }, "pic/pic_color.jpg is not enciphered"},
+        {"a colour picture with data after its end marker",
+         [&] {
+             auto f = SmallFiles();
+             f.colour += std::string(100, '\0');
+             wrap(entries(f), Passwords().InnerPw);
+         },
+         "pic/pic_color.jpg holds data after its end marker"},
+        {"a line art zero-padded",
+         [&] {
+             auto f = SmallFiles();
+             f.lineArt += std::string(400'000, '\0');
+             wrap(entries(f), Passwords().InnerPw);
+         },
+         "pic/pic_grey.jpg inflates from"},
+        {"a zone map far larger than its pixels need",
+         [&] {
+             auto f = SmallFiles();
+             std::mt19937 rng(7);
+             for (int i = 0; i < 300'000; ++i)
+                 f.zoneMap.insert(f.zoneMap.end() - 2, char(rng()));
+             wrap(entries(f), Passwords().InnerPw);
+         },
+         "more than the 262744 a 30 x 20 picture needs"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -46,7 +46,7 @@ TEST_F(SavedWorkTest, PercentCountsTheFilledZonesAgainstThePackageOnTheDevice) {
         std::optional<int> percent;
     } cases[] = {
         {"cached", 1, 8},   {"cached", 11, 91}, {"cached", 12, 100}, {"shipped", 6, 50},
-        {"shipped", 12, 100}, {"elsewhere", 11, 1}, {"elsewhere", 0, std::nullopt},
+        {"shipped", 12, 100}, {"elsewhere", 11, 0}, {"elsewhere", 0, std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SavedPercent(c.id, Progress(c.id, c.zones)), c.percent) << c.id << " " << c.zones;

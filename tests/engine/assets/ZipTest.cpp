@@ -258,9 +258,15 @@ TEST_F(ZipTest, EntriesNamedOutsideTheOutputDirectoryAreSkippedAndLogged) {
 TEST_F(ZipTest, EntriesWhoseDeclaredSizeDoesNotHoldAreSkipped) {
     // The central directory's uncompressed size (offset 24 of each record) is rewritten:
     // once to claim an absurd size, once to claim less than the entry holds.
+    // Deflate goes through our reader, bzip2 through libzip: both hold the size.
     const std::string data(4000, 'z');
-    for (uint32_t declared : {0x30000000u, 100u}) {
-        WriteRawZip(ArchivePath(), {{"big.bin", data}});
+    std::vector<zip_int32_t> methods = {ZIP_CM_DEFLATE};
+    if (zip_compression_method_supported(ZIP_CM_BZIP2, 1))
+        methods.push_back(ZIP_CM_BZIP2);
+    for (zip_int32_t method : methods)
+    for (uint32_t declared : {0x30000000u, 100u, 4100u}) {
+        SCOPED_TRACE(method);
+        WriteRawZip(ArchivePath(), {{"big.bin", data}}, method);
         std::string bytes = ReadWholeFile(ArchivePath()).value();
         size_t central = bytes.find("PK\x01\x02");
         ASSERT_NE(central, std::string::npos);

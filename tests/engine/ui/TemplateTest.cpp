@@ -8,6 +8,8 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 
+#include <limits>
+
 using namespace Engine;
 
 namespace {
@@ -16,6 +18,7 @@ namespace {
 struct Panel : Component {
     std::string title;
     float interval = 0;
+    int count = 0;
     Image* icon = nullptr;
     void Awake() override { icon = BindWidget<Image>(GetNode(), "Container/Icon"); }
 };
@@ -35,7 +38,8 @@ const char* PanelJson = R"({
 class TemplateTest : public TestSupport::RuntimeFixture {
 protected:
     TemplateTest() {
-        ComponentTypes::Instance().Declare<Panel>("Panel").Field("title", &Panel::title).Field("interval", &Panel::interval, 0.2f);
+        ComponentTypes::Instance().Declare<Panel>("Panel").Field("title", &Panel::title).Field("interval", &Panel::interval, 0.2f)
+            .Field("count", &Panel::count, -7);
         star = Texture::Create(4, 4);
         ctx.texture = [this](const std::string& name) { return name == "star" ? star : nullptr; };
     }
@@ -82,6 +86,20 @@ TEST_F(TemplateTest, BrokenTemplatesAndUnknownTypesAreReportedNotFatal) {
     EXPECT_TRUE(log.Contains(LogLevel::Error, "[Template] unknown component type \"Nope\""));
     EXPECT_EQ(BindWidget<Image>(*node, "B/C"), nullptr);
     EXPECT_TRUE(log.Contains(LogLevel::Error, "[Template] missing widget \"B/C\" below A"));
+}
+
+TEST_F(TemplateTest, NumbersOutOfRangeAreRefusedOrClampedNeverCastBlindly) {
+    EXPECT_FALSE(Template::Parse(R"({"components":[{"type":"Panel","count":1e400}]})", "x")) << "beyond double range";
+    const struct {
+        const char* count;
+        int read;
+    } cases[] = {{"1e300", std::numeric_limits<int>::max()}, {"-1e300", std::numeric_limits<int>::min()},
+                 {"\"12\"", -7}, {"[1]", -7}, {"41.9", 41}};
+    for (const auto& c : cases) {
+        auto t = Template::Parse(std::string(R"({"components":[{"type":"Panel","count":)") + c.count + "}]}", "x");
+        ASSERT_TRUE(t) << c.count;
+        EXPECT_EQ(t->Instantiate(ctx)->GetComponent<Panel>()->count, c.read) << c.count;
+    }
 }
 
 // A misspelt key would leave a default in place; it is named with its template instead.
