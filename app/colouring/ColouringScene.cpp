@@ -13,6 +13,8 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 
+#include <algorithm>
+
 namespace Brimora::GamePlay {
 
 namespace {
@@ -59,6 +61,16 @@ std::shared_ptr<const Engine::AudioClip> LoadClip(const std::string& name) {
 }
 
 } // namespace
+
+CameraView WholePictureView(Engine::Vec2 picture, Engine::Vec2 screen, float topBar, float bottomBar) {
+    constexpr float Margin = 1.04f;
+    const float band = std::max(screen.y - topBar - bottomBar, 1.0f);
+    const float width = std::max(screen.x, 1.0f);
+    // Picture pixels per screen unit that fit the picture across and down the band.
+    const float scale = std::max({picture.x / width, picture.y / band, 1e-3f}) * Margin;
+    // The band's centre sits (bottom - top) / 2 above the screen's: the camera goes as far below.
+    return {{0, -(bottomBar - topBar) / 2 * scale, -100}, screen.y / 2 * scale};
+}
 
 DrawCtrl* BuildPictureBoard(Engine::Scene& scene) {
 

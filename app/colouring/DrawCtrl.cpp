@@ -3,6 +3,7 @@
 
 #include "app/colouring/DrawCtrl.h"
 
+#include "app/colouring/DrawSceneCtrl.h"
 #include "app/colouring/DrawUICtrl.h"
 #include "app/colouring/PaletteListView.h"
 #include "app/core/DefineUtility.h"
@@ -12,6 +13,7 @@
 #include "app/picture/LevelPackage.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
+#include "engine/gfx/Screen.h"
 
 #include <chrono>
 #include <utility>
@@ -77,9 +79,15 @@ void DrawCtrl::AfterInit() {
     SetHighlight(-1);
     if (drawUI)
         drawUI->Init(drawMarkData.ZoneCount());
-    EnableTouch();
     RemoveCache();
     isInited = true;
+    ShowWholePicture(0);
+    if (loader.openedFinished) {
+        finish.ShowFinished();
+        Launch().autopaint = false;
+        return;
+    }
+    EnableTouch();
     finish.Begin();
     // After the opening's own work, which its page faults would slow down.
     session.WarmTapMask();
@@ -92,7 +100,7 @@ void DrawCtrl::AfterInit() {
     finish.undoEvery = std::exchange(Launch().undoEvery, 0);
     if (autopaint) {
         if (drawUI)
-            drawUI->AutoPaint();
+            drawUI->StartAutoPaint();
         else
             StartAutoPaint();
     }
@@ -100,8 +108,60 @@ void DrawCtrl::AfterInit() {
 
 void DrawCtrl::Update() {
     loader.PumpUploads();
-    if (isInited)
-        session.Update();
+    if (!isInited)
+        return;
+    // A window that changes its size changes how far the camera may zoom out.
+    if (const Engine::Vec2 screen{float(Engine::Screen::Width()), float(Engine::Screen::Height())};
+        screen.x != farFor.x || screen.y != farFor.y)
+        LimitZoomOut(FarView());
+    session.Update();
+}
+
+CameraView DrawCtrl::FarView() const {
+    Engine::Vec2 screen{float(Engine::Screen::Width()), float(Engine::Screen::Height())};
+    float top = 0, bottom = 0;
+    if (drawUI)
+        drawUI->PictureBand(screen, top, bottom);
+    CameraView view = WholePictureView({float(texWidth), float(texHeight)}, screen, top, bottom);
+    // A small picture fills the screen no closer than the closest zoom.
+    if (view.orthographicSize < ClosestOrthographicSize) {
+        view.position.y *= ClosestOrthographicSize / view.orthographicSize;
+        view.orthographicSize = ClosestOrthographicSize;
+    }
+    return view;
+}
+
+void DrawCtrl::LimitZoomOut(const CameraView& view) {
+    farFor = {float(Engine::Screen::Width()), float(Engine::Screen::Height())};
+    farSize = view.orthographicSize;
+    if (mainCamera && mainCamera->orthographicSize > view.orthographicSize)
+        mainCamera->orthographicSize = view.orthographicSize;
+    if (!drawScene || !drawScene->zoomPan)
+        return;
+    Engine::PanZoomCamera& zoomPan = *drawScene->zoomPan;
+    zoomPan.maxOrthographicSize = view.orthographicSize;
+    // Panning stops at the picture's edges with room below for the bottom controls; a view
+    // wider than the bounds is centred in them, so their centre is the far view's.
+    const float w = float(texWidth), h = float(texHeight), cy = view.position.y;
+    float low = -h / 2 - 700, high = 2 * cy - low;
+    if (high < h / 2) {
+        high = h / 2;
+        low = 2 * cy - high;
+    }
+    zoomPan.bounds = Engine::Rect{-w / 2, low, w, high - low};
+}
+
+void DrawCtrl::ShowWholePicture(float seconds, std::function<void()> onShown) {
+    const CameraView view = FarView();
+    LimitZoomOut(view);
+    if (seconds > 0 || !mainCamera) {
+        session.MoveCamera(view.position, seconds, view.orthographicSize, seconds, std::move(onShown));
+        return;
+    }
+    mainCamera->GetTransform().SetLocalPosition(view.position);
+    mainCamera->orthographicSize = view.orthographicSize;
+    if (onShown)
+        onShown();
 }
 
 void DrawCtrl::PaletteSelectHandler(const Engine::Object*, const Module::EventArgs& e) {

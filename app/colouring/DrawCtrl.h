@@ -1,8 +1,10 @@
 #pragma once
 
+#include "app/colouring/ColouringScene.h"
 #include "app/colouring/FillSession.h"
 #include "app/colouring/FinishFlow.h"
 #include "app/colouring/PictureLoader.h"
+#include "app/core/DefineUtility.h"
 #include "app/core/EventMgr.h"
 #include "app/picture/DrawEngine.h"
 #include "app/picture/DrawMarkData.h"
@@ -73,6 +75,12 @@ public:
     void Update() override;
     void OnDestroy() override;
     void OnApplicationQuit() override;
+
+    // The whole picture between the screen's bars, or above the end sheet while it is open.
+    CameraView FarView() const;
+    // Takes the camera there over `seconds` (at once for 0); zooming out stops there.
+    void ShowWholePicture(float seconds, std::function<void()> onShown = {});
+    float FarSize() const { return farSize; }
 
 private:
     // The session in its three parts; the names below are theirs.
@@ -181,6 +189,10 @@ public:
 
 private:
     Engine::Task<> LoadSequence();
+    void LimitZoomOut(const CameraView& view);
+
+    Engine::Vec2 farFor; // the screen size the zoom-out limit was set for
+    float farSize = Utility::DefineUtility::CameraDisFar;
 };
 
 } // namespace Brimora::GamePlay

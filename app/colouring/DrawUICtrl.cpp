@@ -12,6 +12,9 @@
 #include "app/data/BackgroundReturn.h"
 #include "app/data/PlayerMgr.h"
 #include "app/ui/BackKey.h"
+#include "app/ui/MessageDialogs.h"
+#include "app/ui/ObjectMgr.h"
+#include "app/ui/PaintingShare.h"
 #include "app/widgets/AnimatedWidgets.h"
 #include "app/widgets/RectExtension.h"
 #include "engine/assets/Template.h"
@@ -21,6 +24,7 @@
 #include "engine/ui/BoxCollider2D.h"
 #include "engine/gfx/Screen.h"
 #include "engine/input/Gestures.h"
+#include "engine/tween/TweenMgr.h"
 #include "engine/ui/RectTransform.h"
 
 #include <memory>
@@ -50,6 +54,11 @@ void SetInteractable(const Engine::Ref<Engine::Button>& button, bool value) {
 }
 
 Engine::RectTransform* RectOf(const Engine::Ref<Engine::Node>& node) {
+    return node ? Engine::RectTransform::Of(*node) : nullptr;
+}
+
+Engine::RectTransform* RectAt(const Engine::Node& root, const char* path) {
+    Engine::Node* node = root.Find(path);
     return node ? Engine::RectTransform::Of(*node) : nullptr;
 }
 
@@ -108,6 +117,7 @@ void DrawUICtrl::Awake() {
     WireButton("EndPanel/Sheet/Actions/ReplayBtn/Face", &DrawUICtrl::OnPlayBtn);
     disBtn = WireButton("DisBtn", &DrawUICtrl::OnDisBtn);
     WireButton("EndPanel/Sheet/ContinueBtn", &DrawUICtrl::OnContinueBtn);
+    WireButton("EndPanel/Sheet/Handle", &DrawUICtrl::ToggleSheet);
     WireButton("QuitPanel/Card/CancelBtn", &DrawUICtrl::OnQuitCancel);
     WireButton("QuitPanel/Card/ConfirmBtn", &DrawUICtrl::OnQuitConfirm);
     WireButton("PausePanel", &DrawUICtrl::OnPauseBtn);
@@ -410,10 +420,26 @@ void DrawUICtrl::OnPlayBtn() {
 }
 
 void DrawUICtrl::AutoPaint() {
+    Module::ObjectMgr* ui = Module::ObjectMgr::Instance();
+    if (!ui)
+        return StartAutoPaint();
+    Engine::Ref<DrawUICtrl> self(this);
+    if (auto* confirm = ui->ShowConfirmDialog(&GetNode(), "AUTO_PAINT", "AUTO_PAINT_WARNING", [self] {
+            if (DrawUICtrl* screen = self.Get())
+                screen->StartAutoPaint();
+        }))
+        confirm->SetButtons("AUTO_PAINT_START", "CANCEL");
+}
+
+void DrawUICtrl::StartAutoPaint() {
     if (drawCtrl)
         drawCtrl->StartAutoPaint();
     SetInteractable(autoBtn, false);
 }
+
+void DrawUICtrl::AutoPaintEnded() { SetInteractable(autoBtn, true); }
+
+bool DrawUICtrl::PanelShown() const { return IsShown(quitPanel) || IsShown(pausePanel); }
 
 void DrawUICtrl::Leave() {
     if (leaving)
@@ -471,20 +497,10 @@ void DrawUICtrl::OnDisBtn() {
 void DrawUICtrl::OnShareBtn() { StartCoroutine(ShareSequence()); }
 
 Engine::Task<> DrawUICtrl::ShareSequence() {
-    Module::PlayerMgr* player = Module::PlayerMgr::Instance();
-    if (!player)
-        co_return;
-    player->triggerPause = false;
+    if (Module::PlayerMgr* player = Module::PlayerMgr::Instance())
+        player->triggerPause = false;
     SetInteractable(shareBtn, false);
-    co_await Engine::NextFrame();
-    auto done = std::make_shared<bool>(false);
-    player->LoadColorCoroutine(level, [done](const std::string& path) {
-        *done = true;
-        if (!path.empty())
-            Engine::Platform::Share().ShareImage(path, "", "");
-    });
-    while (!*done)
-        co_await Engine::NextFrame();
+    co_await UI::SharePainting(level);
     SetInteractable(shareBtn, true);
 }
 
@@ -497,34 +513,59 @@ void DrawUICtrl::OnSaveBtn() {
 }
 
 Engine::Task<> DrawUICtrl::SaveSequence() {
-    Module::PlayerMgr* player = Module::PlayerMgr::Instance();
-    if (!player)
-        co_return;
     SetInteractable(saveBtn, false);
-    co_await Engine::NextFrame();
-    auto done = std::make_shared<bool>(false);
-    Engine::Ref<DrawUICtrl> self(this);
-    const std::string fileName = level + ".jpg";
-    player->LoadColorCoroutine(level, [done, self, fileName](const std::string& path) {
-        *done = true;
-        DrawUICtrl* ui = self.Get();
-        if (!ui)
-            return;
-        if (path.empty()) {
-            SetInteractable(ui->saveBtn, true);
-            return;
-        }
-        const std::string album = Engine::Platform::Device().ProductName();
-        if (!Engine::Platform::GetGallery().SaveImage(path, album, fileName)) {
-            Engine::Log::Warning("DrawUICtrl", "the gallery did not take " + fileName);
-            SetInteractable(ui->saveBtn, true);
-            return;
-        }
-        // The button stays off: one save per end panel.
-        PostToast(ui, "SAVED_DESC");
-    });
-    while (!*done)
-        co_await Engine::NextFrame();
+    // The button stays off after a save: one save per end panel.
+    const bool saved = co_await UI::SavePainting(level);
+    if (!saved)
+        SetInteractable(saveBtn, true);
+}
+
+void DrawUICtrl::PictureBand(Engine::Vec2& screen, float& top, float& bottom) const {
+    top = bottom = 0;
+    if (auto* root = Engine::RectTransform::Of(GetNode()))
+        screen = root->Size();
+    if (IsShown(endPanel)) {
+        // The top bar has gone with the play panel; the sheet's top is the band's floor.
+        if (Engine::RectTransform* bar = RectAt(GetNode(), "PlayPanel/TopBar"))
+            top = -bar->anchoredPosition.y;
+        // Where the sheet is going, so a camera sent off with it meets it there.
+        if (Engine::RectTransform* sheet = RectAt(GetNode(), "EndPanel/Sheet"))
+            bottom = SheetY(*sheet) + sheet->sizeDelta.y;
+        return;
+    }
+    if (Engine::RectTransform* bar = RectAt(GetNode(), "PlayPanel/TopBar"))
+        top = -bar->OffsetMin().y;
+    if (Engine::RectTransform* area = RectOf(touchArea))
+        bottom = area->OffsetMin().y;
+}
+
+float DrawUICtrl::SheetY(const Engine::RectTransform& sheet) const {
+    if (!sheetCollapsed)
+        return sheetOpenY ? *sheetOpenY : sheet.anchoredPosition.y;
+    // Collapsed, the sheet shows its grabber and title where the palette bar was.
+    const Engine::RectTransform* title = RectAt(GetNode(), "EndPanel/Sheet/Title");
+    const float shown = title ? -title->OffsetMin().y + 40 : 200;
+    return shown - sheet.sizeDelta.y;
+}
+
+void DrawUICtrl::ToggleSheet() {
+    Engine::RectTransform* sheet = RectAt(GetNode(), "EndPanel/Sheet");
+    if (!sheet)
+        return;
+    if (!sheetOpenY)
+        sheetOpenY = sheet->anchoredPosition.y;
+    sheetCollapsed = !sheetCollapsed;
+    const float y = SheetY(*sheet);
+    Engine::Ref<Engine::Node> node(GetNode().Find("EndPanel/Sheet"));
+    auto rect = [node] { return node ? Engine::RectTransform::Of(*node) : nullptr; };
+    Engine::TweenMgr::Get().To<float>(node.Get(), [rect] { return rect() ? rect()->anchoredPosition.y : 0.0f; },
+                                      [rect](float v) {
+                                          if (auto* r = rect())
+                                              r->anchoredPosition.y = v;
+                                      },
+                                      y, 0.25f);
+    if (drawCtrl)
+        drawCtrl->ShowWholePicture(0.25f);
 }
 
 bool DrawUICtrl::InTouchArea(Engine::Vec2 screen) const {

@@ -8,6 +8,7 @@
 #include "engine/ui/Text.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace Brimora::UI {
@@ -90,7 +91,13 @@ public:
     static constexpr int CoachSteps = 3;
     bool HelpShown() const;
     void OnPlayBtn();
+    // The auto button: asks, then colours the picture by itself until a tap stops it.
     void AutoPaint();
+    // The same without asking (asked for at start).
+    void StartAutoPaint();
+    void AutoPaintEnded();
+    // The quit or pause panel is over the picture.
+    bool PanelShown() const;
     void OnQuitConfirm();
     void OnQuit();
     void OnQuitCancel();
@@ -105,6 +112,12 @@ public:
 
     // Whether a screen point lies in the touch area, where touches belong to the picture.
     bool InTouchArea(Engine::Vec2 screen) const;
+    // The screen's size and the heights its top and bottom bars (or the open end sheet) cover,
+    // in the screen's own units; zeros for a part the screen does not have.
+    void PictureBand(Engine::Vec2& screen, float& top, float& bottom) const;
+    // The end sheet down to its title, or up again; the picture refits to the room it leaves.
+    void ToggleSheet();
+    bool SheetCollapsed() const { return sheetCollapsed; }
 
 private:
     void Leave();
@@ -123,6 +136,11 @@ private:
     bool quitClosedByPause = false;
     int coachStep = -1;
     void ShowCoachStep();
+    // Where the end sheet stands (or is going), open or collapsed.
+    float SheetY(const Engine::RectTransform& sheet) const;
+
+    bool sheetCollapsed = false;
+    std::optional<float> sheetOpenY;
 };
 
 } // namespace Brimora::GamePlay

@@ -645,8 +645,7 @@ void FillSession::MoveCamera(Engine::Vec3 to, float moveSeconds, float size, flo
 }
 
 void FillSession::DoZoom() {
-    if (ctrl.mainCamera)
-        MoveCamera({0, -300, -100}, 0.3f, DefineUtility::CameraDisFar, 0.3f);
+    ctrl.ShowWholePicture(0.3f);
 }
 
 
@@ -686,7 +685,7 @@ void FillSession::UpdateLabelVisibility() {
         return;
     float s = ctrl.mainCamera->orthographicSize;
     if (ctrl.drawUI)
-        ctrl.drawUI->ShowZoomBtn(s < DefineUtility::CameraDisFar);
+        ctrl.drawUI->ShowZoomBtn(s < ctrl.FarSize() * 0.98f);
     auto show = [](const Engine::Ref<Engine::Node>& n, bool on) {
         if (n && n->ActiveSelf() != on)
             n->SetActive(on);

@@ -11,9 +11,13 @@
 #include "app/data/IOUtility.h"
 #include "app/images/ImageUtility.h"
 #include "app/picture/LevelPackage.h"
+#include "app/ui/BackKey.h"
 #include "app/ui/ObjectMgr.h"
 #include "engine/core/Log.h"
 #include "engine/gfx/Renderer.h"
+#include "engine/input/Input.h"
+
+#include <algorithm>
 
 namespace Brimora::GamePlay {
 
@@ -24,6 +28,18 @@ using Utility::ImageUtility;
 FinishFlow::FinishFlow(DrawCtrl& owner, FillSession& fill) : ctrl(owner), session(fill) {}
 
 void FinishFlow::Begin() { phase = SessionPhase::Colouring; }
+
+void FinishFlow::ShowFinished() {
+    session.SetTouch(false);
+    session.saveFlag = false; // nothing changes: leaving keeps the finished thumbnail and progress
+    if (ctrl.drawUI) {
+        ctrl.drawUI->FinishStep1();
+        ctrl.drawUI->FinishStep2();
+    }
+    ctrl.ShowWholePicture(0);
+    phase = SessionPhase::EndPanel;
+    ctrl.StartCoroutine(ReplaySequence());
+}
 
 void FinishFlow::FinishDraw() {
     Engine::Log::Info("DrawCtrl", "picture " + session.level + " finished");
@@ -47,7 +63,10 @@ Engine::Task<> FinishFlow::FinishSequence() {
         co_return;
     }
     Engine::Ref<DrawCtrl> owner(&ctrl);
-    session.MoveCamera({0, -700, -100}, 1.0f, DefineUtility::CameraDisFar, 1.2f, [owner] {
+    // The end panel opens first, so the picture settles above its sheet.
+    if (ctrl.drawUI)
+        ctrl.drawUI->FinishStep2();
+    ctrl.ShowWholePicture(1.2f, [owner] {
         if (owner)
             owner->finish.OnFinish();
     });
@@ -102,11 +121,24 @@ void FinishFlow::StartAutoPaint() {
     ctrl.StartCoroutine(AutoPaintSequence());
 }
 
+Engine::Task<bool> FinishFlow::AutoPaintWait(float seconds) {
+    for (float waited = 0; waited < seconds;) {
+        co_await Engine::NextFrame();
+        const auto& touches = Engine::Input::Instance().Touches();
+        if (std::any_of(touches.begin(), touches.end(), [](const Engine::Touch& t) { return t.phase == Engine::TouchPhase::Began; }))
+            co_return false;
+        if (!UI::BackKey::WindowOpen() && !(ctrl.drawUI && ctrl.drawUI->PanelShown()))
+            waited += Engine::Time::DeltaTime();
+    }
+    co_return true;
+}
+
 Engine::Task<> FinishFlow::AutoPaintSequence() {
     int fills = 0;
-    for (;;) {
-        co_await Engine::Seconds(0.3);
-        if (session.curPaletteIdx < 0 || session.curPaletteIdx >= int(session.curPalettes.size()))
+    bool going = true;
+    while (going) {
+        going = co_await AutoPaintWait(0.3f);
+        if (!going || session.curPaletteIdx < 0 || session.curPaletteIdx >= int(session.curPalettes.size()))
             break;
         const auto* found = session.drawMarkData.GetPaletteZones(session.curPalettes[size_t(session.curPaletteIdx)]);
         const std::vector<int> zones = found ? *found : std::vector<int>{};
@@ -121,18 +153,33 @@ Engine::Task<> FinishFlow::AutoPaintSequence() {
             Engine::Vec3 world = it->second->GetTransform().Position();
             Engine::Vec2 press = ctrl.mainCamera ? ctrl.mainCamera->WorldToScreenPoint(world) : Engine::Vec2{world.x, world.y};
             const bool filled = session.DrawColor(x, y, press);
-            co_await Engine::Seconds(0.1);
+            going = phase == SessionPhase::AutoPainting;
+            if (going)
+                going = co_await AutoPaintWait(0.1f);
+            if (!going)
+                break;
             // Not the fill that completed a colour: its cell is leaving the bar.
             const DrawZone* zone = session.drawMarkData.GetZone(uid);
             if (filled && undoEvery > 0 && ++fills % undoEvery == 0 && zone && session.PaletteProgress(zone->sketchId) < 1) {
                 session.TakeBack();
-                co_await Engine::Seconds(0.1);
+                going = co_await AutoPaintWait(0.1f);
+                if (!going)
+                    break;
             }
         }
     }
     // The last fill began the finish, which has the phase now.
     if (phase == SessionPhase::AutoPainting)
-        phase = SessionPhase::Colouring;
+        StopAutoPaint();
+}
+
+void FinishFlow::StopAutoPaint() {
+    if (phase != SessionPhase::AutoPainting)
+        return;
+    phase = SessionPhase::Colouring;
+    session.SetTouch(true);
+    if (ctrl.drawUI)
+        ctrl.drawUI->AutoPaintEnded();
 }
 
 void FinishFlow::SaveThumbnail(bool finish) {

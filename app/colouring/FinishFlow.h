@@ -27,6 +27,8 @@ public:
     SessionPhase Phase() const { return phase; }
     // The picture is open: colouring begins.
     void Begin();
+    // The picture was complete when it opened: the whole picture, its replay and the end panel.
+    void ShowFinished();
 
     void FinishDraw();
     void OnFinish();
@@ -35,6 +37,8 @@ public:
     // With the auto-colouring: every nth fill is taken back again (0: none), as a player's
     // undo would, so runs that kill the app cover it.
     int undoEvery = 0;
+    // Ends the automatic colouring where it stands; the player colours on.
+    void StopAutoPaint();
     void PlayLevelClip();
     void SaveThumbnail(bool finish);
     void OnQuit();
@@ -45,6 +49,9 @@ private:
     Engine::Task<> FinishSequence();
     Engine::Task<> ReplaySequence();
     Engine::Task<> AutoPaintSequence();
+    // Waits `seconds` of the automatic colouring's time, which stands still while a dialog is
+    // open; false as soon as the player touches the screen (which stops it).
+    Engine::Task<bool> AutoPaintWait(float seconds);
 
     DrawCtrl& ctrl;
     FillSession& session;

@@ -154,8 +154,6 @@ const char* Describe(LoadOutcome outcome) {
         return "the colour picture is unreadable";
     case LoadOutcome::NoMark:
         return "the mark data is unreadable";
-    case LoadOutcome::AllColoured:
-        return "every colour is already complete";
     case LoadOutcome::NoZoneMap:
         return "the zone map is unreadable or does not fit the mark data";
     case LoadOutcome::NoLineArt:
@@ -208,6 +206,7 @@ Engine::Task<LoadOutcome> PictureLoader::Load() {
         last = now;
     };
     loadTimes.clear();
+    openedFinished = false;
     // The cached package unpacks on a worker while the thumbnail loads; the steps still take
     // their results in order.
     prefetch = std::make_shared<Prefetch>();
@@ -348,7 +347,9 @@ Engine::Task<LoadOutcome> PictureLoader::MarkStep() {
         if (!IOUtility::Exists(GameMgr::Instance()->GameThumbnailDir() + LevelPackage::ThumbnailName(session.level)))
             session.SaveFinishedThumbnail();
         player->RepairProgress(session.level);
-        co_return LoadOutcome::AllColoured;
+        openedFinished = true;
+        session.curPaletteIdx = -1;
+        co_return LoadOutcome::Opened;
     }
     if (player->GetProgress(session.level) == 100) {
         Engine::Log::Warning("DrawCtrl", "picture " + session.level + " was recorded finished, but its progress file holds " +

@@ -21,7 +21,7 @@ class DrawCtrl;
 class FillSession;
 
 // How an opening ended: Opened, or the step that stopped it.
-enum class LoadOutcome { Opened, RefusedId, NoPackage, NoColour, NoMark, AllColoured, NoZoneMap, NoLineArt };
+enum class LoadOutcome { Opened, RefusedId, NoPackage, NoColour, NoMark, NoZoneMap, NoLineArt };
 // For the log: "opened", or what stopped the opening.
 const char* Describe(LoadOutcome outcome);
 
@@ -51,6 +51,8 @@ public:
     // Wall milliseconds of each loading step of the last opening, in order: where opening
     // time goes, on a device as in the benchmarks.
     std::vector<std::pair<const char*, double>> loadTimes;
+    // Every colour was complete when the picture opened: it opens to be looked at, not coloured.
+    bool openedFinished = false;
 
 private:
     Engine::Task<> ThumbnailStep();

@@ -50,4 +50,9 @@ bool BackKey::Press() {
     return false;
 }
 
+bool BackKey::WindowOpen() {
+    const auto& entries = Entries();
+    return std::any_of(entries.begin(), entries.end(), [](const Entry& e) { return e.level == Level::Window && e.owner && Answers(e); });
+}
+
 } // namespace Brimora::UI

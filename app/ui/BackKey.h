@@ -20,6 +20,8 @@ public:
                     std::function<bool()> closing = {});
     // Answers one press; false when nothing took it.
     static bool Press();
+    // Whether a window or dialog that the back button would close is open.
+    static bool WindowOpen();
 };
 
 } // namespace Brimora::UI

@@ -7,6 +7,7 @@
 #include "app/images/ImageMgr.h"
 #include "app/ui/BackKey.h"
 #include "app/ui/ObjectMgr.h"
+#include "app/ui/PaintingShare.h"
 #include "engine/core/ComponentTypes.h"
 #include "engine/assets/Template.h"
 #include "engine/core/Log.h"
@@ -153,18 +154,6 @@ void UIEnterDialogCtrl::DoDelete() {
     Engine::Object::Destroy(&GetNode());
 }
 
-Engine::Task<std::string> UIEnterDialogCtrl::ColourImage() {
-    PlayerMgr* player = PlayerMgr::Instance();
-    if (!player)
-        co_return std::string();
-    // Shared with the callback: the player data may answer after this dialog is gone.
-    auto answer = std::make_shared<std::optional<std::string>>();
-    player->LoadColorCoroutine(level, [answer](const std::string& path) { *answer = path; });
-    while (!answer->has_value())
-        co_await Engine::NextFrame{};
-    co_return **answer;
-}
-
 void UIEnterDialogCtrl::OnShareBtn() {
     if (shareBtn && shareBtn->interactable)
         StartCoroutine(ShareSequence());
@@ -175,10 +164,7 @@ Engine::Task<> UIEnterDialogCtrl::ShareSequence() {
         player->triggerPause = false;
     if (shareBtn)
         shareBtn->interactable = false;
-    co_await Engine::NextFrame{};
-    const std::string path = co_await ColourImage();
-    if (!path.empty() && !Engine::Platform::Share().ShareImage(path, "", ""))
-        Engine::Log::Warning("UIEnterDialogCtrl", "the share sheet refused the picture " + level);
+    co_await SharePainting(level);
     if (shareBtn)
         shareBtn->interactable = true;
 }
@@ -204,17 +190,9 @@ Engine::Task<> UIEnterDialogCtrl::SaveSequence() {
     if (saveBtn)
         saveBtn->interactable = false;
     DimSave(0.2f);
-    co_await Engine::NextFrame{};
-    const std::string path = co_await ColourImage();
-    bool saved = false;
-    if (!path.empty()) {
-        saved = Engine::Platform::GetGallery().SaveImage(path, Engine::Platform::Device().ProductName(), level + ".jpg");
-        if (!saved)
-            Engine::Log::Warning("UIEnterDialogCtrl", "the gallery refused the picture " + level);
-    }
+    const bool saved = co_await SavePainting(level);
     if (saved) {
         // Saved once per opening: the button stays dimmed and disabled.
-        Toast("SAVED_DESC");
         if (saveText)
             saveText->SetText(Module::StringExtension::ToLocale("SAVED"));
         co_return;

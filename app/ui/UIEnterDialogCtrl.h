@@ -51,9 +51,6 @@ private:
     void DimSave(float alpha);
     Engine::Task<> ShareSequence();
     Engine::Task<> SaveSequence();
-    // The path of the picture's coloured image once the player data has made it; "" when
-    // there is none.
-    Engine::Task<std::string> ColourImage();
     bool bound = false;
 };
 

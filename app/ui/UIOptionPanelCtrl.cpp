@@ -2,8 +2,10 @@
 
 #include "app/core/DefineUtility.h"
 #include "app/core/GameMgr.h"
+#include "app/core/LocaleMgr.h"
 #include "app/data/PlayerMgr.h"
 #include "app/ui/ObjectMgr.h"
+#include "app/ui/PaintingShare.h"
 #include "engine/core/ComponentTypes.h"
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
@@ -38,8 +40,10 @@ bool Flag(bool GameMgr::*flag) {
 }
 
 void OpenUrl(const std::string& url, const char* what) {
-    if (url.empty() || !Engine::Platform::Urls().Open(url))
+    if (url.empty() || !Engine::Platform::Urls().Open(url)) {
         Engine::Log::Warning("UIOptionPanelCtrl", std::string("could not open the ") + what + " page");
+        UI::ShowToast(Module::StringExtension::ToLocale("LINK_FAILED"));
+    }
 }
 
 } // namespace

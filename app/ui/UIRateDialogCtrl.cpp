@@ -4,6 +4,7 @@
 #include "app/core/LocaleMgr.h"
 #include "app/data/PlayerMgr.h"
 #include "app/ui/ObjectMgr.h"
+#include "app/ui/PaintingShare.h"
 #include "engine/assets/Template.h"
 #include "engine/core/ComponentTypes.h"
 #include "engine/core/Log.h"
@@ -21,8 +22,10 @@ namespace {
 constexpr std::array<const char*, 5> RateKeys = {"RATE_DISLIKE", "RATE_BAD", "RATE_OK", "RATE_LIKE", "RATE_LOVE"};
 
 void Open(const std::string& url) {
-    if (!Engine::Platform::Urls().Open(url))
+    if (!Engine::Platform::Urls().Open(url)) {
         Engine::Log::Warning("UIRateDialogCtrl", "the system did not take the rating address");
+        UI::ShowToast(Module::StringExtension::ToLocale("LINK_FAILED"));
+    }
 }
 
 } // namespace

@@ -115,6 +115,11 @@ std::string DesktopGallery::PicturesDir() {
     return home + "/Pictures";
 }
 
+std::string DesktopGallery::Where(const std::string& album) const {
+    const std::string pictures = PicturesDir();
+    return pictures.empty() ? album : (fs::path(pictures) / album).string();
+}
+
 bool DesktopGallery::SaveImage(const std::string& imagePath, const std::string& album, const std::string& fileName) {
     auto fail = [](const std::string& why) {
         Log::Warning("DesktopGallery", why);

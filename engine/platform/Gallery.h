@@ -18,6 +18,8 @@ public:
     virtual void RequestPermission() = 0;
     // Copies the image file at imagePath into the album under fileName. False on any failure.
     virtual bool SaveImage(const std::string& imagePath, const std::string& album, const std::string& fileName) = 0;
+    // Where the album's images are, as the player would look for them.
+    virtual std::string Where(const std::string& album) const { return album; }
 };
 
 // The desktop has no permission prompt: images go into <pictures folder>/<album>/<fileName>.
@@ -28,6 +30,7 @@ public:
     GalleryPermission PermissionState() override { return GalleryPermission::Granted; }
     void RequestPermission() override {}
     bool SaveImage(const std::string& imagePath, const std::string& album, const std::string& fileName) override;
+    std::string Where(const std::string& album) const override;
 
     // $XDG_PICTURES_DIR, else XDG_PICTURES_DIR of the user-dirs.dirs file in the config home,
     // else $HOME/Pictures. Only absolute paths count; empty when there is no home either.

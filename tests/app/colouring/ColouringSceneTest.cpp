@@ -156,17 +156,18 @@ TEST_F(ColouringSceneTest, ZoomingInShowsTheZoomButtonAndTheLabelsByTheirSizeOnS
     EXPECT_FALSE(ui->zoomObj->ActiveSelf());
     EXPECT_TRUE(c.numDict.at(1)->ActiveSelf()); // readable from the start
     EXPECT_FALSE(c.numDict.at(2)->ActiveSelf()); // a speck
-    for (int i = 0; i < 40 && c.mainCamera->orthographicSize >= 250; ++i) {
+    const float close = std::min(250.0f, c.FarSize() / 2);
+    for (int i = 0; i < 40 && c.mainCamera->orthographicSize >= close; ++i) {
         Engine::Input::Instance().Scroll(1, {540, 1100});
         Frames(1);
     }
     Frames(2);
-    ASSERT_LT(c.mainCamera->orthographicSize, 250);
+    ASSERT_LT(c.mainCamera->orthographicSize, close);
     EXPECT_TRUE(ui->zoomObj->ActiveSelf());
     EXPECT_TRUE(c.numDict.at(1)->ActiveSelf() && c.numDict.at(2)->ActiveSelf());
     ui->OnZoomBtn();
     Frames(30);
-    EXPECT_FLOAT_EQ(c.mainCamera->orthographicSize, Utility::DefineUtility::CameraDisFar);
+    EXPECT_FLOAT_EQ(c.mainCamera->orthographicSize, c.FarSize());
     EXPECT_FALSE(ui->zoomObj->ActiveSelf());
     EXPECT_FALSE(c.numDict.at(2)->ActiveSelf());
 }
@@ -400,4 +401,63 @@ TEST_F(ColouringSceneTest, TheCoachMarksShowOnceOnTheFirstPictureAndCanBeSkipped
         Open(Row({1, 2}));
         EXPECT_EQ(ui->CoachStep(), -1);
     }
+
+// The auto button asks first; once going, a dialog over the picture holds it and a tap
+// anywhere stops it for good, with the button and touch given back.
+TEST_F(ColouringSceneTest, TheWandAsksPausesUnderADialogAndStopsOnATap) {
+    DrawCtrl& c = Open(Row({1, 1, 1, 1, 1, 1, 1, 1}));
+    auto filled = [&] { return c.drawProg.finishZones.size(); };
+    ui->AutoPaint();
+    Frames(2);
+    auto* confirm = ui->GetNode().GetComponentInChildren<UI::UIConfirmDialogCtrl>();
+    ASSERT_NE(confirm, nullptr);
+    Frames(60, 1.0 / 30);
+    EXPECT_FALSE(c.IsAutoPainting());
+    EXPECT_EQ(filled(), 0u) << "nothing is coloured before the answer";
+    confirm->OnConfirmBtn();
+    Frames(18, 1.0 / 30);
+    ASSERT_TRUE(c.IsAutoPainting());
+    ASSERT_GT(filled(), 0u);
+
+    ui->OpenQuitPanel();
+    const size_t underDialog = filled();
+    Frames(60, 1.0 / 30);
+    EXPECT_EQ(filled(), underDialog) << "the wand holds while a dialog is open";
+    ui->OnQuitCancel();
+    Frames(6, 1.0 / 30);
+    ASSERT_GT(filled(), underDialog);
+
+    Press({540, 1750}, 1);
+    const size_t stopped = filled();
+    Frames(60, 1.0 / 30);
+    EXPECT_FALSE(c.IsAutoPainting());
+    EXPECT_EQ(filled(), stopped);
+    EXPECT_LT(stopped, 8u);
+    EXPECT_TRUE(c.TouchEnabled());
+    EXPECT_TRUE(ui->autoBtn->interactable);
+}
+
+// A finished picture opens on its end panel, whole above the sheet; the sheet goes down to
+// its title and the picture grows into the room it leaves, and back.
+TEST_F(ColouringSceneTest, TheEndSheetOfAFinishedPictureCollapsesAndThePictureRefits) {
+    ZoneMapBuilder b(102, 304);
+    b.Rect(1, 1, 101, 101, 1).Rect(1, 102, 101, 202, 2).Rect(1, 203, 101, 303, 3);
+    GeneratedPicture pic = b.Build();
+    TestSupport::AssignPalettes(pic, {{1, 1}, {2, 2}, {3, 1}});
+    DrawProgress done;
+    for (int uid : {1, 2, 3})
+        done.AddFinish(uid);
+    ASSERT_TRUE(done.Save(Id));
+    DrawCtrl& c = Open(pic);
+    EXPECT_TRUE(ui->endPanel->ActiveSelf());
+    EXPECT_FALSE(ui->playPanel->ActiveSelf());
+    const float aboveSheet = c.mainCamera->orthographicSize;
+    ui->ToggleSheet();
+    Frames(30);
+    EXPECT_TRUE(ui->SheetCollapsed());
+    EXPECT_LT(c.mainCamera->orthographicSize, aboveSheet * 0.8f);
+    ui->ToggleSheet();
+    Frames(30);
+    EXPECT_FALSE(ui->SheetCollapsed());
+    EXPECT_NEAR(c.mainCamera->orthographicSize, aboveSheet, 0.5f);
 }

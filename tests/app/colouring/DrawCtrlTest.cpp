@@ -234,15 +234,6 @@ TEST_F(DrawCtrlTest, EveryFailureReturnsToTheLibraryWithTheFlag) {
              files.colour = "JFIF?";
              ASSERT_TRUE(Studio::WritePackage(t.Cache(), Id, files, AppFixture::Settings("")));
          }},
-        {"every colour done",
-         [](DrawCtrlTest& t) {
-             GeneratedPicture pic = Grid(3, 3, 2);
-             t.Place(pic, Source::Cache);
-             DrawProgress done;
-             for (const DrawZone& z : pic.mark.zones)
-                 done.AddFinish(z.uid);
-             done.Save(Id);
-         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -259,7 +250,6 @@ TEST_F(DrawCtrlTest, EveryFailureReturnsToTheLibraryWithTheFlag) {
         EXPECT_FALSE(fs::exists(Cache() + Id));
         EXPECT_FALSE(fs::exists(Cache() + LevelPackage::InnerName(Id)));
     }
-    EXPECT_EQ(PlayerMgr::Instance()->GetState(Id), Module::LevelState::Finished);
 }
 
 // The opening stops at the step that fails, says which, and runs none after it: a colour
@@ -279,7 +269,6 @@ TEST_F(DrawCtrlTest, TheStepThatFailsEndsTheOpeningAndNoLaterStepRuns) {
         {"colour undecodable", [&](Studio::PictureFiles& f) { f.colour = truncated(f.colour); }, true, LoadOutcome::NoColour},
         {"mark unreadable", [](Studio::PictureFiles& f) { f.mark = "{\"zones\":[{\"uid\":\"x\"}]}"; }, false,
          LoadOutcome::NoMark},
-        {"every colour done", [](Studio::PictureFiles&) {}, true, LoadOutcome::AllColoured},
         {"zone map undecodable", [&](Studio::PictureFiles& f) { f.zoneMap = truncated(f.zoneMap); }, false,
          LoadOutcome::NoZoneMap},
         {"line art undecodable", [&](Studio::PictureFiles& f) { f.lineArt = truncated(f.lineArt); }, false,
@@ -312,7 +301,7 @@ TEST_F(DrawCtrlTest, TheStepThatFailsEndsTheOpeningAndNoLaterStepRuns) {
         EXPECT_EQ(runtime->ActiveScene()->Index(), 1);
         EXPECT_TRUE(log.Contains(std::string("[DrawCtrl] picture pic not opened: ") + Describe(c.outcome)))
             << (log.Lines().empty() ? "" : log.Lines().back().text);
-        EXPECT_EQ(PlayerMgr::Instance()->GetState(Id) == Module::LevelState::Finished, c.outcome == LoadOutcome::AllColoured);
+        EXPECT_NE(PlayerMgr::Instance()->GetState(Id), Module::LevelState::Finished);
     }
 }
 
@@ -641,9 +630,11 @@ TEST_F(FinishSaveTest, AFinishedEntryWithoutItsProgressOpensInProgress) {
     }
 }
 
-// A kill after the progress file, before the archive entry: the picture is finished when it
-// is next opened, with its coloured thumbnail, and counted once however often it is opened.
-TEST_F(FinishSaveTest, ACompleteProgressFileWithoutItsEntryIsRepairedOnce) {
+// A finished picture opens to be looked at: its replay runs from an empty board to the
+// picture in the order it was coloured, the end panel follows, and leaving changes nothing.
+// A kill after the progress file, before the archive entry, is repaired on the way: the
+// picture is finished, with its coloured thumbnail, and counted once however often it opens.
+TEST_F(FinishSaveTest, AFinishedPictureOpensToItsReplayAndIsRepairedOnce) {
     GeneratedPicture pic = Strip({1, 2});
     Place(pic, Source::Cache);
     DrawProgress done;
@@ -651,13 +642,27 @@ TEST_F(FinishSaveTest, ACompleteProgressFileWithoutItsEntryIsRepairedOnce) {
     done.AddFinish(1);
     done.Save(Id);
     for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
         runtime->LoadScene(0);
         Frames(1);
-        Start();
-        EXPECT_EQ(GameMgr::Instance()->loadDrawError, -1);
+        DrawCtrl& c = Open();
+        ASSERT_TRUE(c.isInited);
+        EXPECT_EQ(GameMgr::Instance()->loadDrawError, 0);
         EXPECT_EQ(StoredProgress(), 100);
         EXPECT_EQ(StoredCount(), 1);
-        GameMgr::Instance()->loadDrawError = 0;
+        EXPECT_FALSE(c.TouchEnabled());
+        auto filled = [&](int uid) {
+            auto [x, y] = c.drawMarkData.GetZonePoint(uid, c.texHeight);
+            return c.drawEngine->rawDrawBuffer[size_t(x + y * c.texWidth) * 4] == 0;
+        };
+        ASSERT_TRUE(c.IsReplaying());
+        EXPECT_FALSE(filled(1)) << "the replay starts from the line art";
+        ASSERT_TRUE(RunUntil([&] { return filled(2) || !c.IsReplaying(); }, 30));
+        EXPECT_FALSE(filled(1)) << "zone 2 was coloured first";
+        ASSERT_TRUE(RunUntil([&] { return c.Phase() == SessionPhase::EndPanel; }, 30));
+        EXPECT_TRUE(filled(1) && filled(2));
+        c.OnQuit();
+        EXPECT_EQ(DrawProgress::Load(Id).finishZones, (std::vector<int>{2, 1}));
     }
     auto image = Engine::DecodeImage(Engine::ReadWholeFile(GameMgr::Instance()->GameThumbnailDir() + LevelPackage::ThumbnailName(Id)).value_or(""));
     ASSERT_TRUE(image);

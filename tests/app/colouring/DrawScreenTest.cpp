@@ -14,6 +14,7 @@
 #include "app/picture/LevelPackage.h"
 #include "app/ui/ObjectMgr.h"
 #include "app/widgets/AnimatedWidgets.h"
+#include "engine/gfx/ImageCodec.h"
 #include "engine/gfx/Screen.h"
 #include "engine/input/Gestures.h"
 #include "engine/input/Input.h"
@@ -76,10 +77,14 @@ protected:
         Frames(1);
     }
 
-    // The package with its colour picture, in the download cache.
+    // A real package in the download cache: two zones, the first filled.
     void CachePackage() {
-        std::filesystem::create_directories(game->ZipCacheDir());
-        ASSERT_TRUE(Studio::WritePackage(game->ZipCacheDir(), "pic1", cachedFiles, Utility::DefineUtility::Settings()));
+        TestSupport::GeneratedPicture pic = TestSupport::ZoneMapBuilder(11, 6).Rect(1, 1, 5, 5, 1).Rect(6, 1, 10, 5, 2).Build();
+        TestSupport::AssignPalettes(pic, {{1, 1}, {2, 2}});
+        ASSERT_TRUE(Studio::WritePackage(game->ZipCacheDir(), "pic1", TestSupport::EncodeFiles(pic), Settings("")));
+        GamePlay::DrawProgress half;
+        half.AddFinish(1);
+        ASSERT_TRUE(half.Save("pic1"));
     }
 
     void AwayFor(double seconds) {
@@ -239,7 +244,7 @@ TEST_F(DrawScreenTest, ThePermissionPromptAndTheShareSheetDoNotBringThePausePane
     EXPECT_FALSE(ui->shareBtn->interactable);
     ASSERT_TRUE(RunUntil([&] { return ui->shareBtn->interactable; }));
     ASSERT_EQ(share->shared.size(), 1u);
-    EXPECT_EQ(share->shared[0].imagePath, game->ThumbnailCacheDir() + "tmp.jpg");
+    EXPECT_EQ(share->shared[0].imagePath, game->ThumbnailCacheDir() + "pic1_painting.jpg");
     EXPECT_EQ(share->shared[0].subject, "");
     EXPECT_EQ(share->shared[0].text, "");
     AwayFor(120);
@@ -247,11 +252,14 @@ TEST_F(DrawScreenTest, ThePermissionPromptAndTheShareSheetDoNotBringThePausePane
     EXPECT_TRUE(player->triggerPause);
 }
 
-TEST_F(DrawScreenTest, SharingAPictureWithoutItsColourImageOpensNothing) {
+TEST_F(DrawScreenTest, SharingAPictureWithoutItsPackageOpensNothingAndSaysSo) {
     Build();
     ui->OnShareBtn();
     ASSERT_TRUE(RunUntil([&] { return ui->shareBtn->interactable; }));
     EXPECT_TRUE(share->shared.empty());
+    Frames(2);
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].text, StringExtension::ToLocale("SHARE_FAILED"));
 }
 
 TEST_F(DrawScreenTest, AGrantedSaveGoesOnceIntoTheProductsAlbumWithAToast) {
@@ -267,21 +275,25 @@ TEST_F(DrawScreenTest, AGrantedSaveGoesOnceIntoTheProductsAlbumWithAToast) {
     ASSERT_EQ(gallery->saves.size(), 1u);
     EXPECT_EQ(gallery->saves[0].album, "Test");
     EXPECT_EQ(gallery->saves[0].fileName, "pic1.jpg");
-    EXPECT_EQ(Utility::IOUtility::LoadString(gallery->saves[0].imagePath), cachedFiles.colour);
+    auto saved = Engine::DecodeImage(Utility::IOUtility::LoadString(gallery->saves[0].imagePath));
+    ASSERT_TRUE(saved) << "the painting, at the picture's size";
+    EXPECT_EQ(saved->width, 11);
+    EXPECT_EQ(saved->height, 6);
     ASSERT_EQ(toasts.size(), 1u);
-    EXPECT_EQ(toasts[0].text, StringExtension::ToLocale("SAVED_DESC"));
-    EXPECT_FLOAT_EQ(toasts[0].seconds, 1.5f);
+    EXPECT_EQ(toasts[0].text, StringExtension::ToLocale("SAVED_TO", {"Test"}));
     EXPECT_EQ(Banners(), 1u);
     EXPECT_FALSE(ui->saveBtn->interactable) << "one save per end panel";
 }
 
-TEST_F(DrawScreenTest, ASaveWithoutTheColourImageGivesTheButtonBackSilently) {
+TEST_F(DrawScreenTest, ASaveWithoutThePackageGivesTheButtonBackAndSaysSo) {
     Build();
     gallery->state = Engine::GalleryPermission::Granted;
     ui->OnSaveBtn();
     ASSERT_TRUE(RunUntil([&] { return ui->saveBtn->interactable; }));
     EXPECT_TRUE(gallery->saves.empty());
-    EXPECT_TRUE(toasts.empty());
+    Frames(2);
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].text, StringExtension::ToLocale("SAVE_FAILED"));
 }
 
 TEST_F(DrawScreenTest, ADeniedSaveOnlyExplainsWhy) {

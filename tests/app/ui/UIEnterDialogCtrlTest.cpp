@@ -88,10 +88,10 @@ protected:
         fs::copy_file(ServerDir() + "/levels/" + Level + "/" + Level + ".pdf", PackageFile());
     }
     void ServePackage() {
+        TestSupport::GeneratedPicture pic = TestSupport::ZoneMapBuilder(11, 6).Rect(1, 1, 5, 5, 1).Rect(6, 1, 10, 5, 2).Build();
+        TestSupport::AssignPalettes(pic, {{1, 1}, {2, 2}});
         fs::create_directories(ServerDir() + "/levels/" + Level);
-        ASSERT_TRUE(Studio::WritePackage(ServerDir() + "/levels/" + Level, Level,
-                                         TestSupport::EncodeFiles(TestSupport::ZoneMapBuilder(8, 6).Voronoi(2, 2, 3).Build(2)),
-                                         Utility::DefineUtility::Settings()));
+        ASSERT_TRUE(Studio::WritePackage(ServerDir() + "/levels/" + Level, Level, TestSupport::EncodeFiles(pic), Settings("")));
     }
     static std::string ProgressFile() { return GameMgr::Instance()->GameSaveDir() + "/" + Level + "_p.sv"; }
     static std::string ThumbFile() { return GameMgr::Instance()->GameThumbnailDir() + "/" + Level + "_t.jpg"; }
@@ -224,7 +224,7 @@ TEST_F(UIEnterDialogCtrlTest, ShareHandsTheColouredImageToTheSheetAndComesBackWh
     EXPECT_FALSE(player->triggerPause);
     ASSERT_TRUE(RunUntil([&] { return d.shareBtn->interactable; }));
     ASSERT_EQ(share->shared.size(), 1u);
-    EXPECT_EQ(share->shared[0].imagePath, GameMgr::Instance()->ThumbnailCacheDir() + "tmp.jpg");
+    EXPECT_EQ(share->shared[0].imagePath, GameMgr::Instance()->ThumbnailCacheDir() + Level + "_painting.jpg");
     EXPECT_EQ(share->shared[0].subject, "");
     EXPECT_EQ(share->shared[0].text, "");
 
@@ -239,7 +239,9 @@ TEST_F(UIEnterDialogCtrlTest, ShareHandsTheColouredImageToTheSheetAndComesBackWh
     Tap("Container/Actions/ShareBtn");
     ASSERT_TRUE(RunUntil([&] { return d.shareBtn->interactable; }));
     EXPECT_EQ(share->shared.size(), 2u) << "no picture, nothing shared";
-    EXPECT_TRUE(log.entries.empty());
+    Frames(2);
+    ASSERT_EQ(log.entries.size(), 2u) << "the refusal and the missing picture each say so";
+    EXPECT_EQ(log.entries[1].text, "The picture could not be shared.");
 }
 
 TEST_F(UIEnterDialogCtrlTest, TheFirstSaveOnlyAsksForPermissionTheNextSavesOnceIntoTheAppsAlbum) {
@@ -261,8 +263,7 @@ TEST_F(UIEnterDialogCtrlTest, TheFirstSaveOnlyAsksForPermissionTheNextSavesOnceI
     EXPECT_FALSE(d.saveBtn->interactable);
     EXPECT_TRUE(SaveDimmed());
     ASSERT_EQ(log.entries.size(), 1u);
-    EXPECT_EQ(log.entries[0].text, "Saved to your photo album.");
-    EXPECT_FLOAT_EQ(log.entries[0].number, 1.5f);
+    EXPECT_EQ(log.entries[0].text, "Saved to " + device->productName);
 
     Tap("Container/Actions/SaveBtn");
     Frames(30);
@@ -291,5 +292,7 @@ TEST_F(UIEnterDialogCtrlTest, ASaveThatCannotHappenLeavesTheButtonAsItWas) {
     EXPECT_EQ(gallery->saves.size(), 1u);
     EXPECT_FALSE(SaveDimmed());
     EXPECT_EQ(d.saveText->GetText(), "Save");
-    EXPECT_EQ(log.entries.size(), 1u) << "no message for a save that did not happen";
+    Frames(2);
+    ASSERT_EQ(log.entries.size(), 3u) << "the refused file and the missing picture each say so";
+    EXPECT_EQ(log.entries[2].text, "The picture could not be saved.");
 }
