@@ -401,6 +401,7 @@ TEST_F(ColouringSceneTest, TheCoachMarksShowOnceOnTheFirstPictureAndCanBeSkipped
         Open(Row({1, 2}));
         EXPECT_EQ(ui->CoachStep(), -1);
     }
+}
 
 // The auto button asks first; once going, a dialog over the picture holds it and a tap
 // anywhere stops it for good, with the button and touch given back.
