@@ -141,10 +141,11 @@ TEST_F(ColouringSceneTest, ALongPressPicksTheColourUnderTheFingerAndBringsItsCel
     EXPECT_TRUE(c.drawProg.finishZones.empty());
 }
 
-// A zone 100 pixels across and one of 8, on a picture shown whole at the opening zoom.
+// A zone 100 pixels across and one of 8, on a picture shown whole at the opening zoom (the
+// picture is large enough that the whole of it is farther than the closest zoom).
 TEST_F(ColouringSceneTest, ZoomingInShowsTheZoomButtonAndTheLabelsByTheirSizeOnScreen) {
-    ZoneMapBuilder b(116, 102);
-    b.Rect(1, 1, 101, 101, 1).Centre(1, 51, 51).Rect(104, 1, 111, 8, 2).Centre(2, 107, 4);
+    ZoneMapBuilder b(1016, 1002);
+    b.Rect(1, 1, 1001, 1001, 1).Centre(1, 501, 501).Rect(1004, 1, 1011, 8, 2).Centre(2, 1007, 4);
     GeneratedPicture pic = b.Build();
     for (DrawZone& zone : pic.mark.zones)
         zone.diameter = zone.uid == 1 ? 100 : 8;
@@ -156,7 +157,7 @@ TEST_F(ColouringSceneTest, ZoomingInShowsTheZoomButtonAndTheLabelsByTheirSizeOnS
     EXPECT_FALSE(ui->zoomObj->ActiveSelf());
     EXPECT_TRUE(c.numDict.at(1)->ActiveSelf()); // readable from the start
     EXPECT_FALSE(c.numDict.at(2)->ActiveSelf()); // a speck
-    const float close = std::min(250.0f, c.FarSize() / 2);
+    const float close = c.FarSize() / 5;
     for (int i = 0; i < 40 && c.mainCamera->orthographicSize >= close; ++i) {
         Engine::Input::Instance().Scroll(1, {540, 1100});
         Frames(1);
