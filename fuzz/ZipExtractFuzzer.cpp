@@ -33,8 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A part file is an entry's path with ".tmp<pid>" added; an entry may carry such a name itself.
     const std::string partSuffix = ".tmp" + std::to_string(::getpid());
     std::set<std::string> entries;
+    // The folders an entry's path makes are named by it too ("p1.tmp<pid>/p1_mark.json").
     for (const std::string& name : Engine::Zip::EntryNames(archive.string()))
-        entries.insert(fs::path(name).lexically_normal().generic_string());
+        for (fs::path p = fs::path(name).lexically_normal(); !p.empty() && p != p.root_path(); p = p.parent_path())
+            entries.insert(p.generic_string());
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::none, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
