@@ -1,44 +1,12 @@
 #pragma once
 
-// A server on 127.0.0.1 that accepts connections and never answers: the kernel completes the
-// handshake for a listening socket that nobody reads from, so no thread is needed.
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <string>
-#include <string_view>
+#include "support/LoopbackPort.h"
 
 namespace TestSupport {
 
-class StalledServer {
-public:
-    StalledServer() {
-        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 64) != 0 ||
-            ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-            return;
-        port = ntohs(addr.sin_port);
-    }
-    ~StalledServer() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    StalledServer(const StalledServer&) = delete;
-    StalledServer& operator=(const StalledServer&) = delete;
-
-    // 0 when the socket could not be set up.
-    int Port() const { return port; }
-    std::string Url(std::string_view path) const { return "http://127.0.0.1:" + std::to_string(port) + std::string(path); }
-
-private:
-    int fd = -1;
-    int port = 0;
+// A server that accepts connections and never answers.
+struct StalledServer : LoopbackPort {
+    StalledServer() : LoopbackPort(Mode::AcceptAndStall) {}
 };
 
 } // namespace TestSupport
