@@ -300,6 +300,12 @@ int MipLevels(int width, int height) {
 
 static_assert(sizeof(DrawVertex) == 20, "DrawVertex is uploaded as it is");
 
+ScissorRect Intersect(const ScissorRect& a, const ScissorRect& b) {
+    const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const int x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
 } // namespace
 
 struct GlRenderer::State {
@@ -325,6 +331,7 @@ struct GlRenderer::State {
     int activeUnit = -1;
     bool scissorOn = false;
     std::optional<ScissorRect> scissorRect;
+    std::optional<ScissorRect> within; // a frame drawn over the last one only inside this box
 
     // Frames.
     uint64_t frameNumber = 0;
@@ -370,7 +377,9 @@ struct GlRenderer::State {
         }
     }
 
-    void SetScissor(const std::optional<ScissorRect>& rect) {
+    void SetScissor(std::optional<ScissorRect> rect) {
+        if (within)
+            rect = rect ? Intersect(*rect, *within) : *within;
         if (!rect) {
             if (scissorOn) {
                 glDisable(GL_SCISSOR_TEST);
@@ -807,7 +816,17 @@ size_t GlRenderer::TextureCount() const { return state->textures.size(); }
 
 uint64_t GlRenderer::UploadedBytes() const { return state->uploadedBytes; }
 
-void GlRenderer::BeginFrame(int width, int height, Color clear) {
+void GlRenderer::BeginFrame(int width, int height, Color clear) { Begin(width, height, clear, std::nullopt); }
+
+void GlRenderer::BeginFrameWithin(int width, int height, Color clear, ScissorRect changed) {
+    const State& s = *state;
+    // The frame target still holds the last frame only when nothing was begun since it ended.
+    const bool kept = !s.inFrame && s.finished && width > 0 && height > 0 && s.finishedWidth == width &&
+                      s.finishedHeight == height && s.frame.width == width && s.frame.height == height;
+    Begin(width, height, clear, kept ? std::optional(changed) : std::nullopt);
+}
+
+void GlRenderer::Begin(int width, int height, Color clear, std::optional<ScissorRect> changed) {
     State& s = *state;
     if (s.inFrame)
         EndFrame();
@@ -826,7 +845,8 @@ void GlRenderer::BeginFrame(int width, int height, Color clear) {
     glBindFramebuffer(GL_FRAMEBUFFER, s.frame.framebuffer.Get());
     glViewport(0, 0, s.width, s.height);
     s.scissorRect.reset(); // its GL rectangle depends on the frame's height
-    s.SetScissor(std::nullopt);
+    s.within = changed;
+    s.SetScissor(std::nullopt); // the clear, too, keeps what lies outside the box
     glClearColor(clear.r, clear.g, clear.b, clear.a);
     glClear(GL_COLOR_BUFFER_BIT);
 }
@@ -882,6 +902,7 @@ void GlRenderer::EndFrame() {
     if (!s.inFrame)
         return;
     s.inFrame = false;
+    s.within.reset();
     s.finished = true;
     s.finishedWidth = s.width;
     s.finishedHeight = s.height;
@@ -944,6 +965,7 @@ void GlRenderer::Blit(const Texture& source, Texture& target) {
     glBindFramebuffer(GL_FRAMEBUFFER, s.blitTarget.framebuffer.Get());
     glViewport(0, 0, w, h);
     glDisable(GL_BLEND);
+    const std::optional<ScissorRect> within = std::exchange(s.within, std::nullopt); // a frame's box is no blit's
     s.SetScissor(std::nullopt);
     s.Use(*s.blitProgram, w, h);
     glUniform1f(s.blitToArgb, target.Format() == TextureFormat::ARGB32 ? 1.0f : 0.0f);
@@ -953,6 +975,7 @@ void GlRenderer::Blit(const Texture& source, Texture& target) {
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, target.RawData().data());
     glBindVertexArray(s.vertexArray.Get());
     glEnable(GL_BLEND);
+    s.within = within;
     if (s.inFrame && s.width > 0) {
         glBindFramebuffer(GL_FRAMEBUFFER, s.frame.framebuffer.Get());
         glViewport(0, 0, s.width, s.height);

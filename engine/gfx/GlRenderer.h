@@ -81,6 +81,9 @@ public:
 
     void Blit(const Texture& source, Texture& target) override;
     void BeginFrame(int width, int height, Color clear) override;
+    // Clears and draws inside the box alone, keeping the rest of the last frame, when the
+    // last frame finished had this size and nothing was begun since; else a whole frame.
+    void BeginFrameWithin(int width, int height, Color clear, ScissorRect changed) override;
     void Draw(const DrawList& list) override;
     void EndFrame() override; // presents through the surface
     Frame LastFrame() const override;
@@ -104,6 +107,7 @@ public:
 private:
     struct State;
     explicit GlRenderer(std::unique_ptr<State> state);
+    void Begin(int width, int height, Color clear, std::optional<ScissorRect> changed);
     std::unique_ptr<State> state;
 };
 

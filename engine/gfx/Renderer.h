@@ -28,6 +28,12 @@ public:
     virtual void BeginFrame(int /*width*/, int /*height*/, Color /*clear*/) {}
     virtual void Draw(const DrawList& /*list*/) {}
     virtual void EndFrame() {}
+    // A frame of which nothing outside `changed` differs from the last one this renderer
+    // finished, at the same size: a renderer that keeps its finished frame may draw inside
+    // the box alone; the others draw it all.
+    virtual void BeginFrameWithin(int width, int height, Color clear, ScissorRect /*changed*/) {
+        BeginFrame(width, height, clear);
+    }
     // The last finished frame as RGBA bytes, top row first; width 0 when there is none.
     struct Frame {
         int width = 0, height = 0;

@@ -624,6 +624,57 @@ TEST_F(GlRendererTest, ABlitDuringAFrameLeavesTheFrameIntact) {
     EXPECT_TRUE(SameFrame(gl->LastFrame(), cpu.LastFrame(), 2));
 }
 
+// A frame drawn within a box over the last keeps every pixel outside it and draws inside it
+// what a whole frame would; a blit in such a frame fills its whole target; a frame of another
+// size is drawn whole.
+TEST_F(GlRendererTest, AFrameWithinABoxKeepsTheLastFrameOutsideIt) {
+    auto source = Noise(8, 8, TextureFormat::RGBA32, FilterMode::Bilinear, WrapMode::Clamp, 11);
+    DrawList before, after;
+    for (DrawList* l : {&before, &after}) {
+        Quad(*l, 0, 0, 48, 40, {250, 250, 250, 255});
+        Quad(*l, 30, 4, 46, 36, {0, 0, 255, 255}, source.get());
+    }
+    Quad(before, 4, 4, 14, 14, {255, 0, 0, 200}, source.get());
+    Quad(after, 8, 10, 18, 20, {255, 0, 0, 200}, source.get()); // moved
+    const ScissorRect box{3, 3, 16, 18};
+    const Renderer::Frame old = Render(*gl, 48, 40, {0, 1, 0, 1}, before);
+    const Renderer::Frame whole = Render(*gl, 48, 40, {0, 1, 0, 1}, after);
+
+    auto target = Texture::Create(4, 4);
+    Render(*gl, 48, 40, {0, 1, 0, 1}, before);
+    gl->BeginFrameWithin(48, 40, {0, 1, 0, 1}, box);
+    gl->Draw(after);
+    gl->Blit(*source, *target);
+    gl->EndFrame();
+    EXPECT_TRUE(SameFrame(gl->LastFrame(), whole, 0)) << "the box holds all that changed";
+    auto outsideFrames = Texture::Create(4, 4);
+    gl->Blit(*source, *outsideFrames);
+    EXPECT_TRUE(std::ranges::equal(target->RawData(), outsideFrames->RawData())) << "a blit is not clipped by the box";
+
+    // A box smaller than the change shows that outside it nothing is drawn: the old frame stays.
+    Render(*gl, 48, 40, {0, 1, 0, 1}, before);
+    gl->BeginFrameWithin(48, 40, {0, 1, 0, 1}, {0, 0, 9, 40});
+    gl->Draw(after);
+    gl->EndFrame();
+    const Renderer::Frame mixed = gl->LastFrame();
+    int fromOld = 0, fromNew = 0, differ = 0;
+    for (size_t i = 0; i < mixed.rgba.size(); ++i) {
+        differ += old.rgba[i] != whole.rgba[i];
+        const bool left = (i / 4) % 48 < 9;
+        fromOld += !left && mixed.rgba[i] == old.rgba[i];
+        fromNew += left && mixed.rgba[i] == whole.rgba[i];
+    }
+    EXPECT_GT(differ, 0);
+    EXPECT_EQ(fromOld, int(mixed.rgba.size() / 48 * 39)) << "right of the box, the last frame";
+    EXPECT_EQ(fromNew, int(mixed.rgba.size() / 48 * 9)) << "inside it, the new one";
+
+    Render(*gl, 48, 40, {0, 1, 0, 1}, before);
+    gl->BeginFrameWithin(40, 40, {0, 1, 0, 1}, {0, 0, 1, 1});
+    gl->Draw(after);
+    gl->EndFrame();
+    EXPECT_TRUE(SameFrame(gl->LastFrame(), Render(*gl, 40, 40, {0, 1, 0, 1}, after), 0)) << "another size is drawn whole";
+}
+
 TEST_F(GlRendererTest, ReleasedTexturesAreFreedAndUploadedAgainWhenDrawn) {
     auto texture = Noise(4, 4, TextureFormat::RGBA32, FilterMode::Point, WrapMode::Clamp, 10);
     DrawList list;
