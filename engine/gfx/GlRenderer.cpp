@@ -300,6 +300,14 @@ int MipLevels(int width, int height) {
 
 static_assert(sizeof(DrawVertex) == 20, "DrawVertex is uploaded as it is");
 
+// Every vertex the command draws is of full alpha.
+bool Opaque(const std::vector<DrawVertex>& vertices, const std::vector<uint32_t>& indices, const DrawCommand& cmd) {
+    for (size_t i = cmd.firstIndex; i < size_t(cmd.firstIndex) + cmd.indexCount; ++i)
+        if (indices[i] >= vertices.size() || vertices[indices[i]].color.a != 255)
+            return false;
+    return true;
+}
+
 ScissorRect Intersect(const ScissorRect& a, const ScissorRect& b) {
     const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
     const int x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
@@ -330,6 +338,7 @@ struct GlRenderer::State {
     std::array<GLuint, MaxUnits> boundTextures{};
     int activeUnit = -1;
     bool scissorOn = false;
+    bool blendOn = true;
     std::optional<ScissorRect> scissorRect;
     std::optional<ScissorRect> within; // a frame drawn over the last one only inside this box
 
@@ -375,6 +384,13 @@ struct GlRenderer::State {
             p.targetWidth = targetWidth;
             p.targetHeight = targetHeight;
         }
+    }
+
+    void SetBlend(bool on) {
+        if (blendOn == on)
+            return;
+        on ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+        blendOn = on;
     }
 
     void SetScissor(std::optional<ScissorRect> rect) {
@@ -818,12 +834,13 @@ uint64_t GlRenderer::UploadedBytes() const { return state->uploadedBytes; }
 
 void GlRenderer::BeginFrame(int width, int height, Color clear) { Begin(width, height, clear, std::nullopt); }
 
-void GlRenderer::BeginFrameWithin(int width, int height, Color clear, ScissorRect changed) {
+bool GlRenderer::BeginFrameWithin(int width, int height, Color clear, ScissorRect changed) {
     const State& s = *state;
     // The frame target still holds the last frame only when nothing was begun since it ended.
     const bool kept = !s.inFrame && s.finished && width > 0 && height > 0 && s.finishedWidth == width &&
                       s.finishedHeight == height && s.frame.width == width && s.frame.height == height;
     Begin(width, height, clear, kept ? std::optional(changed) : std::nullopt);
+    return kept;
 }
 
 void GlRenderer::Begin(int width, int height, Color clear, std::optional<ScissorRect> changed) {
@@ -892,6 +909,8 @@ void GlRenderer::Draw(const DrawList& list) {
         s.Use(p, s.width, s.height);
         s.ApplyMaterial(p, cmd.material);
         s.SetScissor(cmd.scissor);
+        // Source over an opaque colour is the colour: the driver then need not read the target.
+        s.SetBlend(cmd.texture || cmd.material || !Opaque(vertices, indices, cmd));
         glDrawElements(GL_TRIANGLES, GLsizei(cmd.indexCount), GL_UNSIGNED_INT,
                        reinterpret_cast<const void*>(uintptr_t(cmd.firstIndex) * sizeof(uint32_t)));
     }
@@ -964,7 +983,7 @@ void GlRenderer::Blit(const Texture& source, Texture& target) {
         return;
     glBindFramebuffer(GL_FRAMEBUFFER, s.blitTarget.framebuffer.Get());
     glViewport(0, 0, w, h);
-    glDisable(GL_BLEND);
+    s.SetBlend(false);
     const std::optional<ScissorRect> within = std::exchange(s.within, std::nullopt); // a frame's box is no blit's
     s.SetScissor(std::nullopt);
     s.Use(*s.blitProgram, w, h);
@@ -974,7 +993,7 @@ void GlRenderer::Blit(const Texture& source, Texture& target) {
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, target.RawData().data());
     glBindVertexArray(s.vertexArray.Get());
-    glEnable(GL_BLEND);
+    s.SetBlend(true);
     s.within = within;
     if (s.inFrame && s.width > 0) {
         glBindFramebuffer(GL_FRAMEBUFFER, s.frame.framebuffer.Get());

@@ -83,7 +83,7 @@ public:
     void BeginFrame(int width, int height, Color clear) override;
     // Clears and draws inside the box alone, keeping the rest of the last frame, when the
     // last frame finished had this size and nothing was begun since; else a whole frame.
-    void BeginFrameWithin(int width, int height, Color clear, ScissorRect changed) override;
+    bool BeginFrameWithin(int width, int height, Color clear, ScissorRect changed) override;
     void Draw(const DrawList& list) override;
     void EndFrame() override; // presents through the surface
     Frame LastFrame() const override;

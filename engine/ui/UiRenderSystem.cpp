@@ -135,12 +135,17 @@ void UiRenderSystem::Render() {
     if (box && (box->width == 0 || box->height == 0)) {
         ++skipped; // what changed lies out of sight
     } else {
-        if (box && int64_t(box->width) * box->height * 2 < int64_t(width) * height) {
-            renderer.BeginFrameWithin(width, height, clear, *box);
+        const bool small = box && int64_t(box->width) * box->height * 2 < int64_t(width) * height;
+        if (small && renderer.BeginFrameWithin(width, height, clear, *box)) {
+            // What lies wholly outside the box draws nothing there: the driver need not see it.
+            Cull(list, *box, culled);
+            renderer.Draw(culled);
             ++parts;
-        } else
-            renderer.BeginFrame(width, height, clear);
-        renderer.Draw(list);
+        } else {
+            if (!small)
+                renderer.BeginFrame(width, height, clear);
+            renderer.Draw(list); // a whole frame
+        }
         renderer.EndFrame();
     }
     std::swap(list, shown);
@@ -204,6 +209,39 @@ std::optional<ScissorRect> UiRenderSystem::ChangedBox(int width, int height) con
     if (left >= right || bottom >= top)
         return ScissorRect{};
     return ScissorRect{left, bottom, right - left, top - bottom};
+}
+
+void UiRenderSystem::Cull(const DrawList& from, ScissorRect box, DrawList& into) {
+    into.Clear();
+    const auto& vertices = from.Vertices();
+    const auto& indices = from.Indices();
+    for (const DrawCommand& c : from.Commands()) {
+        ScissorRect clip = box;
+        if (c.scissor) {
+            const int x0 = std::max(box.x, c.scissor->x), y0 = std::max(box.y, c.scissor->y);
+            const int x1 = std::min(box.x + box.width, c.scissor->x + c.scissor->width);
+            const int y1 = std::min(box.y + box.height, c.scissor->y + c.scissor->height);
+            if (x0 >= x1 || y0 >= y1)
+                continue;
+            clip = {x0, y0, x1 - x0, y1 - y0};
+            into.PushScissor(*c.scissor);
+        }
+        const size_t end = std::min(indices.size(), size_t(c.firstIndex) + c.indexCount);
+        for (size_t i = c.firstIndex; i + 2 < end; i += 3) {
+            if (indices[i] >= vertices.size() || indices[i + 1] >= vertices.size() || indices[i + 2] >= vertices.size())
+                continue;
+            const DrawVertex triangle[3] = {vertices[indices[i]], vertices[indices[i + 1]], vertices[indices[i + 2]]};
+            float x0 = triangle[0].position.x, x1 = x0, y0 = triangle[0].position.y, y1 = y0;
+            for (const DrawVertex& v : triangle) {
+                x0 = std::min(x0, v.position.x), x1 = std::max(x1, v.position.x);
+                y0 = std::min(y0, v.position.y), y1 = std::max(y1, v.position.y);
+            }
+            if (x1 > float(clip.x) && x0 < float(clip.x + clip.width) && y1 > float(clip.y) && y0 < float(clip.y + clip.height))
+                into.AddFan(triangle, 3, c.texture, c.material, c.filter);
+        }
+        if (c.scissor)
+            into.PopScissor();
+    }
 }
 
 bool UiRenderSystem::SameGeometry(const DrawList& a, const DrawList& b) {

@@ -49,9 +49,12 @@ private:
     // one did: the triangles that moved or changed colour, texture or material, old place and
     // new. Empty when none can be seen; none when the lists do not line up command by command.
     std::optional<ScissorRect> ChangedBox(int width, int height) const;
+    // The triangles of `from` that reach into the box, in order, with their commands' state.
+    static void Cull(const DrawList& from, ScissorRect box, DrawList& into);
     void Walk(Node& node, const Affine& toScreen, DrawList* draw, const Visit* visit, std::vector<ScissorRect>& clips) const;
     DrawList list;  // being built
     DrawList shown; // last drawn
+    DrawList culled; // a frame drawn within a box: what reaches into it
     std::vector<uint64_t> key, shownKey;
     std::vector<uint32_t> keyStarts, shownKeyStarts; // where each command's part of its key begins
     const Renderer* shownBy = nullptr;

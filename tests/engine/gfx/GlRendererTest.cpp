@@ -642,7 +642,7 @@ TEST_F(GlRendererTest, AFrameWithinABoxKeepsTheLastFrameOutsideIt) {
 
     auto target = Texture::Create(4, 4);
     Render(*gl, 48, 40, {0, 1, 0, 1}, before);
-    gl->BeginFrameWithin(48, 40, {0, 1, 0, 1}, box);
+    EXPECT_TRUE(gl->BeginFrameWithin(48, 40, {0, 1, 0, 1}, box));
     gl->Draw(after);
     gl->Blit(*source, *target);
     gl->EndFrame();
@@ -669,7 +669,7 @@ TEST_F(GlRendererTest, AFrameWithinABoxKeepsTheLastFrameOutsideIt) {
     EXPECT_EQ(fromNew, int(mixed.rgba.size() / 48 * 9)) << "inside it, the new one";
 
     Render(*gl, 48, 40, {0, 1, 0, 1}, before);
-    gl->BeginFrameWithin(40, 40, {0, 1, 0, 1}, {0, 0, 1, 1});
+    EXPECT_FALSE(gl->BeginFrameWithin(40, 40, {0, 1, 0, 1}, {0, 0, 1, 1}));
     gl->Draw(after);
     gl->EndFrame();
     EXPECT_TRUE(SameFrame(gl->LastFrame(), Render(*gl, 40, 40, {0, 1, 0, 1}, after), 0)) << "another size is drawn whole";
@@ -772,12 +772,27 @@ TEST_F(GlWindowLoopTest, TheInstalledRendererDrawsTheUiAtTheDrawableSizeAndLeave
 
     EXPECT_EQ(Screen::Width(), window.DrawableWidth());
     EXPECT_EQ(Screen::Height(), window.DrawableHeight());
-    const Renderer::Frame f = Renderer::Current().LastFrame();
-    NullRenderer cpu;
-    cpu.BeginFrame(Screen::Width(), Screen::Height(), {0.97f, 0.96f, 0.94f, 1});
-    cpu.Draw(UiRenderSystem::Instance().LastList());
-    cpu.EndFrame();
-    EXPECT_TRUE(SameFrame(f, cpu.LastFrame(), 1));
+    auto drawsLikeTheCpu = [] {
+        NullRenderer cpu;
+        cpu.BeginFrame(Screen::Width(), Screen::Height(), {0.97f, 0.96f, 0.94f, 1});
+        cpu.Draw(UiRenderSystem::Instance().LastList());
+        cpu.EndFrame();
+        return SameFrame(Renderer::Current().LastFrame(), cpu.LastFrame(), 1);
+    };
+    EXPECT_TRUE(drawsLikeTheCpu());
+
+    // A small move is drawn within its box over the frame kept from before: the same frame.
+    Node* dot = canvas->GetNode().CreateChild("dot");
+    auto& dotRect = dot->ReplaceTransform<RectTransform>();
+    dotRect.anchorMin = dotRect.anchorMax = {0.3f, 0.3f};
+    dotRect.sizeDelta = {160, 120};
+    dot->AddComponent<Image>()->color = {0.1f, 0.2f, 0.9f, 0.7f};
+    Frames(1);
+    const uint64_t parts = UiRenderSystem::Instance().PartCount();
+    dotRect.anchoredPosition += Vec2{60, 30};
+    Frames(1);
+    EXPECT_EQ(UiRenderSystem::Instance().PartCount(), parts + 1);
+    EXPECT_TRUE(drawsLikeTheCpu());
 
     {
         DriverScope driver;

@@ -235,7 +235,10 @@ class BoxRecordingRenderer final : public Renderer {
 public:
     void Blit(const Texture&, Texture&) override {}
     void BeginFrame(int, int, Color) override { frames.push_back(std::nullopt); }
-    void BeginFrameWithin(int, int, Color, ScissorRect changed) override { frames.push_back(changed); }
+    bool BeginFrameWithin(int, int, Color, ScissorRect changed) override {
+        frames.push_back(changed);
+        return true;
+    }
     std::vector<std::optional<ScissorRect>> frames;
 };
 
@@ -287,4 +290,16 @@ TEST_F(UiRenderTest, AChangeToPartOfTheScreenIsDrawnWithinTheBoxOfWhatChanged) {
         const ScissorRect margin{c.changed->x - 2, c.changed->y - 2, c.changed->width + 4, c.changed->height + 4};
         EXPECT_TRUE(Inside(*box, margin)) << c.change << ": no more than what changed";
     }
+}
+
+// A renderer that keeps no frame of its own draws a partial change as a whole frame.
+TEST_F(UiRenderTest, APartialChangeOnTheCpuRendererDrawsTheWholeFrame) {
+    Canvas& canvas = MakeCanvas();
+    Box(canvas.GetNode(), 0, 0, 1080, 1920, Green);
+    Image& moving = Box(canvas.GetNode(), 100, 100, 200, 100, Red);
+    EXPECT_EQ(At(150, 150), R32);
+    moving.Rect()->anchoredPosition.x += 400;
+    EXPECT_EQ(At(150, 150), G32);
+    EXPECT_EQ(At(550, 150), R32);
+    EXPECT_EQ(At(900, 1800), G32);
 }
