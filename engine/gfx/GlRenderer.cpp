@@ -341,6 +341,8 @@ struct GlRenderer::State {
     bool blendOn = true;
     std::optional<ScissorRect> scissorRect;
     std::optional<ScissorRect> within; // a frame drawn over the last one only inside this box
+    bool windowHolds = false;          // the window's buffer holds the last frame shown, whole
+    SurfacePlacement shownAt;          // where it was shown
 
     // Frames.
     uint64_t frameNumber = 0;
@@ -921,31 +923,47 @@ void GlRenderer::EndFrame() {
     if (!s.inFrame)
         return;
     s.inFrame = false;
-    s.within.reset();
+    const std::optional<ScissorRect> box = std::exchange(s.within, std::nullopt);
     s.finished = true;
     s.finishedWidth = s.width;
     s.finishedHeight = s.height;
-    if (s.surface.present) {
-        if (s.width > 0) {
-            s.SetScissor(std::nullopt); // the copy is clipped by the scissor too
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, s.frame.framebuffer.Get());
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-            SurfacePlacement at;
-            if (s.surface.placement) {
-                at = s.surface.placement();
-                if (at.x > 0 || at.y > 0) { // bars beside or above the frame
-                    glViewport(0, 0, at.drawableWidth, at.drawableHeight);
-                    glClearColor(0, 0, 0, 1);
-                    glClear(GL_COLOR_BUFFER_BIT); // the bars
-                    glViewport(0, 0, s.width, s.height);
-                }
-            }
-            glBlitFramebuffer(0, 0, s.width, s.height, at.x, at.y + s.height, at.x + s.width, at.y, GL_COLOR_BUFFER_BIT,
-                              GL_NEAREST);
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        }
+    if (!s.surface.present)
+        return;
+    if (s.width == 0) {
         s.surface.present();
+        s.windowHolds = false;
+        return;
     }
+    s.SetScissor(std::nullopt); // the copy is clipped by the scissor too
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, s.frame.framebuffer.Get());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    const SurfacePlacement at = s.surface.placement ? s.surface.placement() : SurfacePlacement{};
+    // A frame that changed in a box alone shows that box, where the window can: the rest of
+    // the window and of its buffer already hold the frame before, which equals this one there.
+    const bool inBox = box && s.surface.presentBox && at == s.shownAt;
+    if (inBox && s.windowHolds) {
+        const int top = s.height - box->y - box->height; // the frame target's rows run from the top
+        glBlitFramebuffer(box->x, top, box->x + box->width, top + box->height, at.x + box->x, at.y + box->y + box->height,
+                          at.x + box->x + box->width, at.y + box->y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    } else {
+        if (at.x > 0 || at.y > 0) { // bars beside or above the frame
+            glViewport(0, 0, at.drawableWidth, at.drawableHeight);
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT); // the bars
+            glViewport(0, 0, s.width, s.height);
+        }
+        glBlitFramebuffer(0, 0, s.width, s.height, at.x, at.y + s.height, at.x + s.width, at.y, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (inBox) {
+        s.surface.presentBox(at.x + box->x, at.y + box->y, box->width, box->height);
+        s.windowHolds = true; // no swap: the buffer keeps the whole frame
+    } else {
+        s.surface.present();
+        s.windowHolds = false; // a swapped buffer holds nothing known
+    }
+    s.shownAt = at;
 #ifndef NDEBUG
     if (GLenum e = glGetError(); e != GL_NO_ERROR)
         s.WarnOnce("GL error " + std::to_string(e) + " in a frame");
