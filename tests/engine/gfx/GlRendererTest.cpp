@@ -367,6 +367,65 @@ TEST_F(GlRendererTest, TheWindowShowsTheFrameTheRightWayUp) {
     EXPECT_EQ(frame.rgba[(size_t(h - 1) * size_t(w)) * 4], 255); // red at the bottom-left
 }
 
+// Where the window can show one box of its buffer, a frame drawn within a box shows that
+// box alone and the buffer keeps the whole frame (no swap). After a swap the buffer holds
+// nothing known (here: scrambled), so the next box frame sends the whole frame first.
+TEST_F(GlRendererTest, AFrameWithinABoxShowsThatBoxAloneAndTheWindowBufferKeepsTheWholeFrame) {
+    const int w = window->DrawableWidth(), h = window->DrawableHeight();
+    auto windowBuffer = [&] { // bottom row first
+        std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        return rgba;
+    };
+    int swaps = 0;
+    std::vector<ScissorRect> shownBoxes;
+    GlSurface surface = window->Surface();
+    surface.placement = nullptr;
+    surface.present = [&] {
+        ++swaps;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glClearColor(1, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    };
+    surface.presentBox = [&](int x, int y, int bw, int bh) { shownBoxes.push_back({x, y, bw, bh}); };
+    auto presenting = GlRenderer::Create(surface);
+    ASSERT_TRUE(presenting) << presenting.ErrorMessage();
+    GlRenderer& r = *presenting.Value();
+    auto holdsTheFrame = [&] {
+        const Renderer::Frame frame = r.LastFrame();
+        const std::vector<uint8_t> shown = windowBuffer();
+        int mismatches = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 3; ++c) // the window may have no alpha
+                    mismatches += shown[(size_t(y) * size_t(w) + size_t(x)) * 4 + size_t(c)] !=
+                                  frame.rgba[(size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4 + size_t(c)];
+        return mismatches;
+    };
+    auto frame = [&](float x, std::optional<ScissorRect> box) {
+        DrawList list;
+        Quad(list, 0, 0, float(w), float(h), {240, 240, 240, 255});
+        Quad(list, x, 4, x + 8, 12, {255, 0, 0, 255});
+        box ? (void)r.BeginFrameWithin(w, h, {1, 1, 1, 1}, *box) : r.BeginFrame(w, h, {1, 1, 1, 1});
+        r.Draw(list);
+        r.EndFrame();
+    };
+    frame(2, std::nullopt);
+    EXPECT_EQ(swaps, 1);
+    frame(6, ScissorRect{1, 3, 15, 10});
+    EXPECT_EQ(swaps, 1) << "shown in its box, not swapped";
+    ASSERT_EQ(shownBoxes.size(), 1u);
+    EXPECT_EQ(shownBoxes[0], (ScissorRect{1, 3, 15, 10}));
+    EXPECT_EQ(holdsTheFrame(), 0) << "after a swap the whole frame went up";
+    frame(10, ScissorRect{5, 3, 15, 10});
+    EXPECT_EQ(shownBoxes.size(), 2u);
+    EXPECT_EQ(holdsTheFrame(), 0) << "the box went up over the frame kept";
+    frame(12, std::nullopt);
+    EXPECT_EQ(swaps, 2) << "a whole frame is swapped";
+    EXPECT_EQ(shownBoxes.size(), 2u);
+}
+
 TEST_F(GlRendererTest, ChangedRowsAloneAreUploaded) {
     // Rows marked with ApplyRows are uploaded; a row changed without being marked keeps its
     // old pixels on the GPU, which shows that the upload took exactly the marked rows.
@@ -762,6 +821,12 @@ TEST_F(GlWindowLoopTest, TheInstalledRendererDrawsTheUiAtTheDrawableSizeAndLeave
     Screen::Set(1, 1);
 
     auto* canvas = ActiveScene().CreateNode("canvas")->AddComponent<Canvas>();
+    Node* background = canvas->GetNode().CreateChild("background"); // hidden under the box where the dot moves
+    auto& full = background->ReplaceTransform<RectTransform>();
+    full.anchorMin = {0, 0};
+    full.anchorMax = {1, 1};
+    full.sizeDelta = {0, 0};
+    background->AddComponent<Image>()->color = {0.2f, 0.7f, 0.3f, 1};
     Node* box = canvas->GetNode().CreateChild("box");
     auto& rect = box->ReplaceTransform<RectTransform>();
     rect.anchorMin = {0, 0};
@@ -784,12 +849,12 @@ TEST_F(GlWindowLoopTest, TheInstalledRendererDrawsTheUiAtTheDrawableSizeAndLeave
     // A small move is drawn within its box over the frame kept from before: the same frame.
     Node* dot = canvas->GetNode().CreateChild("dot");
     auto& dotRect = dot->ReplaceTransform<RectTransform>();
-    dotRect.anchorMin = dotRect.anchorMax = {0.3f, 0.3f};
+    dotRect.anchorMin = dotRect.anchorMax = {0.2f, 0.2f};
     dotRect.sizeDelta = {160, 120};
     dot->AddComponent<Image>()->color = {0.1f, 0.2f, 0.9f, 0.7f};
     Frames(1);
     const uint64_t parts = UiRenderSystem::Instance().PartCount();
-    dotRect.anchoredPosition += Vec2{60, 30};
+    dotRect.anchoredPosition += Vec2{40, 30};
     Frames(1);
     EXPECT_EQ(UiRenderSystem::Instance().PartCount(), parts + 1);
     EXPECT_TRUE(drawsLikeTheCpu());
