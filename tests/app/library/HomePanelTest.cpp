@@ -61,7 +61,7 @@ TEST_F(HomePanelTest, TheRowsFollowTheLatestListOnPhonesAndTablets) {
         std::vector<float> sizes;
     } cases[] = {
         {false, 7, {400, 450, 100, 480, 480, 480, 480, 350}},
-        {true, 7, {400, 450, 100, 320, 320, 320, 350}},
+        {true, 7, {260, 292.5f, 100, 360, 360, 360, 350}}, // the banners smaller, the picture rows square
         {false, 0, {400, 450, 100, 500}},
     };
     for (const Case& c : cases) {
@@ -75,7 +75,7 @@ TEST_F(HomePanelTest, TheRowsFollowTheLatestListOnPhonesAndTablets) {
         HomePanel& p = Open();
         ASSERT_EQ(List().NumberOfCells(), int(c.sizes.size()));
         for (int r = 0; r < List().NumberOfCells(); ++r)
-            EXPECT_EQ(List().CellSize(r), c.sizes[size_t(r)]) << "row " << r;
+            EXPECT_FLOAT_EQ(List().CellSize(r), c.sizes[size_t(r)]) << "row " << r;
         List().SetNormalizedScrollPosition(1);
         Frames(1);
         const int last = List().NumberOfCells() - 1;
