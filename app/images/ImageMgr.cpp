@@ -20,6 +20,7 @@
 #include "engine/platform/AtomicFile.h"
 #include "engine/platform/Platform.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <utility>
 
@@ -71,6 +72,21 @@ bool DecodeInto(Fetch& fetch, int maxSide = MaxThumbnailSide) {
     fetch.image = std::move(*decoded);
     fetch.decoded = true;
     return true;
+}
+
+// A cell shows its thumbnail square, as the server makes them: a picture of another shape
+// sits in the middle of a white square instead of being stretched.
+void PadToSquare(Engine::DecodedImage& image) {
+    const int side = std::max(image.width, image.height);
+    if (image.width == image.height)
+        return;
+    std::vector<uint8_t> square(size_t(side) * size_t(side) * 4, 255);
+    const int left = (side - image.width) / 2, bottom = (side - image.height) / 2;
+    const size_t rowBytes = size_t(image.width) * 4;
+    for (int y = 0; y < image.height; ++y)
+        std::copy_n(image.argb.begin() + ptrdiff_t(size_t(y) * rowBytes), rowBytes,
+                    square.begin() + ptrdiff_t((size_t(y + bottom) * size_t(side) + size_t(left)) * 4));
+    image = {side, side, std::move(square)};
 }
 
 void DestroyTexture(const std::shared_ptr<Engine::Texture>& texture) {
@@ -343,7 +359,10 @@ Engine::Task<> ImageMgr::Load(std::weak_ptr<ImageLoadTask> weakTask) {
                 return false;
             fetch->read = true;
             fetch->body = std::move(*bytes);
-            return DecodeInto(*fetch, Engine::MaxImageSide); // the picture's own size
+            if (!DecodeInto(*fetch, Engine::MaxImageSide)) // the picture's own size
+                return false;
+            PadToSquare(fetch->image);
+            return true;
         });
         co_await read;
         read->Succeeded();

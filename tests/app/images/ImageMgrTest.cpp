@@ -331,7 +331,8 @@ TEST_F(ImageMgrTest, BadServersAndBadIdsCacheNothingAndReportAFailure) {
 // thumbnails, and the line art of a package that was shipped or downloaded. The same package
 // stands in when the device is online but the server does not answer.
 TEST_F(ImageMgrTest, WithoutTheServerOnlyWhatIsOnTheDeviceLoads) {
-    const GeneratedPicture pic = ZoneMapBuilder(40, 40).Rect(1, 1, 38, 38, 1).Build(1);
+    // Wider than tall: shown square, as the server's thumbnails are, in white above and below.
+    const GeneratedPicture pic = ZoneMapBuilder(40, 20).Rect(1, 1, 38, 18, 1).Build(1);
     struct Case {
         const char* id;
         bool online;
@@ -364,6 +365,11 @@ TEST_F(ImageMgrTest, WithoutTheServerOnlyWhatIsOnTheDeviceLoads) {
         EXPECT_EQ(c.failures.size(), k.width ? 0u : 1u);
         if (c.last) {
             EXPECT_EQ(c.last->Width(), k.width);
+            EXPECT_EQ(c.last->Height(), k.width);
+        }
+        if (c.last && k.package) {
+            EXPECT_EQ(c.last->GetPixel32(20, 2), (Color32{255, 255, 255, 255}));
+            EXPECT_EQ(c.last->GetPixel32(20, 37), (Color32{255, 255, 255, 255}));
         }
         EXPECT_EQ(std::filesystem::exists(CachePath(k.id)), k.cached) << "only a server's answer is cached";
     }
