@@ -86,10 +86,6 @@ void PictureCell::Show(const LevelData& level, const CellRules& listRules, int d
     Release();
     levelData = level;
     rules = &listRules;
-    SetShown(favObj, false);
-    SetShown(finish, false);
-    SetShown(progBg, false);
-    SetShown(tagObj, false);
     if (thumbnail) {
         thumbnail->sprite = nullptr;
         thumbnail->SetEnabled(false);
@@ -100,13 +96,11 @@ void PictureCell::Show(const LevelData& level, const CellRules& listRules, int d
         GetNode().SetActive(true);
     SetShown(content, true);
     ShowExtra(day);
-    if (!level.n.empty()) {
-        ShowMarks();
-        ShowHeart();
-        if (rules->extra == Extra::NewTag)
-            if (PlayerMgr* player = PlayerMgr::Instance())
-                SetShown(tagObj, player->IsLevelTagNew(level.u, level.n));
-    }
+    // Set once, not hidden first and shown again: a fling binds every cell many times.
+    ShowMarks();
+    ShowHeart();
+    PlayerMgr* player = PlayerMgr::Instance();
+    SetShown(tagObj, rules->extra == Extra::NewTag && player && player->IsLevelTagNew(level.u, level.n));
     // A slot of a page that is not on screen asks for nothing until it is shown again.
     if (!level.n.empty() && GetNode().ActiveInHierarchy()) {
         pendingId = level.n;
@@ -221,8 +215,8 @@ void PictureCell::ShowMarks() {
 }
 
 void PictureCell::ShowHeart() {
-    SetShown(favObj, rules->heart);
-    if (!rules->heart || !favImg)
+    SetShown(favObj, rules->heart && !Id().empty());
+    if (!rules->heart || !favImg || Id().empty())
         return;
     PlayerMgr* player = PlayerMgr::Instance();
     if (Module::ObjectMgr* objects = Module::ObjectMgr::Instance())
