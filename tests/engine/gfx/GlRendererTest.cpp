@@ -95,6 +95,21 @@ Result<std::unique_ptr<SdlWindow>> OpenOffscreenWindow(GlProfile profile) {
                                          << ", CPU " << rgba(cpu);
 }
 
+// Colour bytes where the window's buffer (bottom row first) differs from the frame (top row
+// first); the window may have no alpha.
+int WindowMismatches(const std::vector<uint8_t>& shown, const Renderer::Frame& frame) {
+    const int w = frame.width, h = frame.height;
+    if (shown.size() != frame.rgba.size())
+        return -1;
+    int mismatches = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c)
+                mismatches += shown[(size_t(y) * size_t(w) + size_t(x)) * 4 + size_t(c)] !=
+                              frame.rgba[(size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4 + size_t(c)];
+    return mismatches;
+}
+
 // The GPU snaps vertices to a sub-pixel grid; on a coarser grid both rasterisers find each
 // pixel centre on the same side of every edge.
 float Snap(float v) { return std::round(v * 16) / 16; }
@@ -357,13 +372,7 @@ TEST_F(GlRendererTest, TheWindowShowsTheFrameTheRightWayUp) {
     Quad(list, 0, 0, float(w) / 2, float(h) / 4, {255, 0, 0, 255});
     Quad(list, float(w) / 2, float(h) * 3 / 4, float(w), float(h), {0, 0, 255, 255});
     const Renderer::Frame frame = Render(*presenting.Value(), w, h, {1, 1, 1, 1}, list);
-    int mismatches = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            for (int c = 0; c < 3; ++c) // the window may have no alpha
-                mismatches += shown[(size_t(y) * size_t(w) + size_t(x)) * 4 + size_t(c)] !=
-                              frame.rgba[(size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4 + size_t(c)];
-    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(WindowMismatches(shown, frame), 0);
     EXPECT_EQ(frame.rgba[(size_t(h - 1) * size_t(w)) * 4], 255); // red at the bottom-left
 }
 
@@ -393,15 +402,7 @@ TEST_F(GlRendererTest, AFrameWithinABoxShowsThatBoxAloneAndTheWindowBufferKeepsT
     ASSERT_TRUE(presenting) << presenting.ErrorMessage();
     GlRenderer& r = *presenting.Value();
     auto holdsTheFrame = [&] {
-        const Renderer::Frame frame = r.LastFrame();
-        const std::vector<uint8_t> shown = windowBuffer();
-        int mismatches = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                for (int c = 0; c < 3; ++c) // the window may have no alpha
-                    mismatches += shown[(size_t(y) * size_t(w) + size_t(x)) * 4 + size_t(c)] !=
-                                  frame.rgba[(size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4 + size_t(c)];
-        return mismatches;
+        return WindowMismatches(windowBuffer(), r.LastFrame());
     };
     auto frame = [&](float x, std::optional<ScissorRect> box) {
         DrawList list;

@@ -179,27 +179,32 @@ TEST_F(UiRenderTest, AnImagesFilterSamplesItsOwnDrawAndLeavesTheSharedTextureAlo
 
 namespace {
 
-// Counts the frames that reach the renderer.
-class CountingRenderer final : public Renderer {
+// Records how each frame reaches the renderer: whole (none), or within a box.
+class RecordingRenderer final : public Renderer {
 public:
     void Blit(const Texture&, Texture&) override {}
-    void BeginFrame(int, int, Color) override { ++drawn; }
-    int drawn = 0;
+    void BeginFrame(int, int, Color) override { frames.push_back(std::nullopt); }
+    bool BeginFrameWithin(int, int, Color, ScissorRect changed) override {
+        frames.push_back(changed);
+        return true;
+    }
+    int Drawn() const { return int(frames.size()); }
+    std::vector<std::optional<ScissorRect>> frames;
 };
 
 } // namespace
 
 TEST_F(UiRenderTest, AFrameEqualToTheLastIsNotDrawnAndEveryVisibleChangeIsDrawn) {
-    auto counting = std::make_unique<CountingRenderer>();
-    CountingRenderer& renderer = *counting;
-    Renderer::Install(std::move(counting));
+    auto recording = std::make_unique<RecordingRenderer>();
+    RecordingRenderer& renderer = *recording;
+    Renderer::Install(std::move(recording));
     Canvas& canvas = MakeCanvas();
     Image& box = Box(canvas.GetNode(), 0, 0, 500, 500, Red);
     auto texture = Texture::Create(4, 4);
     box.sprite = texture;
     box.material = std::make_shared<Material>();
     Frames(3);
-    EXPECT_EQ(renderer.drawn, 1) << "the first frame is drawn, the equal ones after it are not";
+    EXPECT_EQ(renderer.Drawn(), 1) << "the first frame is drawn, the equal ones after it are not";
 
     struct Case {
         const char* change;
@@ -219,28 +224,16 @@ TEST_F(UiRenderTest, AFrameEqualToTheLastIsNotDrawnAndEveryVisibleChangeIsDrawn)
         {"a graphic hidden", [&] { box.GetNode().SetActive(false); }},
     };
     for (const Case& c : cases) {
-        const int before = renderer.drawn;
+        const int before = renderer.Drawn();
         c.apply();
         Frames(3);
-        EXPECT_EQ(renderer.drawn, before + 1) << c.change;
+        EXPECT_EQ(renderer.Drawn(), before + 1) << c.change;
     }
     EXPECT_EQ(UiRenderSystem::Instance().FrameCount() - UiRenderSystem::Instance().SkippedCount(),
-              uint64_t(renderer.drawn));
+              uint64_t(renderer.Drawn()));
 }
 
 namespace {
-
-// Records how each frame reaches the renderer: whole (none), or within a box.
-class BoxRecordingRenderer final : public Renderer {
-public:
-    void Blit(const Texture&, Texture&) override {}
-    void BeginFrame(int, int, Color) override { frames.push_back(std::nullopt); }
-    bool BeginFrameWithin(int, int, Color, ScissorRect changed) override {
-        frames.push_back(changed);
-        return true;
-    }
-    std::vector<std::optional<ScissorRect>> frames;
-};
 
 bool Inside(const ScissorRect& inner, const ScissorRect& outer) {
     return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
@@ -250,8 +243,8 @@ bool Inside(const ScissorRect& inner, const ScissorRect& outer) {
 } // namespace
 
 TEST_F(UiRenderTest, AChangeToPartOfTheScreenIsDrawnWithinTheBoxOfWhatChanged) {
-    auto recording = std::make_unique<BoxRecordingRenderer>();
-    BoxRecordingRenderer& renderer = *recording;
+    auto recording = std::make_unique<RecordingRenderer>();
+    RecordingRenderer& renderer = *recording;
     Renderer::Install(std::move(recording));
     Canvas& canvas = MakeCanvas();
     Image& background = Box(canvas.GetNode(), 0, 0, 1080, 1920, {0.9f, 0.9f, 0.9f, 1});
