@@ -29,6 +29,7 @@
 #include "engine/ui/RectTransform.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace Brimora::GamePlay {
@@ -165,6 +166,8 @@ void DrawUICtrl::Update() {
         }
     if (!leaving)
         HandleKeys();
+    if (coachStep >= 0)
+        FollowCoach();
 }
 
 // Reached only when no window or dialog is open above the screen.
@@ -346,6 +349,28 @@ void DrawUICtrl::ShowCoachStep() {
     if (auto* next = Engine::BindNamed<Engine::Text>(*coachPanel, "Card/NextBtn/Label"))
         next->SetText(StringExtension::ToLocale(coachStep + 1 < CoachSteps ? "COACH_NEXT" : "COACH_DONE"));
     SetActive(coachPanel, true);
+    if (drawCtrl)
+        coachSeen = {drawCtrl->curPaletteIdx, drawCtrl->drawProg.finishZones.size(),
+                     drawCtrl->mainCamera ? drawCtrl->mainCamera->orthographicSize : 0};
+}
+
+void DrawUICtrl::FollowCoach() {
+    if (!drawCtrl)
+        return;
+    const float zoom = drawCtrl->mainCamera ? drawCtrl->mainCamera->orthographicSize : 0;
+    int reached = coachStep;
+    if (coachStep <= 1 && drawCtrl->drawProg.finishZones.size() > coachSeen.fills)
+        reached = 2;
+    else if (coachStep == 0 && drawCtrl->curPaletteIdx != coachSeen.palette)
+        reached = 1;
+    else if (coachStep == 2 && coachSeen.zoom > 0 && std::abs(zoom - coachSeen.zoom) > coachSeen.zoom * 0.1f)
+        reached = CoachSteps;
+    if (reached == coachStep)
+        return;
+    coachStep = reached;
+    if (coachStep >= CoachSteps)
+        return EndCoach();
+    ShowCoachStep();
 }
 
 void DrawUICtrl::OnCoachNext() {

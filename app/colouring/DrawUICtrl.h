@@ -147,6 +147,14 @@ private:
     bool quitClosedByPause = false;
     int coachStep = -1;
     void ShowCoachStep();
+    // The marks go on by themselves when the player does what they ask: picks a colour, fills
+    // a zone (which picks one too), zooms. What the session showed when the mark appeared:
+    struct CoachSeen {
+        int palette = -1;
+        size_t fills = 0;
+        float zoom = 0;
+    } coachSeen;
+    void FollowCoach();
     // Where the end sheet stands open, or collapsed.
     float SheetY(const Engine::RectTransform& sheet, bool collapsed) const;
 

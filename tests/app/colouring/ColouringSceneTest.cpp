@@ -428,6 +428,41 @@ TEST_F(ColouringSceneTest, TheCoachMarksShowOnceOnTheFirstPictureAndCanBeSkipped
     }
 }
 
+TEST_F(ColouringSceneTest, TheCoachMarksGoOnWhenThePlayerDoesWhatTheyAsk) {
+    struct Case {
+        bool pickFirst; // else the first fill is with the colour selected at the start
+    };
+    for (Case k : {Case{true}, Case{false}}) {
+        SCOPED_TRACE(k.pickFirst);
+        Engine::Platform::Prefs().DeleteKey(Utility::DefineUtility::CoachMarksKey);
+        GameMgr::Instance()->firstEnterLevel = true;
+        DrawCtrl& c = Open(Row({1, 2, 2}));
+        ASSERT_EQ(ui->CoachStep(), 0);
+        Frames(5);
+        EXPECT_EQ(ui->CoachStep(), 0) << "nothing done, nothing goes on";
+        if (k.pickFirst) {
+            c.paletteListView->OnPaletteCellDelegate(2, true);
+            Frames(2);
+            EXPECT_EQ(ui->CoachStep(), 1);
+            Press(ScreenOfZone(2), 3);
+        } else {
+            Press(ScreenOfZone(1), 3);
+        }
+        Frames(2);
+        ASSERT_EQ(c.drawProg.finishZones.size(), 1u);
+        EXPECT_EQ(ui->CoachStep(), 2) << "a fill shows the player knows the first two";
+        ASSERT_TRUE(RunUntil([&] { return c.TouchEnabled(); })); // a finished colour's cell has left
+        EXPECT_EQ(ui->CoachStep(), 2);
+        Engine::Input::Instance().KeyDown({Engine::Key::Plus, 0, false});
+        Frames(30);
+        EXPECT_EQ(ui->CoachStep(), -1);
+        EXPECT_FALSE(ui->coachPanel->ActiveSelf());
+        EXPECT_EQ(Engine::Platform::Prefs().GetInt(Utility::DefineUtility::CoachMarksKey, -1), 0) << "gone through";
+        DrawProgress none;
+        ASSERT_TRUE(none.Save(Id));
+    }
+}
+
 // The auto button asks first; once going, a dialog over the picture holds it and a tap
 // anywhere stops it for good, with the button and touch given back.
 TEST_F(ColouringSceneTest, TheWandAsksPausesUnderADialogAndStopsOnATap) {
