@@ -15,7 +15,6 @@
 #include "engine/platform/Platform.h"
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 namespace Brimora::UI {

@@ -91,8 +91,6 @@ void UIEnterDialogCtrl::SetData(const std::string& lvl, Module::NotifyType type)
         label->key(finished ? "VIEW" : "CONTINUE");
     SetShown(videoBtn, finished);
     LayOutActions();
-    if (videoShare)
-        videoShare->level = level;
 }
 
 void UIEnterDialogCtrl::LayOutActions() {

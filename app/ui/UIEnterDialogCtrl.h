@@ -16,7 +16,8 @@ namespace Brimora::UI {
 class VideoShareCtrl;
 
 // The level dialog: a started or finished picture's thumbnail and state, with continue (view
-// for a finished one), repaint, delete, share, save and, once finished, the time-lapse. Not a window: no animation, closing destroys it at once.
+// for a finished one), repaint, delete, share, save and, once finished, the time-lapse.
+// Not a window: no animation, closing destroys it at once.
 // Widgets are found by path below the node when it wakes ("Container/Preview/Image", ...).
 class UIEnterDialogCtrl final : public Engine::Component {
 public:
