@@ -15,6 +15,7 @@
 #include "engine/platform/Platform.h"
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 namespace Brimora::UI {
@@ -63,6 +64,7 @@ Engine::Task<bool> ShareTimelapse(std::string id, std::shared_ptr<VideoProgress>
     if (!Module::IsSafeId(id) || !progress)
         co_return false;
     progress->share = 0;
+    const auto started = std::chrono::steady_clock::now(); // for the log only
     auto video = std::make_shared<std::string>();
     WorkerGuard guard{progress, nullptr};
     // The progress file is read here; the worker touches only files and what it was given.
@@ -101,7 +103,9 @@ Engine::Task<bool> ShareTimelapse(std::string id, std::shared_ptr<VideoProgress>
         co_return false;
     }
     progress->share = 1;
-    Engine::Log::Info("TimelapseShare", "the video of " + id + " is " + std::to_string(video->size()) + " bytes");
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+    Engine::Log::Info("TimelapseShare", "the video of " + id + " is " + std::to_string(video->size()) + " bytes, made in " +
+                                            std::to_string(ms) + " ms");
     ShowToast(StringExtension::ToLocale("VIDEO_SAVED_TO", {gallery.Where(album)}));
     // The saved copy stays whatever the share sheet does; its failure is only logged.
     if (Module::PlayerMgr* player = Module::PlayerMgr::Instance())
