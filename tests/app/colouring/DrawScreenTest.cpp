@@ -203,6 +203,11 @@ TEST_F(DrawScreenTest, TheBottomOfTheScreenIsLaidOutAndTouchesArePictureOnlyAbov
     EXPECT_FALSE(ui->InTouchArea({540, 210})) << "the palette bar and the strip below it";
     EXPECT_TRUE(ui->InTouchArea({540, 230}));
     EXPECT_TRUE(ui->InTouchArea({10, 1910}));
+    // The whole picture is fitted above the hint, fill and undo buttons, not under them.
+    Engine::Vec2 screen;
+    float top = 0, bottom = 0;
+    ui->PictureBand(screen, top, bottom);
+    EXPECT_EQ(bottom, 330);
 }
 
 TEST_F(DrawScreenTest, ComingBackShowsThePausePanelOnlyAfterMoreThanFiveSeconds) {
