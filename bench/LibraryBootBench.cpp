@@ -1,8 +1,9 @@
 // App start to Home's first complete frame, headless, on a warm data directory (the
 // catalogue and the thumbnails of an earlier run on disk), with 50 categories of 200
 // pictures and with the catalogue the build ships. "Complete" is the first frame after which
-// Home is shown and every picture cell in it shows its thumbnail. Each run is a fresh runtime, as a fresh process would be. The
-// baseline is the same start stopped at PlayerMgr::IsInited, before the library exists.
+// Home is shown and every picture cell in it shows its thumbnail. Each run is a fresh
+// runtime, as a fresh process would be. The baseline is the same start stopped at
+// PlayerMgr::IsInited, before the library exists.
 // Frames are run back to back; the "paced_ms" counter is what the frames would take at
 // least in a window that waits for 60 Hz.
 
