@@ -330,8 +330,8 @@ TEST_F(DrawCtrlTest, TheThumbnailShowsWhileThePictureLoadsAndCostsTheOpeningNoFr
     bool shownWithout = false, shownWith = false;
     const int without = open(shownWithout);
     std::vector<uint8_t> rgba(16 * 16 * 4, 200);
-    ASSERT_TRUE(Utility::IOUtility::SaveFile(Engine::EncodeJpeg(rgba.data(), 16, 16, Engine::PixelLayout::RGBA, Engine::RowOrder::TopDown),
-                                    GameMgr::Instance()->GameThumbnailDir(), LevelPackage::ThumbnailName(Id)));
+    const std::string jpeg = Engine::EncodeJpeg(rgba.data(), 16, 16, Engine::PixelLayout::RGBA, Engine::RowOrder::TopDown);
+    ASSERT_TRUE(Utility::IOUtility::SaveFile(jpeg, GameMgr::Instance()->GameThumbnailDir(), LevelPackage::ThumbnailName(Id)));
     const int with = open(shownWith);
     EXPECT_FALSE(shownWithout);
     EXPECT_TRUE(shownWith);
