@@ -46,13 +46,15 @@ precision highp float;
 in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D _MainTex;
+uniform sampler2D _LineArt;
 uniform vec4 _EvenColor;
 uniform vec4 _OddColor;
 uniform float _StripeWidth;
 out vec4 fragColor;
 
 void main() {
-    vec4 art = texture(_MainTex, vUv);
+    float fill = texture(_MainTex, vUv).a;
+    vec4 art = texture(_LineArt, vUv);
     // Derivatives first: they are undefined inside the branches below.
     vec2 texels = vUv * vec2(textureSize(_MainTex, 0));
     vec2 dx = dFdx(texels);
@@ -66,9 +68,9 @@ void main() {
     vec3 stripe = mix(_EvenColor.rgb, _OddColor.rgb, odd);
     float light = dot(art.rgb, vec3(0.299, 0.587, 0.114));
     vec3 marked = mix(art.rgb, stripe, smoothstep(0.25, 0.6, light));
-    if (art.a > 0.7)
+    if (fill > 0.7)
         fragColor = vec4(art.rgb, 1.0) * vColor;
-    else if (art.a < 0.2)
+    else if (fill < 0.2)
         fragColor = vec4(art.rgb, 0.0) * vColor;
     else
         fragColor = vec4(marked, 1.0) * vColor;
@@ -129,6 +131,7 @@ CpuFragmentShader HighlightCpu(const ShaderInputs& in) {
     const Vec4 even = in.Vector("_EvenColor"), odd = in.Vector("_OddColor");
     const float stripeWidth = in.Float("_StripeWidth");
     const Vec2 size = SizeOf(in.mainTexture);
+    const Engine::Texture* lineArt = in.Sampler(LineArtProperty);
     // The derivatives are the same all over a triangle: the period is worked out again only
     // when they change.
     constexpr float Unset = std::numeric_limits<float>::quiet_NaN(); // equal to nothing: the first pixel fills it
@@ -137,10 +140,11 @@ CpuFragmentShader HighlightCpu(const ShaderInputs& in) {
         float period = 1, footprint = 1;
     };
     return [=, cache = Stripes{}](const CpuFragment& f) mutable -> Color {
-        const Color art = f.texel;
-        if (art.a > 0.7f)
+        const float fill = f.texel.a;
+        const Color art = lineArt ? lineArt->Sample(f.uv.x, f.uv.y) : Color{1, 1, 1, 1};
+        if (fill > 0.7f)
             return Times({art.r, art.g, art.b, 1}, f.color);
-        if (art.a < 0.2f)
+        if (fill < 0.2f)
             return Times({art.r, art.g, art.b, 0}, f.color);
         if (!(f.uvDx == cache.uvDx && f.uvDy == cache.uvDy)) {
             const Vec2 dx{f.uvDx.x * size.x, f.uvDx.y * size.y}, dy{f.uvDy.x * size.x, f.uvDy.y * size.y};
@@ -211,6 +215,12 @@ std::vector<std::shared_ptr<Engine::Material>> CreateThemeMaterials() {
         materials.push_back(std::move(m));
     }
     return materials;
+}
+
+void SetLineArt(const std::vector<std::shared_ptr<Engine::Material>>& materials, std::shared_ptr<Engine::Texture> lineArt) {
+    for (const auto& m : materials)
+        if (m)
+            m->SetTexture(LineArtProperty, lineArt);
 }
 
 std::shared_ptr<Engine::Material> CreateTapEffectMaterial() { return std::make_shared<Engine::Material>(TapEffectShader); }

@@ -5,6 +5,7 @@
 
 #include "app/colouring/PictureLoader.h"
 
+#include "app/colouring/ColouringShaders.h"
 #include "app/colouring/DrawCtrl.h"
 #include "app/colouring/DrawSceneCtrl.h"
 #include "app/colouring/FillSession.h"
@@ -411,13 +412,19 @@ Engine::Task<LoadOutcome> PictureLoader::LineArtStep() {
     session.drawEngine->DecodeDrawBuffer(session.drawProg, std::move(image.argb));
     prefetch.reset();
     const int w = session.texWidth, h = session.texHeight;
-    std::vector<uint8_t>& buffer = session.drawEngine->rawDrawBuffer;
-    if (buffer.size() != size_t(w) * size_t(h) * 4 || w <= 0 || h <= 0)
+    DrawEngine& engine = *session.drawEngine;
+    if (engine.fillPlane.size() != size_t(w) * size_t(h) || engine.lineArt.size() != size_t(w) * size_t(h) * 4 || w <= 0 ||
+        h <= 0)
         co_return LoadOutcome::NoLineArt;
-    // The board shows the draw buffer itself: a fill is applied where it landed, no copy.
-    session.drawBoard = Engine::Texture::Borrowing(w, h, Engine::TextureFormat::ARGB32, buffer);
+    // The board shows the engine's own bytes: a fill is applied where it landed, no copy.
+    session.drawBoard = Engine::Texture::Borrowing(w, h, Engine::TextureFormat::Alpha8, engine.fillPlane);
     session.drawBoard->name = "DrawTex";
     session.drawBoard->filter = Engine::FilterMode::Point;
+    session.lineArtBoard = Engine::Texture::Borrowing(w, h, Engine::TextureFormat::ARGB32, engine.lineArt);
+    session.lineArtBoard->name = "LineArt";
+    session.lineArtBoard->filter = Engine::FilterMode::Bilinear;
+    session.lineArtBoard->wrap = Engine::WrapMode::Clamp; // a filtered edge would take the opposite one's pixels
+    SetLineArt(ctrl.themeMaterials, session.lineArtBoard);
     if (ctrl.drawImg) {
         ctrl.drawImg->sprite = session.drawBoard;
         ctrl.drawImg->GetNode().SetActive(true);

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -83,6 +84,26 @@ std::shared_ptr<Texture> Board(int w, int h, Color32 fill) {
     return t;
 }
 
+// The board as the colouring screen draws it, from one A,R,G,B raster: its alpha becomes the
+// fill plane (returned, point filtered) and its colours the line art the materials are given
+// (bilinear).
+std::shared_ptr<Texture> Split(const Texture& board, const std::vector<std::shared_ptr<Engine::Material>>& materials) {
+    const int w = board.Width(), h = board.Height();
+    auto plane = Texture::Create(w, h, Engine::TextureFormat::Alpha8);
+    auto art = Texture::Create(w, h, Engine::TextureFormat::ARGB32);
+    plane->filter = Engine::FilterMode::Point;
+    plane->wrap = art->wrap = Engine::WrapMode::Clamp;
+    art->filter = Engine::FilterMode::Bilinear;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const Color32 c = board.GetPixel32(x, y);
+            plane->SetPixel32(x, y, {255, 255, 255, c.a});
+            art->SetPixel32(x, y, {c.r, c.g, c.b, 255});
+        }
+    SetLineArt(materials, art);
+    return plane;
+}
+
 // A zone mask as a tap makes it: white on the zone, transparent elsewhere. Here a frame of
 // width 2 around the zone, with a transparent hole in it.
 std::shared_ptr<Texture> Mask() {
@@ -115,9 +136,10 @@ TEST_F(ColouringShadersTest, TheDrawBoardShowsLineArtHighlightAndFilledZonesByAl
     }
     const auto materials = CreateThemeMaterials();
     ASSERT_EQ(materials.size(), 4u);
+    const auto plane = Split(*board, materials);
     for (int theme = 0; theme < 4; ++theme) {
         SCOPED_TRACE("theme " + std::to_string(theme));
-        const Frame f = Draw(cpu, *board, *materials[size_t(theme)], 64, 16);
+        const Frame f = Draw(cpu, *plane, *materials[size_t(theme)], 64, 16);
         const Color32 even = ToColor32(ThemeEvenColor(theme)), odd = ToColor32(ThemeOddColor(theme));
         bool sawEven = false, sawOdd = false;
         for (int y = 0; y < 16; ++y) {
@@ -138,9 +160,36 @@ TEST_F(ColouringShadersTest, TheDrawBoardShowsLineArtHighlightAndFilledZonesByAl
     }
 }
 
+// Zoomed in, an outline's edge ramps over the screen pixels of its line-art texels instead of
+// stepping from texel to texel, while a filled zone's edge stays on its texel's edge.
+TEST_F(ColouringShadersTest, OutlinesAreSmoothWhenZoomedAndFillsStayExactToThePixel) {
+    const Color32 paper{255, 255, 255, 255}, ink{0, 0, 0, 255};
+    auto board = Board(16, 4, paper);
+    for (int y = 0; y < 4; ++y) {
+        board->SetPixel32(6, y, ink);
+        board->SetPixel32(7, y, ink);
+        for (int x = 10; x < 16; ++x)
+            board->SetPixel32(x, y, {0, 0, 0, 0}); // filled: the colour picture shows
+    }
+    const auto material = CreateThemeMaterials()[0];
+    const auto plane = Split(*board, {material});
+    constexpr int Zoom = 8;
+    const Frame f = Draw(cpu, *plane, *material, 16 * Zoom, 4 * Zoom, Zoom);
+    const int row = 2 * Zoom;
+    std::set<uint8_t> levels;
+    for (int x = 5 * Zoom; x < 7 * Zoom; ++x) {
+        levels.insert(f.At(x, row).r);
+        EXPECT_GE(f.At(x, row).r, f.At(x + 1, row).r) << "the ink darkens towards the line at " << x;
+    }
+    EXPECT_GE(levels.size(), size_t(Zoom)) << "the line's edge takes a level a screen pixel, not one a texel";
+    for (int x = 10 * Zoom; x < 16 * Zoom; ++x)
+        ASSERT_EQ(f.At(x, row), Magenta) << "the filled zone shows from its first screen pixel, at " << x;
+    EXPECT_NE(f.At(10 * Zoom - 1, row), Magenta);
+}
+
 TEST_F(ColouringShadersTest, HighlightStripesKeepAReadableWidthOnScreenAtAnyZoom) {
-    auto board = Board(160, 8, {255, 255, 255, 100});
     const auto material = CreateThemeMaterials()[1];
+    const auto board = Split(*Board(160, 8, {255, 255, 255, 100}), {material});
     const Color32 even = ToColor32(ThemeEvenColor(1)), odd = ToColor32(ThemeOddColor(1));
     for (float zoom : {0.5f, 1.0f, 3.0f}) {
         SCOPED_TRACE("zoom " + std::to_string(zoom));
@@ -269,6 +318,7 @@ TEST_P(ColouringShadersGlTest, BothShadersDrawOnTheGpuAsTheirTwins) {
                 board->SetPixel32(x, y, {40, 40, 40, 100});
         }
     const auto material = CreateThemeMaterials()[0];
+    board = Split(*board, {material});
     // Off the pixel grid by 5/16, so that no pixel centre samples right on a texel's edge,
     // where either rasteriser may take either texel.
     constexpr float Origin = 0.3125f;
