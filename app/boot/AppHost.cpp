@@ -259,6 +259,7 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
         launch.level = options.level;
         launch.autopaint = options.autopaint;
         launch.undoEvery = options.undoEvery;
+        launch.zoomAt = options.zoomAt;
         launch.panel = options.panel;
         launch.category = options.category;
         launch.importFile = options.importFile;
