@@ -39,7 +39,10 @@ Vec4 ToVec4(Color c) { return {c.r, c.g, c.b, c.a}; }
 constexpr float StripeWidth = 14; // the least width of a stripe along a row, in screen pixels
 
 // The GLSL and the C++ below compute the same thing in the same order, so a headless frame
-// matches the window's to a rounding step. A stripe edge is smoothed over one screen pixel,
+// matches the window's to a rounding step. Zoomed in, a texel spans several screen pixels and
+// the filtered line art's soft rim would too: the ink's contrast is raised by the zoom, so its
+// edge stays about a screen pixel wide, and over a filled zone the ink that adds is laid on
+// the colour picture. A texel a screen pixel or less across draws the line art as it is. A stripe edge is smoothed over one screen pixel,
 // which also keeps the two rasterisers from disagreeing over pixels right on an edge.
 constexpr const char* HighlightSource = R"(#version 300 es
 precision highp float;
@@ -66,12 +69,14 @@ void main() {
     float m = abs(fract(d + 0.25) - 0.5);
     float odd = clamp((m - 0.25) / max(footprint, 1e-4) + 0.5, 0.0, 1.0);
     vec3 stripe = mix(_EvenColor.rgb, _OddColor.rgb, odd);
-    float light = dot(art.rgb, vec3(0.299, 0.587, 0.114));
-    vec3 marked = mix(art.rgb, stripe, smoothstep(0.25, 0.6, light));
+    vec3 ink = clamp((art.rgb - 0.5) * max(1.0, 1.0 / max(perPixel, 1e-6)) + 0.5, 0.0, 1.0);
+    float light = dot(ink, vec3(0.299, 0.587, 0.114));
+    float rim = max(dot(art.rgb, vec3(0.299, 0.587, 0.114)) - light, 0.0);
+    vec3 marked = mix(ink, stripe, smoothstep(0.25, 0.6, light));
     if (fill > 0.7)
-        fragColor = vec4(art.rgb, 1.0) * vColor;
+        fragColor = vec4(ink, 1.0) * vColor;
     else if (fill < 0.2)
-        fragColor = vec4(art.rgb, 0.0) * vColor;
+        fragColor = vec4(0.0, 0.0, 0.0, rim) * vColor;
     else
         fragColor = vec4(marked, 1.0) * vColor;
 }
@@ -137,28 +142,32 @@ CpuFragmentShader HighlightCpu(const ShaderInputs& in) {
     constexpr float Unset = std::numeric_limits<float>::quiet_NaN(); // equal to nothing: the first pixel fills it
     struct Stripes {
         Vec2 uvDx{Unset, Unset}, uvDy{Unset, Unset};
-        float period = 1, footprint = 1;
+        float period = 1, footprint = 1, gain = 1;
     };
+    auto luma = [](float r, float g, float b) { return r * 0.299f + g * 0.587f + b * 0.114f; };
     return [=, cache = Stripes{}](const CpuFragment& f) mutable -> Color {
         const float fill = f.texel.a;
         const Color art = lineArt ? lineArt->Sample(f.uv.x, f.uv.y) : Color{1, 1, 1, 1};
-        if (fill > 0.7f)
-            return Times({art.r, art.g, art.b, 1}, f.color);
-        if (fill < 0.2f)
-            return Times({art.r, art.g, art.b, 0}, f.color);
         if (!(f.uvDx == cache.uvDx && f.uvDy == cache.uvDy)) {
             const Vec2 dx{f.uvDx.x * size.x, f.uvDx.y * size.y}, dy{f.uvDy.x * size.x, f.uvDy.y * size.y};
             const float perPixel = std::max(Length(dx), Length(dy));
-            cache = {f.uvDx, f.uvDy, 2 * std::exp2(std::ceil(std::log2(std::max(stripeWidth * perPixel, 1e-6f)))), 0};
+            cache = {f.uvDx, f.uvDy, 2 * std::exp2(std::ceil(std::log2(std::max(stripeWidth * perPixel, 1e-6f)))), 0,
+                     std::max(1.0f, 1.0f / std::max(perPixel, 1e-6f))};
             cache.footprint = (std::abs(dx.x + dx.y) + std::abs(dy.x + dy.y)) / cache.period;
         }
+        auto sharpen = [&](float c) { return Clamp01((c - 0.5f) * cache.gain + 0.5f); };
+        const Color ink{sharpen(art.r), sharpen(art.g), sharpen(art.b), 1};
+        const float light = luma(ink.r, ink.g, ink.b);
+        if (fill > 0.7f)
+            return Times(ink, f.color);
+        if (fill < 0.2f)
+            return Times({0, 0, 0, std::max(luma(art.r, art.g, art.b) - light, 0.0f)}, f.color);
         const Vec2 texels{f.uv.x * size.x, f.uv.y * size.y};
         const float d = (texels.x + texels.y) / cache.period;
         const float w = OddWeight(d, cache.footprint);
-        const float light = art.r * 0.299f + art.g * 0.587f + art.b * 0.114f;
         const float k = SmoothStep(0.25f, 0.6f, light);
-        const Color marked{Mix(art.r, Mix(even.x, odd.x, w), k), Mix(art.g, Mix(even.y, odd.y, w), k),
-                           Mix(art.b, Mix(even.z, odd.z, w), k), 1};
+        const Color marked{Mix(ink.r, Mix(even.x, odd.x, w), k), Mix(ink.g, Mix(even.y, odd.y, w), k),
+                           Mix(ink.b, Mix(even.z, odd.z, w), k), 1};
         return Times(marked, f.color);
     };
 }

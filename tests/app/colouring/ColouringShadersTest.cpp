@@ -160,28 +160,35 @@ TEST_F(ColouringShadersTest, TheDrawBoardShowsLineArtHighlightAndFilledZonesByAl
     }
 }
 
-// Zoomed in, an outline's edge ramps over the screen pixels of its line-art texels instead of
-// stepping from texel to texel, while a filled zone's edge stays on its texel's edge.
-TEST_F(ColouringShadersTest, OutlinesAreSmoothWhenZoomedAndFillsStayExactToThePixel) {
-    const Color32 paper{255, 255, 255, 255}, ink{0, 0, 0, 255};
+// Zoomed in, an outline's edge lies where the line art's soft rim puts it, inside a texel,
+// about a screen pixel wide, instead of stepping from texel to texel; a filled zone's edge
+// stays on its texel's edge.
+TEST_F(ColouringShadersTest, OutlinesStaySmoothWhenZoomedAndFillsStayExactToThePixel) {
+    const Color32 paper{255, 255, 255, 255}, rim{128, 128, 128, 255}, ink{0, 0, 0, 255};
     auto board = Board(16, 4, paper);
     for (int y = 0; y < 4; ++y) {
+        board->SetPixel32(5, y, rim);
         board->SetPixel32(6, y, ink);
         board->SetPixel32(7, y, ink);
         for (int x = 10; x < 16; ++x)
-            board->SetPixel32(x, y, {0, 0, 0, 0}); // filled: the colour picture shows
+            board->SetPixel32(x, y, {255, 255, 255, 0}); // filled: the colour picture shows
     }
     const auto material = CreateThemeMaterials()[0];
     const auto plane = Split(*board, {material});
     constexpr int Zoom = 8;
     const Frame f = Draw(cpu, *plane, *material, 16 * Zoom, 4 * Zoom, Zoom);
     const int row = 2 * Zoom;
-    std::set<uint8_t> levels;
-    for (int x = 5 * Zoom; x < 7 * Zoom; ++x) {
-        levels.insert(f.At(x, row).r);
-        EXPECT_GE(f.At(x, row).r, f.At(x + 1, row).r) << "the ink darkens towards the line at " << x;
+    int greys = 0, firstDark = -1;
+    for (int x = 4 * Zoom; x < 7 * Zoom; ++x) { // up to the middle of the line
+        const uint8_t v = f.At(x, row).r;
+        ASSERT_GE(v, f.At(x + 1, row).r) << "the ink darkens towards the line at " << x;
+        greys += v > 10 && v < 245;
+        if (v < 128 && firstDark < 0)
+            firstDark = x;
     }
-    EXPECT_GE(levels.size(), size_t(Zoom)) << "the line's edge takes a level a screen pixel, not one a texel";
+    EXPECT_GE(greys, 1) << "the edge is smoothed";
+    EXPECT_LE(greys, 3) << "over about a screen pixel, not over the zoomed texels";
+    EXPECT_NEAR(firstDark, 5 * Zoom + Zoom / 2, 1) << "half-way across the rim's texel";
     for (int x = 10 * Zoom; x < 16 * Zoom; ++x)
         ASSERT_EQ(f.At(x, row), Magenta) << "the filled zone shows from its first screen pixel, at " << x;
     EXPECT_NE(f.At(10 * Zoom - 1, row), Magenta);
@@ -322,7 +329,7 @@ TEST_P(ColouringShadersGlTest, BothShadersDrawOnTheGpuAsTheirTwins) {
     // Off the pixel grid by 5/16, so that no pixel centre samples right on a texel's edge,
     // where either rasteriser may take either texel.
     constexpr float Origin = 0.3125f;
-    for (float zoom : {0.5f, 1.0f, 2.5f}) {
+    for (float zoom : {0.5f, 1.0f, 2.5f, 6.0f}) {
         const int w = int(40 * zoom) + 1, h = int(24 * zoom) + 1;
         EXPECT_LE(Worst(Draw(*gl, *board, *material, w, h, zoom, Origin), Draw(cpu, *board, *material, w, h, zoom, Origin)), 3)
             << "zoom " << zoom;
