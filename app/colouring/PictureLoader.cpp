@@ -49,6 +49,7 @@ using Utility::IOUtility;
 struct Rasters {
     std::unique_ptr<DrawEngine> engine;
     Engine::DecodedImage lineArt;
+    std::vector<uint8_t> plane; // the fill plane the line art starts
     std::shared_ptr<Engine::Texture> colour, colourThumb;
 };
 
@@ -131,6 +132,7 @@ bool UnpackInto(const std::shared_ptr<Unpacked>& out, const std::string& cache, 
         to->engine = std::move(engine);
     });
     out->lineArt = decodeThen(File::Grey, LevelPackage::GreyName(id), [to = out->rasters](Engine::DecodedImage&& image) {
+        to->plane = DrawEngine::PlaneOf(image.argb);
         to->lineArt = std::move(image);
     });
     auto mark = opened->Read(File::Mark);
@@ -409,7 +411,7 @@ Engine::Task<LoadOutcome> PictureLoader::LineArtStep() {
         Engine::Log::Warning("DrawCtrl", "line art of " + session.level + " does not match its zone map");
         co_return LoadOutcome::NoLineArt;
     }
-    session.drawEngine->DecodeDrawBuffer(session.drawProg, std::move(image.argb));
+    session.drawEngine->DecodeDrawBuffer(session.drawProg, std::move(image.argb), std::move(prefetch->files->rasters->plane));
     prefetch.reset();
     const int w = session.texWidth, h = session.texHeight;
     DrawEngine& engine = *session.drawEngine;

@@ -100,6 +100,7 @@ void DrawEngine::OnZoneMap() {
         }
     }
     regions = detail::ZoneRunIndex::Build(zoneRawData, width, height);
+    BuildOutlineLists();
     if (regions)
         std::vector<uint8_t>().swap(zoneRawData); // a full plane the index makes redundant
     seedsBuilt = false;
@@ -111,21 +112,31 @@ void DrawEngine::DecodeDrawBuffer(const DrawProgress& prog, const Engine::Textur
         lineArt.assign(drawTex.RawData().begin(), drawTex.RawData().end());
     else
         lineArt.clear();
+    fillPlane = PlaneOf(lineArt);
     OnDrawBuffer(prog);
 }
 
 void DrawEngine::DecodeDrawBuffer(const DrawProgress& prog, std::vector<uint8_t>&& argb) {
+    DecodeDrawBuffer(prog, std::move(argb), {});
+}
+
+void DrawEngine::DecodeDrawBuffer(const DrawProgress& prog, std::vector<uint8_t>&& argb, std::vector<uint8_t>&& plane) {
     if (Fits(argb, width, height, "draw board"))
         lineArt = std::move(argb);
     else
         lineArt.clear();
+    fillPlane = plane.size() * 4 == lineArt.size() ? std::move(plane) : PlaneOf(lineArt);
     OnDrawBuffer(prog);
 }
 
+std::vector<uint8_t> DrawEngine::PlaneOf(const std::vector<uint8_t>& argb) {
+    std::vector<uint8_t> plane(argb.size() / 4);
+    for (size_t i = 0; i < plane.size(); ++i)
+        plane[i] = argb[i * 4];
+    return plane;
+}
+
 void DrawEngine::OnDrawBuffer(const DrawProgress& prog) {
-    fillPlane.resize(lineArt.size() / 4);
-    for (size_t i = 0; i < fillPlane.size(); ++i)
-        fillPlane[i] = lineArt[i * 4];
     for (int id : prog.finishZones)
         DrawZone(id, 0);
 }
@@ -533,31 +544,59 @@ void DrawEngine::FollowOutlineAt(int x, int y) {
     v = LowestZoneNeighbour(x, y, v);
 }
 
-// The outline pixels a region touches are found a word of 64 pixels at a time in the rows
-// of each run and beside it: on a zone of most of the picture that is a few hundred thousand
-// words, against millions of pixels.
 void DrawEngine::FollowOutline(const Region& region, uint8_t alpha, bool lowered) {
-    if (IsOutlineRegion(region))
+    const uint32_t i = regions->IndexOf(region);
+    if (i + 1 >= outlineStart.size())
         return;
-    for (const auto& r : regions->Runs(region)) {
-        const int c0 = std::max(int(r.x0) - 1, 0), c1 = std::min(int(r.x1), width - 1);
-        for (int y = std::max(int(r.y) - 1, 0); y <= std::min(int(r.y) + 1, height - 1); ++y) {
-            const uint64_t* row = outline.data() + size_t(y) * outlineStride;
-            for (int wi = c0 >> 6; wi <= c1 >> 6; ++wi) {
-                uint64_t bits = row[wi];
-                if (wi == c0 >> 6)
-                    bits &= ~uint64_t(0) << (c0 & 63);
-                if (wi == c1 >> 6 && (c1 & 63) != 63)
-                    bits &= (uint64_t(1) << ((c1 & 63) + 1)) - 1;
-                while (bits) {
-                    const int x = wi * 64 + std::countr_zero(bits);
-                    bits &= bits - 1;
-                    uint8_t& v = fillPlane[size_t(y) * size_t(width) + size_t(x)];
-                    v = lowered ? std::min(v, alpha) : LowestZoneNeighbour(x, y, v);
+    const size_t w = size_t(width);
+    for (uint32_t k = outlineStart[i]; k < outlineStart[i + 1]; ++k) {
+        const uint32_t p = outlineOf[k];
+        uint8_t& v = fillPlane[p];
+        v = lowered ? std::min(v, alpha) : LowestZoneNeighbour(int(p % w), int(p / w), v);
+    }
+}
+
+// The outline pixels around each run are found a word of 64 pixels at a time in its row and
+// the rows beside it; a pixel found from several runs of a region is kept once.
+void DrawEngine::BuildOutlineLists() {
+    outlineStart.clear();
+    outlineOf.clear();
+    if (!regions)
+        return;
+    const uint32_t count = regions->RegionCount();
+    outlineStart.reserve(count + 1);
+    std::vector<uint64_t> seen(outline.size());
+    for (uint32_t i = 0; i < count; ++i) {
+        outlineStart.push_back(uint32_t(outlineOf.size()));
+        const Region& region = regions->GetRegion(i);
+        if (IsOutlineRegion(region))
+            continue;
+        const size_t first = outlineOf.size();
+        for (const auto& r : regions->Runs(region)) {
+            const int c0 = std::max(int(r.x0) - 1, 0), c1 = std::min(int(r.x1), width - 1);
+            for (int y = std::max(int(r.y) - 1, 0); y <= std::min(int(r.y) + 1, height - 1); ++y) {
+                const size_t rowAt = size_t(y) * outlineStride;
+                for (int wi = c0 >> 6; wi <= c1 >> 6; ++wi) {
+                    uint64_t bits = outline[rowAt + size_t(wi)] & ~seen[rowAt + size_t(wi)];
+                    if (wi == c0 >> 6)
+                        bits &= ~uint64_t(0) << (c0 & 63);
+                    if (wi == c1 >> 6 && (c1 & 63) != 63)
+                        bits &= (uint64_t(1) << ((c1 & 63) + 1)) - 1;
+                    seen[rowAt + size_t(wi)] |= bits;
+                    while (bits) {
+                        const int x = wi * 64 + std::countr_zero(bits);
+                        bits &= bits - 1;
+                        outlineOf.push_back(uint32_t(size_t(y) * size_t(width) + size_t(x)));
+                    }
                 }
             }
         }
+        for (size_t k = first; k < outlineOf.size(); ++k) {
+            const size_t x = outlineOf[k] % size_t(width), y = outlineOf[k] / size_t(width);
+            seen[y * outlineStride + (x >> 6)] = 0;
+        }
     }
+    outlineStart.push_back(uint32_t(outlineOf.size()));
 }
 
 void DrawEngine::Clear() {
@@ -567,6 +606,8 @@ void DrawEngine::Clear() {
     std::vector<uint8_t>().swap(zoneRawData);
     std::vector<uint64_t>().swap(outline);
     outlineStride = 0;
+    std::vector<uint32_t>().swap(outlineStart);
+    std::vector<uint32_t>().swap(outlineOf);
     regions.reset();
     seedsBuilt = false;
     std::vector<Seed>().swap(seedTable);

@@ -63,6 +63,11 @@ public:
     // of prog again.
     void DecodeDrawBuffer(const DrawProgress& prog, const Engine::Texture& drawTex);
     void DecodeDrawBuffer(const DrawProgress& prog, std::vector<uint8_t>&& argb);
+    // The same with the plane made beforehand by PlaneOf (on a worker, say); a plane that does
+    // not fit is made again.
+    void DecodeDrawBuffer(const DrawProgress& prog, std::vector<uint8_t>&& argb, std::vector<uint8_t>&& plane);
+    // The fill plane a line art starts: its alpha bytes.
+    static std::vector<uint8_t> PlaneOf(const std::vector<uint8_t>& argb);
     // The board as one A,R,G,B raster, the line art's colours under the plane's values: what
     // the screen shows over the colour picture.
     std::vector<uint8_t> ComposeBoard() const;
@@ -142,11 +147,17 @@ private:
     // had, so the touching pixels need only take the lower of theirs and it.
     void FollowOutline(const detail::ZoneRunIndex::Region& region, uint8_t alpha, bool lowered);
     void FollowOutlineAt(int x, int y);
+    void BuildOutlineLists();
 
     std::optional<detail::ZoneRunIndex> regions;
     // One bit a pixel, rows of outlineStride words: set on the pixels of zone id 0.
     std::vector<uint64_t> outline;
     size_t outlineStride = 0;
+    // The outline pixels each region touches, found once with the index: a fill then visits
+    // those alone (scanning for them on each fill cost the largest zone's tap half again).
+    // Region i's are [outlineStart[i], outlineStart[i + 1]) of outlineOf, pixel indices.
+    std::vector<uint32_t> outlineStart;
+    std::vector<uint32_t> outlineOf;
     // The first zone of each uid: by id for the ids a zone map can hold, others aside.
     std::vector<Seed> seedTable;
     std::unordered_map<int, Seed> otherSeeds;
