@@ -50,6 +50,7 @@ in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D _MainTex;
 uniform sampler2D _LineArt;
+uniform float _LineArtGrey;
 uniform vec4 _EvenColor;
 uniform vec4 _OddColor;
 uniform float _StripeWidth;
@@ -58,6 +59,8 @@ out vec4 fragColor;
 void main() {
     float fill = texture(_MainTex, vUv).a;
     vec4 art = texture(_LineArt, vUv);
+    if (_LineArtGrey > 0.5)
+        art = vec4(art.aaa, 1.0);
     // Derivatives first: they are undefined inside the branches below.
     vec2 texels = vUv * vec2(textureSize(_MainTex, 0));
     vec2 dx = dFdx(texels);
@@ -137,6 +140,7 @@ CpuFragmentShader HighlightCpu(const ShaderInputs& in) {
     const float stripeWidth = in.Float("_StripeWidth");
     const Vec2 size = SizeOf(in.mainTexture);
     const Engine::Texture* lineArt = in.Sampler(LineArtProperty);
+    const bool grey = in.Float(LineArtGreyProperty) > 0.5f;
     // The derivatives are the same all over a triangle: the period is worked out again only
     // when they change.
     constexpr float Unset = std::numeric_limits<float>::quiet_NaN(); // equal to nothing: the first pixel fills it
@@ -147,7 +151,9 @@ CpuFragmentShader HighlightCpu(const ShaderInputs& in) {
     auto luma = [](float r, float g, float b) { return r * 0.299f + g * 0.587f + b * 0.114f; };
     return [=, cache = Stripes{}](const CpuFragment& f) mutable -> Color {
         const float fill = f.texel.a;
-        const Color art = lineArt ? lineArt->Sample(f.uv.x, f.uv.y) : Color{1, 1, 1, 1};
+        Color art = lineArt ? lineArt->Sample(f.uv.x, f.uv.y) : Color{1, 1, 1, 1};
+        if (grey)
+            art = {art.a, art.a, art.a, 1};
         if (!(f.uvDx == cache.uvDx && f.uvDy == cache.uvDy)) {
             const Vec2 dx{f.uvDx.x * size.x, f.uvDx.y * size.y}, dy{f.uvDy.x * size.x, f.uvDy.y * size.y};
             const float perPixel = std::max(Length(dx), Length(dy));
@@ -227,9 +233,12 @@ std::vector<std::shared_ptr<Engine::Material>> CreateThemeMaterials() {
 }
 
 void SetLineArt(const std::vector<std::shared_ptr<Engine::Material>>& materials, std::shared_ptr<Engine::Texture> lineArt) {
+    const float grey = lineArt && lineArt->Format() == Engine::TextureFormat::Alpha8 ? 1 : 0;
     for (const auto& m : materials)
-        if (m)
+        if (m) {
             m->SetTexture(LineArtProperty, lineArt);
+            m->SetFloat(LineArtGreyProperty, grey);
+        }
 }
 
 std::shared_ptr<Engine::Material> CreateTapEffectMaterial() { return std::make_shared<Engine::Material>(TapEffectShader); }

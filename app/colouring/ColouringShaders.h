@@ -4,8 +4,9 @@
 // headless frames.
 //
 // "Brimora/Highlight" draws the board: its texture is the fill plane (one byte a pixel, point
-// filtered, so fills stay exact to the pixel) and "_LineArt" the line art (A,R,G,B, sampled
-// with its own filter, bilinear, so outlines stay smooth at any zoom). By the plane: 255 the
+// filtered, so fills stay exact to the pixel) and "_LineArt" the line art (sampled with its
+// own filter, bilinear, so outlines stay smooth at any zoom): A,R,G,B, or with "_LineArtGrey"
+// 1 one byte a pixel, its grey level (an Alpha8 texture, whose alpha is read as the grey). By the plane: 255 the
 // line art, opaque; 0 nothing, so the colour picture beneath shows; 100 the zones of the
 // selected colour, covered with diagonal stripes in the theme's two colours (the line art's
 // dark pixels stay as they are). The stripes are anchored to the picture; across a row of the
@@ -31,6 +32,7 @@ namespace Brimora::GamePlay {
 inline constexpr const char* HighlightShader = "Brimora/Highlight";
 inline constexpr const char* TapEffectShader = "Brimora/TapEffect";
 inline constexpr const char* LineArtProperty = "_LineArt";
+inline constexpr const char* LineArtGreyProperty = "_LineArtGrey";
 inline constexpr int ThemeCount = 4;
 
 // Registers both shaders with the renderer (GL and CPU alike); failures are logged, and
@@ -40,7 +42,8 @@ void RegisterColouringShaders(Engine::Renderer& renderer);
 // One draw-board material per highlight theme, index = GameMgr.theme; each is given the
 // picture's line art (SetLineArt) once it is loaded.
 std::vector<std::shared_ptr<Engine::Material>> CreateThemeMaterials();
-// Gives every theme material the line art, or takes it away (null) before its bytes go.
+// Gives every theme material the line art, or takes it away (null) before its bytes go; an
+// Alpha8 texture is taken as a grey line art.
 void SetLineArt(const std::vector<std::shared_ptr<Engine::Material>>& materials, std::shared_ptr<Engine::Texture> lineArt);
 // A tap-effect material without data (each effect takes its own copy).
 std::shared_ptr<Engine::Material> CreateTapEffectMaterial();

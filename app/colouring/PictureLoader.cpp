@@ -50,6 +50,7 @@ struct Rasters {
     std::unique_ptr<DrawEngine> engine;
     Engine::DecodedImage lineArt;
     std::vector<uint8_t> plane; // the fill plane the line art starts
+    std::vector<uint8_t> grey;  // the line art's grey level when it has no other colour; else empty
     std::shared_ptr<Engine::Texture> colour, colourThumb;
 };
 
@@ -65,6 +66,19 @@ struct PictureLoader::Prefetch {
 };
 
 namespace {
+
+// A line art of greys goes to the GPU as one byte a pixel: a quarter of the upload and of the
+// GPU's memory.
+std::vector<uint8_t> GreyOf(const std::vector<uint8_t>& argb) {
+    std::vector<uint8_t> grey(argb.size() / 4);
+    uint8_t off = 0;
+    for (size_t i = 0; i < grey.size(); ++i) {
+        const uint8_t* p = &argb[i * 4];
+        off |= uint8_t((p[1] ^ p[2]) | (p[2] ^ p[3]));
+        grey[i] = p[1];
+    }
+    return off == 0 ? grey : std::vector<uint8_t>{};
+}
 
 // On a worker: only files, the strings it is given and what it hands over. Each image is read
 // out of the package on its own worker, which decodes it straight after; the package counts as
@@ -133,6 +147,7 @@ bool UnpackInto(const std::shared_ptr<Unpacked>& out, const std::string& cache, 
     });
     out->lineArt = decodeThen(File::Grey, LevelPackage::GreyName(id), [to = out->rasters](Engine::DecodedImage&& image) {
         to->plane = DrawEngine::PlaneOf(image.argb);
+        to->grey = GreyOf(image.argb);
         to->lineArt = std::move(image);
     });
     auto mark = opened->Read(File::Mark);
@@ -412,6 +427,7 @@ Engine::Task<LoadOutcome> PictureLoader::LineArtStep() {
         co_return LoadOutcome::NoLineArt;
     }
     session.drawEngine->DecodeDrawBuffer(session.drawProg, std::move(image.argb), std::move(prefetch->files->rasters->plane));
+    session.lineArtGrey = std::move(prefetch->files->rasters->grey);
     prefetch.reset();
     const int w = session.texWidth, h = session.texHeight;
     DrawEngine& engine = *session.drawEngine;
@@ -422,7 +438,9 @@ Engine::Task<LoadOutcome> PictureLoader::LineArtStep() {
     session.drawBoard = Engine::Texture::Borrowing(w, h, Engine::TextureFormat::Alpha8, engine.fillPlane);
     session.drawBoard->name = "DrawTex";
     session.drawBoard->filter = Engine::FilterMode::Point;
-    session.lineArtBoard = Engine::Texture::Borrowing(w, h, Engine::TextureFormat::ARGB32, engine.lineArt);
+    session.lineArtBoard = session.lineArtGrey.size() == engine.fillPlane.size()
+                               ? Engine::Texture::Borrowing(w, h, Engine::TextureFormat::Alpha8, session.lineArtGrey)
+                               : Engine::Texture::Borrowing(w, h, Engine::TextureFormat::ARGB32, engine.lineArt);
     session.lineArtBoard->name = "LineArt";
     session.lineArtBoard->filter = Engine::FilterMode::Bilinear;
     session.lineArtBoard->wrap = Engine::WrapMode::Clamp; // a filtered edge would take the opposite one's pixels

@@ -86,11 +86,13 @@ std::shared_ptr<Texture> Board(int w, int h, Color32 fill) {
 
 // The board as the colouring screen draws it, from one A,R,G,B raster: its alpha becomes the
 // fill plane (returned, point filtered) and its colours the line art the materials are given
-// (bilinear).
-std::shared_ptr<Texture> Split(const Texture& board, const std::vector<std::shared_ptr<Engine::Material>>& materials) {
+// (bilinear), as A,R,G,B or, for a raster of greys, one byte a pixel.
+enum class Art { Argb, Grey };
+std::shared_ptr<Texture> Split(const Texture& board, const std::vector<std::shared_ptr<Engine::Material>>& materials,
+                               Art kind = Art::Argb) {
     const int w = board.Width(), h = board.Height();
     auto plane = Texture::Create(w, h, Engine::TextureFormat::Alpha8);
-    auto art = Texture::Create(w, h, Engine::TextureFormat::ARGB32);
+    auto art = Texture::Create(w, h, kind == Art::Grey ? Engine::TextureFormat::Alpha8 : Engine::TextureFormat::ARGB32);
     plane->filter = Engine::FilterMode::Point;
     plane->wrap = art->wrap = Engine::WrapMode::Clamp;
     art->filter = Engine::FilterMode::Bilinear;
@@ -98,7 +100,7 @@ std::shared_ptr<Texture> Split(const Texture& board, const std::vector<std::shar
         for (int x = 0; x < w; ++x) {
             const Color32 c = board.GetPixel32(x, y);
             plane->SetPixel32(x, y, {255, 255, 255, c.a});
-            art->SetPixel32(x, y, {c.r, c.g, c.b, 255});
+            art->SetPixel32(x, y, kind == Art::Grey ? Color32{255, 255, 255, c.r} : Color32{c.r, c.g, c.b, 255});
         }
     SetLineArt(materials, art);
     return plane;
@@ -174,9 +176,10 @@ TEST_F(ColouringShadersTest, OutlinesStaySmoothWhenZoomedAndFillsStayExactToTheP
             board->SetPixel32(x, y, {255, 255, 255, 0}); // filled: the colour picture shows
     }
     const auto material = CreateThemeMaterials()[0];
-    const auto plane = Split(*board, {material});
     constexpr int Zoom = 8;
-    const Frame f = Draw(cpu, *plane, *material, 16 * Zoom, 4 * Zoom, Zoom);
+    const Frame f = Draw(cpu, *Split(*board, {material}), *material, 16 * Zoom, 4 * Zoom, Zoom);
+    const Frame fromGrey = Draw(cpu, *Split(*board, {material}, Art::Grey), *material, 16 * Zoom, 4 * Zoom, Zoom);
+    EXPECT_EQ(f.f.rgba, fromGrey.f.rgba) << "a line art of greys draws alike from one byte a pixel";
     const int row = 2 * Zoom;
     int greys = 0, firstDark = -1;
     for (int x = 4 * Zoom; x < 7 * Zoom; ++x) { // up to the middle of the line
@@ -333,6 +336,16 @@ TEST_P(ColouringShadersGlTest, BothShadersDrawOnTheGpuAsTheirTwins) {
         const int w = int(40 * zoom) + 1, h = int(24 * zoom) + 1;
         EXPECT_LE(Worst(Draw(*gl, *board, *material, w, h, zoom, Origin), Draw(cpu, *board, *material, w, h, zoom, Origin)), 3)
             << "zoom " << zoom;
+    }
+    auto greys = Board(40, 24, {255, 255, 255, 255});
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 40; ++x)
+            greys->SetPixel32(x, y, {uint8_t(x * 6), uint8_t(x * 6), uint8_t(x * 6), uint8_t(x > 30 ? 0 : y > 12 ? 100 : 255)});
+    const auto grey = Split(*greys, {material}, Art::Grey);
+    for (float zoom : {0.5f, 2.5f, 6.0f}) {
+        const int w = int(40 * zoom) + 1, h = int(24 * zoom) + 1;
+        EXPECT_LE(Worst(Draw(*gl, *grey, *material, w, h, zoom, Origin), Draw(cpu, *grey, *material, w, h, zoom, Origin)), 3)
+            << "grey line art, zoom " << zoom;
     }
 
     auto mask = Mask();
