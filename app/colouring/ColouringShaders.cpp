@@ -220,6 +220,43 @@ void RegisterColouringShaders(Engine::Renderer& renderer) {
             Engine::Log::Error("ColouringShaders", "cannot register " + program.name + ": " + r.ErrorMessage());
 }
 
+void WarmUpColouringShaders(Engine::Renderer& renderer) {
+    using Engine::FilterMode;
+    using Engine::TextureFormat;
+    using Engine::WrapMode;
+    // Sides of a power of two, as the shipped pictures have: a software GL builds other code
+    // for other sides.
+    auto texture = [](TextureFormat format, FilterMode filter, WrapMode wrap) {
+        auto t = Engine::Texture::Create(4, 4, format);
+        t->filter = filter;
+        t->wrap = wrap;
+        return t;
+    };
+    // As PictureLoader and FillSession make them.
+    const auto plane = texture(TextureFormat::Alpha8, FilterMode::Point, WrapMode::Repeat);
+    const auto greyArt = texture(TextureFormat::Alpha8, FilterMode::Bilinear, WrapMode::Clamp);
+    const auto colourArt = texture(TextureFormat::ARGB32, FilterMode::Bilinear, WrapMode::Clamp);
+    const auto colour = texture(TextureFormat::ARGB32, FilterMode::Bilinear, WrapMode::Repeat);
+    const auto mask = texture(TextureFormat::Alpha8, FilterMode::Point, WrapMode::Clamp);
+    const auto boards = CreateThemeMaterials();
+    SetLineArt({boards[0]}, greyArt);
+    SetLineArt({boards[1]}, colourArt);
+    const auto effect = CreateTapEffectMaterial();
+    effect->SetFloat("_FillRate", 1);
+
+    Engine::DrawList list;
+    const Engine::Vec2 corners[4] = {{0, 0}, {0, 4}, {4, 4}, {4, 0}};
+    const Engine::Vec2 uvs[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    const Engine::Color32 white{255, 255, 255, 255};
+    list.AddQuad(corners, uvs, white, colour.get(), nullptr);
+    list.AddQuad(corners, uvs, white, plane.get(), boards[0].get());
+    list.AddQuad(corners, uvs, white, plane.get(), boards[1].get());
+    list.AddQuad(corners, uvs, white, mask.get(), effect.get());
+    renderer.WarmUp(list);
+    for (const auto* t : {plane.get(), greyArt.get(), colourArt.get(), colour.get(), mask.get()})
+        renderer.ReleaseTexture(*t);
+}
+
 std::vector<std::shared_ptr<Engine::Material>> CreateThemeMaterials() {
     std::vector<std::shared_ptr<Engine::Material>> materials;
     for (int theme = 0; theme < ThemeCount; ++theme) {

@@ -39,6 +39,11 @@ inline constexpr int ThemeCount = 4;
 // materials naming a shader that failed draw as the default.
 void RegisterColouringShaders(Engine::Renderer& renderer);
 
+// Draws the colouring screen's board, colour picture and tap effect once off screen from
+// tiny textures of their formats, filters and wraps (see Engine::Renderer::WarmUp), so a
+// software GL does not build their drawing code in the frame a picture first shows.
+void WarmUpColouringShaders(Engine::Renderer& renderer);
+
 // One draw-board material per highlight theme, index = GameMgr.theme; each is given the
 // picture's line art (SetLineArt) once it is loaded.
 std::vector<std::shared_ptr<Engine::Material>> CreateThemeMaterials();
