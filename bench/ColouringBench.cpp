@@ -20,6 +20,7 @@
 
 #include "app/boot/AppComponents.h"
 #include "app/colouring/ColouringScene.h"
+#include "app/colouring/ColouringShaders.h"
 #include "app/colouring/DrawCtrl.h"
 #include "app/colouring/DrawEffect.h"
 #include "app/colouring/PaletteListView.h"
@@ -300,6 +301,9 @@ public:
         } else {
             Engine::Renderer::Install(std::make_unique<Engine::NullRenderer>());
         }
+        // As the app does at start.
+        GamePlay::RegisterColouringShaders(Engine::Renderer::Current());
+        GamePlay::WarmUpColouringShaders(Engine::Renderer::Current());
         Engine::Screen::Set(1080, 1920, 420);
         Engine::FileRequest::SetWaitOnPoll(false);
 
