@@ -39,11 +39,12 @@ Vec4 ToVec4(Color c) { return {c.r, c.g, c.b, c.a}; }
 constexpr float StripeWidth = 14; // the least width of a stripe along a row, in screen pixels
 
 // The GLSL and the C++ below compute the same thing in the same order, so a headless frame
-// matches the window's to a rounding step. Zoomed in, a texel spans several screen pixels and
-// the filtered line art's soft rim would too: the ink's contrast is raised by the zoom, so its
-// edge stays about a screen pixel wide, and over a filled zone the ink that adds is laid on
-// the colour picture. A texel a screen pixel or less across draws the line art as it is. A stripe edge is smoothed over one screen pixel,
+// matches the window's to a rounding step. A stripe edge is smoothed over one screen pixel,
 // which also keeps the two rasterisers from disagreeing over pixels right on an edge.
+// Zoomed in, a texel spans several screen pixels and the filtered line art's soft rim would
+// too: the ink's contrast is raised by the zoom, so its edge stays about a screen pixel wide,
+// and over a filled zone the ink that adds is laid on the colour picture. A texel a screen
+// pixel or less across draws the line art as it is.
 constexpr const char* HighlightSource = R"(#version 300 es
 precision highp float;
 in vec2 vUv;

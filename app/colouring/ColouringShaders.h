@@ -6,14 +6,13 @@
 // "Brimora/Highlight" draws the board: its texture is the fill plane (one byte a pixel, point
 // filtered, so fills stay exact to the pixel) and "_LineArt" the line art (sampled with its
 // own filter, bilinear, so outlines stay smooth at any zoom): A,R,G,B, or with "_LineArtGrey"
-// 1 one byte a pixel, its grey level (an Alpha8 texture, whose alpha is read as the grey). By the plane: 255 the
-// line art, opaque; 0 nothing, so the colour picture beneath shows; 100 the zones of the
-// selected colour, covered with diagonal stripes in the theme's two colours (the line art's
-// dark pixels stay as they are). The stripes are anchored to the picture; across a row of the
-// screen each is "_StripeWidth" to twice that wide whatever the zoom (the width in picture
-// pixels steps by powers of two), so every zone of the colour reads at a glance. An overlay
-// drawn over the board (patterns, say) takes the same texture and "_LineArt" and reads the
-// same plane values.
+// 1 an Alpha8 texture whose alpha is the grey level. By the plane: 255 the line art, opaque;
+// 0 nothing, so the colour picture beneath shows; 100 the zones of the selected colour,
+// covered with diagonal stripes in the theme's two colours (the line art's dark pixels stay
+// as they are). The stripes are anchored to the picture; across a row of the screen each is
+// "_StripeWidth" to twice that wide whatever the zoom (the width in picture pixels steps by
+// powers of two), so every zone of the colour reads at a glance. An overlay drawn over the
+// board (patterns, say) takes the same texture and "_LineArt" and reads the same plane values.
 //
 // "Brimora/TapEffect" draws a zone mask (white on the zone, transparent elsewhere): from
 // "_Center" (fractions of the mask) a front sweeps over the zone while "_FillRate" runs from

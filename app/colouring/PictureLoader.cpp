@@ -426,8 +426,9 @@ Engine::Task<LoadOutcome> PictureLoader::LineArtStep() {
         Engine::Log::Warning("DrawCtrl", "line art of " + session.level + " does not match its zone map");
         co_return LoadOutcome::NoLineArt;
     }
-    session.drawEngine->DecodeDrawBuffer(session.drawProg, std::move(image.argb), std::move(prefetch->files->rasters->plane));
-    session.lineArtGrey = std::move(prefetch->files->rasters->grey);
+    Rasters& rasters = *prefetch->files->rasters;
+    session.drawEngine->DecodeDrawBuffer(session.drawProg, std::move(image.argb), std::move(rasters.plane));
+    session.lineArtGrey = std::move(rasters.grey);
     prefetch.reset();
     const int w = session.texWidth, h = session.texHeight;
     DrawEngine& engine = *session.drawEngine;

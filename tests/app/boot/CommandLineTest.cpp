@@ -49,7 +49,8 @@ TEST(CommandLineTest, RejectsUnknownOptionsAndBadValues) {
              {"--bogus"}, {"--frames"}, {"--frames", "0"}, {"--frames", "ten"}, {"--device", "watch"},
              {"--log-level", "loud"}, {"--data-dir"}, {"--autopaint"}, {"--timelapse", "x.webp"},
              {"--timelapse"}, {"--import"}, {"--import", "a.png", "--level", "an01"}, {"--window", "1280"}, {"--window", "100x720"}, {"--window", "1280x720px"}, {"--window", "x720"},
-             {"--zoom", "5,5"}, {"--level", "an01", "--zoom", "5"}, {"--level", "an01", "--zoom", "-1,5"}, {"--level", "an01", "--zoom", "5,x"}}) {
+             {"--zoom", "5,5"}, {"--level", "an01", "--zoom", "5"}, {"--level", "an01", "--zoom", "-1,5"},
+             {"--level", "an01", "--zoom", "5,x"}}) {
         auto r = ParseCommandLine(args);
         EXPECT_EQ(r.action, CommandLineResult::Action::Error) << args[0];
         EXPECT_FALSE(r.error.empty());

@@ -344,7 +344,8 @@ TEST_P(ColouringShadersGlTest, BothShadersDrawOnTheGpuAsTheirTwins) {
     auto greys = Board(40, 24, {255, 255, 255, 255});
     for (int y = 0; y < 24; ++y)
         for (int x = 0; x < 40; ++x)
-            greys->SetPixel32(x, y, {uint8_t(x * 6), uint8_t(x * 6), uint8_t(x * 6), uint8_t(x > 30 ? 0 : y > 12 ? 100 : 255)});
+            greys->SetPixel32(x, y, {uint8_t(x * 6), uint8_t(x * 6), uint8_t(x * 6),
+                                     uint8_t(x > 30 ? 0 : y > 12 ? 100 : 255)}); // filled, highlighted, plain
     const auto grey = Split(*greys, {material}, Art::Grey);
     for (float zoom : {0.5f, 2.5f, 6.0f}) {
         const int w = int(40 * zoom) + 1, h = int(24 * zoom) + 1;
