@@ -893,7 +893,6 @@ void FillSession::Release() {
         drawBoard->TakePixels();
     if (lineArtBoard)
         lineArtBoard->TakePixels();
-    std::vector<uint8_t>().swap(lineArtGrey);
     SetLineArt(ctrl.themeMaterials, nullptr);
     if (drawEngine)
         drawEngine->Clear();

@@ -36,7 +36,6 @@ public:
     // The fill plane and the line art as the board draws them; both show the engine's bytes.
     std::shared_ptr<Engine::Texture> drawBoard;
     std::shared_ptr<Engine::Texture> lineArtBoard;
-    std::vector<uint8_t> lineArtGrey; // what lineArtBoard shows when the line art is all greys
     std::unique_ptr<DrawEngine> drawEngine;
     DrawMarkData drawMarkData;
     std::map<int, float> paletteProgDict;

@@ -67,8 +67,8 @@ struct PictureLoader::Prefetch {
 
 namespace {
 
-// A line art of greys goes to the GPU as one byte a pixel: a quarter of the upload and of the
-// GPU's memory.
+// A line art of greys is kept and sent to the GPU as one byte a pixel: a quarter of the
+// memory and of the upload.
 std::vector<uint8_t> GreyOf(const std::vector<uint8_t>& argb) {
     std::vector<uint8_t> grey(argb.size() / 4);
     uint8_t off = 0;
@@ -148,6 +148,8 @@ bool UnpackInto(const std::shared_ptr<Unpacked>& out, const std::string& cache, 
     out->lineArt = decodeThen(File::Grey, LevelPackage::GreyName(id), [to = out->rasters](Engine::DecodedImage&& image) {
         to->plane = DrawEngine::PlaneOf(image.argb);
         to->grey = GreyOf(image.argb);
+        if (!to->grey.empty())
+            std::vector<uint8_t>().swap(image.argb); // the grey bytes say it all
         to->lineArt = std::move(image);
     });
     auto mark = opened->Read(File::Mark);
@@ -427,20 +429,23 @@ Engine::Task<LoadOutcome> PictureLoader::LineArtStep() {
         co_return LoadOutcome::NoLineArt;
     }
     Rasters& rasters = *prefetch->files->rasters;
-    session.drawEngine->DecodeDrawBuffer(session.drawProg, std::move(image.argb), std::move(rasters.plane));
-    session.lineArtGrey = std::move(rasters.grey);
+    DrawEngine& engine = *session.drawEngine;
+    if (rasters.grey.empty())
+        engine.DecodeDrawBuffer(session.drawProg, std::move(image.argb), std::move(rasters.plane));
+    else
+        engine.DecodeGreyLineArt(session.drawProg, std::move(rasters.grey), std::move(rasters.plane));
     prefetch.reset();
     const int w = session.texWidth, h = session.texHeight;
-    DrawEngine& engine = *session.drawEngine;
-    if (engine.fillPlane.size() != size_t(w) * size_t(h) || engine.lineArt.size() != size_t(w) * size_t(h) * 4 || w <= 0 ||
-        h <= 0)
+    const size_t pixels = size_t(w) * size_t(h);
+    if (w <= 0 || h <= 0 || engine.fillPlane.size() != pixels ||
+        (engine.lineArt.size() != pixels * 4 && engine.lineArtGrey.size() != pixels))
         co_return LoadOutcome::NoLineArt;
     // The board shows the engine's own bytes: a fill is applied where it landed, no copy.
     session.drawBoard = Engine::Texture::Borrowing(w, h, Engine::TextureFormat::Alpha8, engine.fillPlane);
     session.drawBoard->name = "DrawTex";
     session.drawBoard->filter = Engine::FilterMode::Point;
-    session.lineArtBoard = session.lineArtGrey.size() == engine.fillPlane.size()
-                               ? Engine::Texture::Borrowing(w, h, Engine::TextureFormat::Alpha8, session.lineArtGrey)
+    session.lineArtBoard = engine.lineArt.empty()
+                               ? Engine::Texture::Borrowing(w, h, Engine::TextureFormat::Alpha8, engine.lineArtGrey)
                                : Engine::Texture::Borrowing(w, h, Engine::TextureFormat::ARGB32, engine.lineArt);
     session.lineArtBoard->name = "LineArt";
     session.lineArtBoard->filter = Engine::FilterMode::Bilinear;

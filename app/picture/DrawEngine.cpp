@@ -108,6 +108,7 @@ void DrawEngine::OnZoneMap() {
 
 // A draw board that is not taken leaves no buffer, so the finished zones are not drawn either.
 void DrawEngine::DecodeDrawBuffer(const DrawProgress& prog, const Engine::Texture& drawTex) {
+    lineArtGrey.clear();
     if (Fits(drawTex, width, height, "draw board"))
         lineArt.assign(drawTex.RawData().begin(), drawTex.RawData().end());
     else
@@ -121,6 +122,7 @@ void DrawEngine::DecodeDrawBuffer(const DrawProgress& prog, std::vector<uint8_t>
 }
 
 void DrawEngine::DecodeDrawBuffer(const DrawProgress& prog, std::vector<uint8_t>&& argb, std::vector<uint8_t>&& plane) {
+    lineArtGrey.clear();
     if (Fits(argb, width, height, "draw board"))
         lineArt = std::move(argb);
     else
@@ -142,12 +144,36 @@ void DrawEngine::OnDrawBuffer(const DrawProgress& prog) {
 }
 
 std::vector<uint8_t> DrawEngine::ComposeBoard() const {
+    if (lineArt.empty() && lineArtGrey.size() == fillPlane.size() && !fillPlane.empty()) {
+        std::vector<uint8_t> argb(fillPlane.size() * 4);
+        for (size_t i = 0; i < fillPlane.size(); ++i) {
+            const uint8_t g = lineArtGrey[i];
+            const uint8_t px[4] = {fillPlane[i], g, g, g};
+            std::memcpy(&argb[i * 4], px, 4);
+        }
+        return argb;
+    }
     std::vector<uint8_t> argb(lineArt);
     if (argb.size() != fillPlane.size() * 4)
         return {};
     for (size_t i = 0; i < fillPlane.size(); ++i)
         argb[i * 4] = fillPlane[i];
     return argb;
+}
+
+void DrawEngine::DecodeGreyLineArt(const DrawProgress& prog, std::vector<uint8_t>&& grey, std::vector<uint8_t>&& plane) {
+    const size_t pixels = size_t(std::max(width, 0)) * size_t(std::max(height, 0));
+    std::vector<uint8_t>().swap(lineArt);
+    if (pixels > 0 && grey.size() == pixels && plane.size() == pixels) {
+        lineArtGrey = std::move(grey);
+        fillPlane = std::move(plane);
+    } else {
+        Engine::Log::Error("DrawEngine", "grey line art of " + std::to_string(grey.size()) + " bytes for " +
+                                             std::to_string(pixels) + " pixels; not taken");
+        lineArtGrey.clear();
+        fillPlane.clear();
+    }
+    OnDrawBuffer(prog);
 }
 
 int16_t DrawEngine::PointToZoneId(int x, int y) const {
@@ -603,6 +629,7 @@ void DrawEngine::Clear() {
     ForgetTapFill();
     std::vector<uint8_t>().swap(fillPlane);
     std::vector<uint8_t>().swap(lineArt);
+    std::vector<uint8_t>().swap(lineArtGrey);
     std::vector<uint8_t>().swap(zoneRawData);
     std::vector<uint64_t>().swap(outline);
     outlineStride = 0;

@@ -42,6 +42,8 @@ class DrawEngine {
 public:
     std::vector<uint8_t> fillPlane;
     std::vector<uint8_t> lineArt;
+    // The line art as one grey byte a pixel, in place of lineArt (DecodeGreyLineArt).
+    std::vector<uint8_t> lineArtGrey;
     // Read-only once decoded: the region index is derived from it, and then it goes (the
     // index answers for it); it stays only where no index could be built.
     std::vector<uint8_t> zoneRawData;
@@ -71,6 +73,9 @@ public:
     // The board as one A,R,G,B raster, the line art's colours under the plane's values: what
     // the screen shows over the colour picture.
     std::vector<uint8_t> ComposeBoard() const;
+    // The same for a line art of greys given as one byte a pixel (R = G = B, as the caller
+    // checked) and its plane: lineArt stays empty. Neither is taken unless both fit.
+    void DecodeGreyLineArt(const DrawProgress& prog, std::vector<uint8_t>&& grey, std::vector<uint8_t>&& plane);
 
     // (R + 256 G + 65536 B) div 3000; 0 is an outline or the background.
     int16_t PointToZoneId(int x, int y) const;

@@ -349,6 +349,27 @@ TEST(DrawEngineTest, AllZoneAlphaCoversOutlinesAndKeepsColours) {
     ASSERT_EQ(board.size(), pic.lineArt.size());
     for (size_t i = 0; i < board.size(); ++i)
         ASSERT_EQ(board[i], i % 4 == 0 ? 0 : pic.lineArt[i]) << "byte " << i;
+
+    // The generated line art is all greys: taken as one byte a pixel, it composes the same.
+    std::vector<uint8_t> grey(pic.lineArt.size() / 4);
+    for (size_t i = 0; i < grey.size(); ++i)
+        grey[i] = pic.lineArt[i * 4 + 1];
+    for (const size_t size : {grey.size(), size_t(5)}) {
+        DrawEngine g;
+        g.Init(&pic.mark, "grey", pic.width, pic.height);
+        g.DecodeZoneMap(std::vector<uint8_t>(pic.zoneMap));
+        Engine::LogCapture log;
+        g.DecodeGreyLineArt({}, std::vector<uint8_t>(grey.begin(), grey.begin() + std::ptrdiff_t(size)),
+                            DrawEngine::PlaneOf(pic.lineArt));
+        EXPECT_TRUE(g.lineArt.empty());
+        if (size != grey.size()) {
+            EXPECT_TRUE(g.fillPlane.empty()) << "a grey line art of the wrong size is not taken";
+            EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "[DrawEngine] grey line art"));
+            continue;
+        }
+        g.DrawAllZoneList(0);
+        EXPECT_EQ(g.ComposeBoard(), board);
+    }
 }
 
 // Highlighting a colour, tapping its zones, leaving it, the fill tool, and the replay, as the
