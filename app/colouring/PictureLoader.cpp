@@ -146,10 +146,19 @@ bool UnpackInto(const std::shared_ptr<Unpacked>& out, const std::string& cache, 
         to->engine = std::move(engine);
     });
     out->lineArt = decodeThen(File::Grey, LevelPackage::GreyName(id), [to = out->rasters](Engine::DecodedImage&& image) {
-        to->plane = DrawEngine::PlaneOf(image.argb);
+        // The A,R,G,B bytes go as soon as the grey says it all, before an opaque line art's
+        // plane is made: the opening's peak holds one plane fewer.
+        bool opaque = true;
+        for (size_t i = 0; i < image.argb.size() && opaque; i += 4)
+            opaque = image.argb[i] == 255;
         to->grey = GreyOf(image.argb);
+        const size_t pixels = image.argb.size() / 4;
+        if (to->grey.empty() || !opaque)
+            to->plane = DrawEngine::PlaneOf(image.argb);
         if (!to->grey.empty())
-            std::vector<uint8_t>().swap(image.argb); // the grey bytes say it all
+            std::vector<uint8_t>().swap(image.argb);
+        if (opaque && to->plane.empty())
+            to->plane.assign(pixels, 255);
         to->lineArt = std::move(image);
     });
     auto mark = opened->Read(File::Mark);
