@@ -74,6 +74,16 @@ std::vector<Art> LibraryTwoArts() {
              };
              return std::min(sparkle(40, 42, 30), sparkle(72, 72, 14));
          }},
+        // A disc of diagonal stripes, half dotted: the colour patterns.
+        {"icon_pattern", 96, 96, [](float x, float y) {
+             const float ring = std::abs(Circle(x, y, 48, 48, 36)) - 3.5f;
+             const float inside = Circle(x, y, 48, 48, 33);
+             const float u = (x + y) / 18.0f;
+             const float stripes = (std::abs(u - std::floor(u) - 0.5f) - 0.16f) * 18.0f;
+             const float dx = x - 18 * std::round(x / 18), dy = y - 18 * std::round(y / 18);
+             const float dots = std::hypot(dx, dy) - 4.5f;
+             return std::min(ring, std::max(inside, x < 48 ? stripes : dots));
+         }},
         // A page with lines (terms) and a shield (privacy).
         {"icon_page", 96, 96, [](float x, float y) {
              const float page = std::abs(Box(x, y, 48, 48, 24, 32, 6)) - 3.5f;
