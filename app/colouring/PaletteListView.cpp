@@ -104,12 +104,13 @@ void PaletteCellView::ShowPattern() {
         auto& rect = node->ReplaceTransform<Engine::RectTransform>();
         rect.anchorMin = {0, 0};
         rect.anchorMax = {1, 1};
+        rect.sizeDelta = {0, 0};
         auto* img = node->AddComponent<Engine::Image>();
         img->raycastTarget = false;
         patternImg = img;
     }
     patternImg->sprite = PatternDisc(data.patternIndex, TakesLightInk(data.color));
-    patternImg->color = {1, 1, 1, 0.6f};
+    patternImg->color = {1, 1, 1, 0.7f};
     patternImg->GetNode().SetActive(true);
 }
 

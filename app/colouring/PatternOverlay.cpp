@@ -2,6 +2,7 @@
 
 #include "app/colouring/DrawCtrl.h"
 #include "app/core/GameMgr.h"
+#include "app/picture/DrawEngine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
 #include "engine/ui/RectTransform.h"
@@ -284,7 +285,9 @@ std::shared_ptr<Engine::Texture> PatternDisc(int paletteIndex, bool lightInk) {
     for (int y = 0; y < Side; ++y)
         for (int x = 0; x < Side; ++x) {
             const float cx = float(x) + 0.5f - Side / 2.0f, cy = float(y) + 0.5f - Side / 2.0f;
-            const float disc = Clamp01(Side / 2.0f - 0.5f - Length(cx, cy));
+            const float r = Length(cx, cy);
+            // Lighter behind the number in the middle, so that it stays easy to read.
+            const float disc = Clamp01(Side / 2.0f - 0.5f - r) * (0.45f + 0.55f * std::clamp((r - Side * 0.22f) / (Side * 0.12f), 0.0f, 1.0f));
             const float cover = PatternCoverage(style, {(float(x) + 0.5f) / PeriodPixels, (float(y) + 0.5f) / PeriodPixels}, 1 / PeriodPixels);
             uint8_t* p = &px[(size_t(y) * Side + size_t(x)) * 4];
             p[0] = channel(ink.r), p[1] = channel(ink.g), p[2] = channel(ink.b), p[3] = channel(cover * disc);
@@ -367,16 +370,15 @@ void PatternOverlay::Begin(DrawCtrl& session) {
     index->name = "PatternIndex";
     index->filter = Engine::FilterMode::Point;
     index->wrap = Engine::WrapMode::Clamp;
-    zoneSlot.assign(DrawMarkData::MaxZoneCount + 1, 0);
-    zoneFilled.assign(zoneSlot.size(), 0);
+    zoneCode.assign(DrawMarkData::MaxZoneCount + 1, 0);
     for (const DrawZone& zone : data.zones)
-        if (zone.uid > 0 && zone.uid < int(zoneSlot.size()))
+        if (zone.uid > 0 && zone.uid < int(zoneCode.size()))
             if (auto it = paletteSlot.find(zone.sketchId); it != paletteSlot.end())
-                zoneSlot[size_t(zone.uid)] = it->second;
+                zoneCode[size_t(zone.uid)] = it->second;
     knownFilled = session.drawProg.finishZones;
     for (int id : knownFilled)
-        if (id > 0 && id < int(zoneFilled.size()))
-            zoneFilled[size_t(id)] = 1;
+        if (id > 0 && id < int(zoneCode.size()))
+            zoneCode[size_t(id)] |= FilledBit;
     builtRows = 0;
     selected = -1;
     material = CreatePatternMaterial(table);
@@ -386,10 +388,19 @@ void PatternOverlay::Begin(DrawCtrl& session) {
     }
 }
 
-uint8_t PatternOverlay::CodeOf(int zoneId) const {
-    if (zoneId <= 0 || zoneId >= int(zoneSlot.size()))
-        return 0;
-    return uint8_t(zoneSlot[size_t(zoneId)] | (zoneFilled[size_t(zoneId)] ? FilledBit : 0));
+void WritePatternIndexRows(const DrawEngine& engine, std::span<const uint8_t> codeByZone, std::span<uint8_t> index, int firstRow,
+                           int rowCount) {
+    const int w = engine.width;
+    if (w <= 0 || firstRow < 0 || rowCount <= 0 || firstRow + rowCount > engine.height ||
+        index.size() != size_t(w) * size_t(engine.height))
+        return;
+    for (int y = firstRow; y < firstRow + rowCount; ++y) {
+        uint8_t* row = index.data() + size_t(y) * size_t(w);
+        for (int x = 0; x < w; ++x) {
+            const int id = engine.PointToZoneId(x, y);
+            row[x] = id > 0 && id < int(codeByZone.size()) ? codeByZone[size_t(id)] : 0;
+        }
+    }
 }
 
 void PatternOverlay::BuildRows(DrawCtrl& session) {
@@ -398,13 +409,7 @@ void PatternOverlay::BuildRows(DrawCtrl& session) {
         return;
     // A large picture is indexed over a few frames, none of them long.
     const int rows = std::min(h - builtRows, std::max(1, (1 << 18) / w));
-    std::span<uint8_t> px = index->RawData();
-    const DrawEngine& engine = *session.drawEngine;
-    for (int y = builtRows; y < builtRows + rows; ++y) {
-        uint8_t* row = px.data() + size_t(y) * size_t(w);
-        for (int x = 0; x < w; ++x)
-            row[x] = CodeOf(engine.PointToZoneId(x, y));
-    }
+    WritePatternIndexRows(*session.drawEngine, zoneCode, index->RawData(), builtRows, rows);
     index->ApplyRows(builtRows, rows);
     builtRows += rows;
 }
@@ -413,13 +418,13 @@ void PatternOverlay::FollowFills(DrawCtrl& session) {
     const std::vector<int>& now = session.drawProg.finishZones;
     if (now == knownFilled)
         return;
-    std::vector<uint8_t> filled(zoneFilled.size(), 0);
+    std::vector<uint8_t> filled(zoneCode.size(), 0);
     for (int id : now)
         if (id > 0 && id < int(filled.size()))
-            filled[size_t(id)] = 1;
+            filled[size_t(id)] = FilledBit;
     for (size_t id = 1; id < filled.size(); ++id)
-        if (filled[id] != zoneFilled[id]) {
-            zoneFilled[id] = filled[id];
+        if (filled[id] != (zoneCode[id] & FilledBit)) {
+            zoneCode[id] = uint8_t((zoneCode[id] & ~FilledBit) | filled[id]);
             RewriteBox(session, int(id));
         }
     knownFilled = now;
@@ -436,7 +441,7 @@ void PatternOverlay::RewriteBox(DrawCtrl& session, int zoneId) {
     hi = {std::min(hi.first, w - 1), std::min(hi.second, h - 1)};
     if (lo.first > hi.first || lo.second > hi.second)
         return;
-    const uint8_t code = CodeOf(zoneId);
+    const uint8_t code = zoneCode[size_t(zoneId)];
     std::span<uint8_t> px = index->RawData();
     for (int y = lo.second; y <= hi.second; ++y)
         for (int x = lo.first; x <= hi.first; ++x)

@@ -22,12 +22,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
 namespace Brimora::GamePlay {
 
 class DrawCtrl;
+class DrawEngine;
 
 enum class PatternShape : uint8_t { Stripes, Dots, Waves, CrossHatch, Dashes, Checker, Zigzag, Bricks, Rings, DoubleStripes };
 
@@ -62,6 +64,11 @@ std::shared_ptr<Engine::Texture> CreatePatternTable(const std::vector<Engine::Co
 // The overlay's material over a table; "_Selected" is the selected colour's slot (0 none).
 std::shared_ptr<Engine::Material> CreatePatternMaterial(std::shared_ptr<Engine::Texture> table);
 
+// Rows [firstRow, firstRow + rowCount) of a pattern index the size of the engine's picture:
+// each pixel the code of its zone (codeByZone[zone id]; 0 for ids it does not hold).
+void WritePatternIndexRows(const DrawEngine& engine, std::span<const uint8_t> codeByZone, std::span<uint8_t> index, int firstRow,
+                           int rowCount);
+
 // A round swatch of the pattern for a palette cell (transparent outside the disc), shared
 // while anyone holds it.
 std::shared_ptr<Engine::Texture> PatternDisc(int paletteIndex, bool lightInk);
@@ -92,15 +99,13 @@ private:
     void BuildRows(DrawCtrl& session);
     void FollowFills(DrawCtrl& session);
     void RewriteBox(DrawCtrl& session, int zoneId);
-    uint8_t CodeOf(int zoneId) const;
     void Release();
 
     std::shared_ptr<Engine::Texture> index;
     std::shared_ptr<Engine::Texture> table;
     std::shared_ptr<Engine::Material> material;
     std::unordered_map<int, uint8_t> paletteSlot; // by palette id
-    std::vector<uint8_t> zoneSlot;   // by zone id
-    std::vector<uint8_t> zoneFilled; // by zone id
+    std::vector<uint8_t> zoneCode; // by zone id: its slot, with FilledBit once filled
     std::vector<int> knownFilled;    // the session's filled list as last followed
     int builtRows = 0;
     float selected = -1;

@@ -74,15 +74,13 @@ std::vector<Art> LibraryTwoArts() {
              };
              return std::min(sparkle(40, 42, 30), sparkle(72, 72, 14));
          }},
-        // A disc of diagonal stripes, half dotted: the colour patterns.
+        // A ring holding three bold diagonal stripes: the colour patterns.
         {"icon_pattern", 96, 96, [](float x, float y) {
-             const float ring = std::abs(Circle(x, y, 48, 48, 36)) - 3.5f;
-             const float inside = Circle(x, y, 48, 48, 33);
-             const float u = (x + y) / 18.0f;
-             const float stripes = (std::abs(u - std::floor(u) - 0.5f) - 0.16f) * 18.0f;
-             const float dx = x - 18 * std::round(x / 18), dy = y - 18 * std::round(y / 18);
-             const float dots = std::hypot(dx, dy) - 4.5f;
-             return std::min(ring, std::max(inside, x < 48 ? stripes : dots));
+             const float ring = std::abs(Circle(x, y, 48, 48, 36)) - 4;
+             const float inside = Circle(x, y, 48, 48, 30);
+             const float u = (x - y) / 1.41421356f; // across the stripes, in pixels
+             const float stripes = std::abs(u - 22 * std::round(u / 22)) - 5;
+             return std::min(ring, std::max(inside, stripes));
          }},
         // A page with lines (terms) and a shield (privacy).
         {"icon_page", 96, 96, [](float x, float y) {
