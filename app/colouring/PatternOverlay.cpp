@@ -27,7 +27,8 @@ constexpr Color LightInk{1, 1, 1, 1};
 
 // Each shape with the angles it takes, in the order palette colours are given them: a round
 // takes the next angle of every shape, so neighbouring colours differ in shape first and
-// in angle next; the coarse scale repeats the fine set after it.
+// in angle next; the coarse scale repeats the fine set after it. The first stripes cross the
+// highlight's own diagonal stripes rather than run beside them.
 struct ShapeAngles {
     PatternShape shape;
     std::array<int, 4> angles;
@@ -35,7 +36,7 @@ struct ShapeAngles {
     bool coarseToo = true; // coarse bricks read as a fine grid
 };
 constexpr ShapeAngles Shapes[] = {
-    {PatternShape::Stripes, {1, 3, 2, 0}, 4},   {PatternShape::Dots, {0, 1}, 2},
+    {PatternShape::Stripes, {3, 1, 2, 0}, 4},   {PatternShape::Dots, {0, 1}, 2},
     {PatternShape::Waves, {0, 2, 1, 3}, 4},     {PatternShape::CrossHatch, {0, 1}, 2},
     {PatternShape::DoubleStripes, {3, 1, 2, 0}, 4}, {PatternShape::Checker, {0, 1}, 2},
     {PatternShape::Dashes, {2, 0, 3, 1}, 4},    {PatternShape::Bricks, {0, 1}, 2, false},
