@@ -83,6 +83,7 @@ public:
         GameMgr::Instance()->fillAnim = false;
         RegisterPatternShader(cpu);
     }
+    ~PatternOverlayTest() override { GameMgr::Instance()->patternMode = false; }
 
     // Zones 1..3 in a row of 4x4 squares with one-pixel outlines: palettes 1, 2, 2.
     void Open() {
