@@ -83,7 +83,10 @@ public:
         GameMgr::Instance()->fillAnim = false;
         RegisterPatternShader(cpu);
     }
-    ~PatternOverlayTest() override { GameMgr::Instance()->patternMode = false; }
+    ~PatternOverlayTest() override {
+        if (GameMgr* game = GameMgr::Instance())
+            game->patternMode = false;
+    }
 
     // Zones 1..3 in a row of 4x4 squares with one-pixel outlines: palettes 1, 2, 2.
     void Open() {
