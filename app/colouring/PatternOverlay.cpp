@@ -167,7 +167,6 @@ Engine::CpuFragmentShader PatternCpu(const Engine::ShaderInputs& in) {
         const float s = filled ? strength.y : (float(slot) == selectedSlot ? strength.x : 0.0f);
         if (slot == 0 || s <= 0)
             return {0, 0, 0, 0};
-        // texelFetch outside the texture reads zero: the first pattern.
         const Engine::Color32 st = patterns ? patterns->GetPixel32(slot - 1, 0) : Engine::Color32{};
         const PatternStyle style{PatternShape(st.r), st.g, std::max(int(st.b), 1)};
         const float cover = PatternCoverage(style, {texels.x / texelsPerPeriod, texels.y / texelsPerPeriod}, perPixel / texelsPerPeriod);
