@@ -791,6 +791,11 @@ int Simulate(const std::vector<std::string>& args) {
     if (o.error)
         return UsageError(o.error->message, SimulateUsage);
     const std::string& input = o.positional.front();
+    // A screenshot is a few MiB; the decoder refuses more than 4096 px a side anyway.
+    constexpr std::uintmax_t MaxInputBytes = std::uintmax_t{64} << 20;
+    std::error_code ec;
+    if (const std::uintmax_t size = fs::file_size(input, ec); !ec && size > MaxInputBytes)
+        return Failure(input + " is over 64 MiB");
     const auto bytes = Engine::ReadWholeFile(input);
     if (!bytes)
         return Failure("cannot read " + input);
