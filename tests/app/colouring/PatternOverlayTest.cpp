@@ -97,6 +97,9 @@ public:
         TestSupport::AssignPalettes(pic, {{1, 1}, {2, 2}, {3, 2}});
         std::filesystem::create_directories(GameMgr::Instance()->ZipCacheDir());
         ASSERT_TRUE(Studio::WritePackage(GameMgr::Instance()->ZipCacheDir(), Id, TestSupport::EncodeFiles(pic), Settings("")));
+        Start();
+    }
+    void Start() {
         ctrl = BuildPictureBoard(ActiveScene());
         overlay = ctrl->GetNode().GetComponent<PatternOverlay>();
         ASSERT_TRUE(overlay);
@@ -170,6 +173,17 @@ TEST_F(PatternOverlayTest, TheBoardPatternFollowsFillsTakeBacksAndTheSelectedCol
             EXPECT_STREQ(look(ink[size_t(zone)]), s.looks[size_t(zone)]) << s.what << ", zone " << zone + 1 << ": " << ink[size_t(zone)];
     }
     EXPECT_EQ(index.GetPixel32(8, 3).a, 2 | FilledBit);
+
+    // Opened again: the saved fill is there from the start.
+    ASSERT_TRUE(ctrl->SaveDrawProgress());
+    runtime->LoadScene(0);
+    Frames(1);
+    Start();
+    ASSERT_TRUE(overlay->Built());
+    EXPECT_EQ(overlay->IndexTexture()->GetPixel32(8, 3).a, 2 | FilledBit);
+    EXPECT_EQ(overlay->IndexTexture()->GetPixel32(13, 3).a, 2);
+    const auto ink = Ink();
+    EXPECT_STREQ(look(ink[1]), "faint") << ink[1];
 }
 
 TEST_F(PatternOverlayTest, OffItDrawsNothingAndTheBoardKeepsNoPatternTexture) {
