@@ -1,6 +1,7 @@
 // The colour patterns' index of a 2048² picture tiled by about 3,000 zones: written whole
 // (what the overlay spreads over its first frames when the mode is on), beside the floor of
-// writing the same 4 MiB with one value.
+// writing the same 4 MiB with one value; and a fill's rewrite of its zone over a box as large
+// as the picture (the worst a fill can ask), from the zone ids kept while indexing.
 
 #include "tests/support/ZoneMapGenerator.h"
 
@@ -46,6 +47,21 @@ void BM_PatternIndexWhole(benchmark::State& state) {
     state.counters["px"] = double(index.size());
 }
 BENCHMARK(BM_PatternIndexWhole)->Unit(benchmark::kMillisecond);
+
+void BM_PatternBoxRewriteWholePicture(benchmark::State& state) {
+    Picture& p = ManyZones();
+    const size_t n = size_t(p.pic.width) * size_t(p.pic.height);
+    std::vector<uint8_t> index(n);
+    std::vector<uint16_t> ids(n);
+    WritePatternIndexRows(p.engine, p.codes, index, 0, p.pic.height, ids);
+    const int zone = ids[n / 2];
+    uint8_t code = 0;
+    for (auto _ : state) {
+        RewritePatternBox(ids, p.pic.width, {0, 0}, {p.pic.width - 1, p.pic.height - 1}, zone, code ^= FilledBit, index);
+        benchmark::DoNotOptimize(index.data());
+    }
+}
+BENCHMARK(BM_PatternBoxRewriteWholePicture)->Unit(benchmark::kMillisecond);
 
 void BM_PatternIndexBaselineFill(benchmark::State& state) {
     Picture& p = ManyZones();

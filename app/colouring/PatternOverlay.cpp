@@ -361,10 +361,11 @@ void PatternOverlay::Begin(DrawCtrl& session) {
         colours.push_back({float(palette.r) / 255, float(palette.g) / 255, float(palette.b) / 255, 1});
     }
     index = Engine::Texture::Create(w, h, Engine::TextureFormat::Alpha8);
+    zoneIds.assign(size_t(std::max(w, 0)) * size_t(std::max(h, 0)), 0);
     table = CreatePatternTable(colours);
     if (!index || !table) {
         Engine::Log::Warning("PatternOverlay", "no pattern texture for a picture of " + std::to_string(w) + "x" + std::to_string(h));
-        index.reset(), table.reset();
+        index.reset(), table.reset(), zoneIds = {};
         return;
     }
     index->name = "PatternIndex";
@@ -389,17 +390,34 @@ void PatternOverlay::Begin(DrawCtrl& session) {
 }
 
 void WritePatternIndexRows(const DrawEngine& engine, std::span<const uint8_t> codeByZone, std::span<uint8_t> index, int firstRow,
-                           int rowCount) {
+                           int rowCount, std::span<uint16_t> zoneIds) {
     const int w = engine.width;
-    if (w <= 0 || firstRow < 0 || rowCount <= 0 || firstRow + rowCount > engine.height ||
-        index.size() != size_t(w) * size_t(engine.height))
+    const size_t pixels = size_t(std::max(w, 0)) * size_t(std::max(engine.height, 0));
+    if (w <= 0 || firstRow < 0 || rowCount <= 0 || firstRow + rowCount > engine.height || index.size() != pixels ||
+        (!zoneIds.empty() && zoneIds.size() != pixels))
         return;
     for (int y = firstRow; y < firstRow + rowCount; ++y) {
-        uint8_t* row = index.data() + size_t(y) * size_t(w);
+        const size_t start = size_t(y) * size_t(w);
         for (int x = 0; x < w; ++x) {
             const int id = engine.PointToZoneId(x, y);
-            row[x] = id > 0 && id < int(codeByZone.size()) ? codeByZone[size_t(id)] : 0;
+            const bool known = id > 0 && id < int(codeByZone.size());
+            index[start + size_t(x)] = known ? codeByZone[size_t(id)] : 0;
+            if (!zoneIds.empty())
+                zoneIds[start + size_t(x)] = known ? uint16_t(id) : 0;
         }
+    }
+}
+
+void RewritePatternBox(std::span<const uint16_t> zoneIds, int width, std::pair<int, int> lo, std::pair<int, int> hi, int zoneId,
+                       uint8_t code, std::span<uint8_t> index) {
+    if (width <= 0 || lo.first < 0 || lo.second < 0 || hi.first >= width || lo.first > hi.first || lo.second > hi.second ||
+        size_t(hi.second + 1) * size_t(width) > std::min(zoneIds.size(), index.size()))
+        return;
+    for (int y = lo.second; y <= hi.second; ++y) {
+        const size_t start = size_t(y) * size_t(width);
+        for (int x = lo.first; x <= hi.first; ++x)
+            if (zoneIds[start + size_t(x)] == zoneId)
+                index[start + size_t(x)] = code;
     }
 }
 
@@ -409,7 +427,7 @@ void PatternOverlay::BuildRows(DrawCtrl& session) {
         return;
     // A large picture is indexed over a few frames, none of them long.
     const int rows = std::min(h - builtRows, std::max(1, (1 << 18) / w));
-    WritePatternIndexRows(*session.drawEngine, zoneCode, index->RawData(), builtRows, rows);
+    WritePatternIndexRows(*session.drawEngine, zoneCode, index->RawData(), builtRows, rows, zoneIds);
     index->ApplyRows(builtRows, rows);
     builtRows += rows;
 }
@@ -431,22 +449,17 @@ void PatternOverlay::FollowFills(DrawCtrl& session) {
 }
 
 void PatternOverlay::RewriteBox(DrawCtrl& session, int zoneId) {
-    std::pair<int, int> lo, hi;
-    if (!session.drawEngine->ZoneBox(zoneId, lo, hi)) {
-        builtRows = 0; // no box known: index it all again
-        return;
-    }
     const int w = index->Width(), h = index->Height();
-    lo = {std::max(lo.first, 0), std::max(lo.second, 0)};
-    hi = {std::min(hi.first, w - 1), std::min(hi.second, h - 1)};
+    std::pair<int, int> lo{0, 0}, hi{w - 1, h - 1}; // no box known: the whole picture
+    if (session.drawEngine->ZoneBox(zoneId, lo, hi)) {
+        lo = {std::max(lo.first, 0), std::max(lo.second, 0)};
+        hi = {std::min(hi.first, w - 1), std::min(hi.second, h - 1)};
+    }
+    // Rows not indexed yet take the zone's code when they are.
+    hi.second = std::min(hi.second, builtRows - 1);
     if (lo.first > hi.first || lo.second > hi.second)
         return;
-    const uint8_t code = zoneCode[size_t(zoneId)];
-    std::span<uint8_t> px = index->RawData();
-    for (int y = lo.second; y <= hi.second; ++y)
-        for (int x = lo.first; x <= hi.first; ++x)
-            if (session.drawEngine->PointToZoneId(x, y) == zoneId)
-                px[size_t(y) * size_t(w) + size_t(x)] = code;
+    RewritePatternBox(zoneIds, w, lo, hi, zoneId, zoneCode[size_t(zoneId)], index->RawData());
     index->ApplyRect(lo.first, lo.second, hi.first - lo.first + 1, hi.second - lo.second + 1);
 }
 
@@ -459,6 +472,7 @@ void PatternOverlay::Release() {
         if (t)
             Engine::Renderer::Current().ReleaseTexture(*t);
     index.reset(), table.reset(), material.reset();
+    zoneIds = {};
 }
 
 void PatternOverlay::OnDestroy() { Release(); }

@@ -24,6 +24,7 @@
 #include <memory>
 #include <span>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace Brimora::GamePlay {
@@ -65,9 +66,15 @@ std::shared_ptr<Engine::Texture> CreatePatternTable(const std::vector<Engine::Co
 std::shared_ptr<Engine::Material> CreatePatternMaterial(std::shared_ptr<Engine::Texture> table);
 
 // Rows [firstRow, firstRow + rowCount) of a pattern index the size of the engine's picture:
-// each pixel the code of its zone (codeByZone[zone id]; 0 for ids it does not hold).
+// each pixel the code of its zone (codeByZone[zone id]; 0 for ids it does not hold), and the
+// zone id itself in zoneIds unless that is empty.
 void WritePatternIndexRows(const DrawEngine& engine, std::span<const uint8_t> codeByZone, std::span<uint8_t> index, int firstRow,
-                           int rowCount);
+                           int rowCount, std::span<uint16_t> zoneIds = {});
+
+// Gives the pixels of zoneId in the box [lo, hi] (inclusive) the code; zoneIds as
+// WritePatternIndexRows wrote them. Nothing for a box outside the rasters.
+void RewritePatternBox(std::span<const uint16_t> zoneIds, int width, std::pair<int, int> lo, std::pair<int, int> hi, int zoneId,
+                       uint8_t code, std::span<uint8_t> index);
 
 // A round swatch of the pattern for a palette cell (transparent outside the disc), shared
 // while anyone holds it.
@@ -106,6 +113,9 @@ private:
     std::shared_ptr<Engine::Material> material;
     std::unordered_map<int, uint8_t> paletteSlot; // by palette id
     std::vector<uint8_t> zoneCode; // by zone id: its slot, with FilledBit once filled
+    // Each indexed pixel's zone id: a fill rewrites its box by comparing these, where asking the
+    // engine pixel by pixel took as long as indexing the box afresh.
+    std::vector<uint16_t> zoneIds;
     std::vector<int> knownFilled;    // the session's filled list as last followed
     int builtRows = 0;
     float selected = -1;
