@@ -1,6 +1,7 @@
 #include "engine/gfx/Texture.h"
 
 #include "engine/gfx/ImageCodec.h"
+#include "engine/gfx/Renderer.h"
 #include "engine/gfx/TextureSampling.h"
 #include "engine/gfx/detail/DeadTextures.h"
 
@@ -178,6 +179,25 @@ Color Texture::Sample(float u, float v, FilterMode withFilter) const {
     if (alphaOnly)
         return {1, 1, 1, channel(0)};
     return {channel(o.r), channel(o.g), channel(o.b), channel(o.a)};
+}
+
+const Texture* Texture::Fitted(int fitWidth, int fitHeight) const {
+    if (fitWidth < 1 || fitHeight < 1 || (fitWidth >= width && fitHeight >= height) || pixels.empty() ||
+        format == TextureFormat::Alpha8)
+        return this;
+    if (fitted && fitted->width == fitWidth && fitted->height == fitHeight && fittedVersion == version &&
+        fitted->filter == filter && fitted->wrap == wrap)
+        return fitted.get();
+    auto copy = Create(fitWidth, fitHeight, format, false, linear);
+    if (!copy)
+        return this;
+    copy->filter = filter;
+    copy->wrap = wrap;
+    NullRenderer().Blit(*this, *copy); // samples as the GPU does, at each target pixel's centre
+    copy->name = name;
+    fitted = std::move(copy);
+    fittedVersion = version;
+    return fitted.get();
 }
 
 void Texture::Apply() { ApplyRows(0, height); }

@@ -120,6 +120,14 @@ public:
     int DirtyColumnCount() const { return dirtyColumnCount; }
     void MarkUploaded() { dirtyFirst = 0, dirtyCount = 0, dirtyFirstColumn = 0, dirtyColumnCount = 0; }
 
+    // This texture as drawn at width x height: sampled with its own filter and wrap at the
+    // centre of each pixel of that raster, as a GPU drawing it at that size samples it. A
+    // large texture shown small is then read once instead of every frame it is drawn, which a
+    // software rasteriser pays dearly for. Kept until a call with another size or after the
+    // pixels change; this texture itself when width x height is not smaller than it or its
+    // pixels are gone. Main thread only.
+    const Texture* Fitted(int fitWidth, int fitHeight) const;
+
     // PNG bytes of the pixels (top row first in the file, as PNG wants).
     std::string EncodeToPNG() const;
 
@@ -137,6 +145,8 @@ private:
     std::vector<uint8_t> owned; // empty when borrowing
     std::span<uint8_t> pixels;  // into owned, or the borrowed bytes
     uint64_t version = 0;
+    mutable std::shared_ptr<Texture> fitted;
+    mutable uint64_t fittedVersion = 0;
     int dirtyFirst = 0;
     int dirtyCount = 0;
     int dirtyFirstColumn = 0;

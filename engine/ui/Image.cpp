@@ -43,7 +43,12 @@ void Image::Populate(DrawList& list, const Affine& toScreen) const {
 void Image::PopulateSimple(DrawList& list, const Affine& m, Engine::Rect r, Color32 c) const {
     const Vec2 corners[4] = {P(m, r.xMin(), r.yMin()), P(m, r.xMin(), r.yMax()), P(m, r.xMax(), r.yMax()), P(m, r.xMax(), r.yMin())};
     const Vec2 uvs[4] = {{uvRect.xMin(), uvRect.yMin()}, {uvRect.xMin(), uvRect.yMax()}, {uvRect.xMax(), uvRect.yMax()}, {uvRect.xMax(), uvRect.yMin()}};
-    list.AddQuad(corners, uvs, c, sprite.get(), material.get(), filter);
+    const Texture* texture = sprite.get();
+    if (fitSprite && texture && uvRect.x == 0 && uvRect.y == 0 && uvRect.width == 1 && uvRect.height == 1) {
+        auto side = [](Vec2 a, Vec2 b) { return int(std::lround(std::hypot(b.x - a.x, b.y - a.y))); };
+        texture = texture->Fitted(side(corners[0], corners[3]), side(corners[0], corners[1]));
+    }
+    list.AddQuad(corners, uvs, c, texture, material.get(), filter);
 }
 
 void Image::PopulateSliced(DrawList& list, const Affine& m, Engine::Rect r, Color32 c) const {
@@ -69,7 +74,7 @@ void Image::PopulateSliced(DrawList& list, const Affine& m, Engine::Rect r, Colo
     const float vs[4] = {uvRect.yMin(), uvRect.yMin() + border.y / texH, uvRect.yMax() - border.w / texH, uvRect.yMax()};
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i) {
-            if (xs[i + 1] <= xs[i] || ys[j + 1] <= ys[j])
+            if (xs[i + 1] <= xs[i] || ys[j + 1] <= ys[j] || (i == 1 && j == 1 && !fillCenter))
                 continue;
             const Vec2 corners[4] = {P(m, xs[i], ys[j]), P(m, xs[i], ys[j + 1]), P(m, xs[i + 1], ys[j + 1]), P(m, xs[i + 1], ys[j])};
             const Vec2 uvs[4] = {{us[i], vs[j]}, {us[i], vs[j + 1]}, {us[i + 1], vs[j + 1]}, {us[i + 1], vs[j]}};

@@ -27,6 +27,12 @@ public:
     float fillAmount = 1;
     bool fillClockwise = true;
     bool preserveAspect = false;
+    // Sliced: false leaves the middle piece out (a frame over content, or a shadow the
+    // content covers), which saves blending it over the whole rectangle.
+    bool fillCenter = true;
+    // Simple, whole sprite: drawn from a copy of the size it is shown at (Texture::Fitted),
+    // for a large picture shown much smaller on every frame of a slide.
+    bool fitSprite = false;
     // Sampling of the sprite for this image alone; none: the texture's own.
     std::optional<FilterMode> filter;
 

@@ -24,6 +24,8 @@ void RegisterUiComponents() {
         .Field("preserveAspect", &Image::preserveAspect)
         .Field("border", &Image::border)
         .Field("pixelsPerUnit", &Image::pixelsPerUnitMultiplier)
+        .Field("fillCenter", &Image::fillCenter)
+        .Field("fitSprite", &Image::fitSprite)
         .Field("imageType", &Image::type,
                {{"simple", Image::Type::Simple}, {"sliced", Image::Type::Sliced}, {"filled", Image::Type::Filled}})
         .Field("fillMethod", &Image::fillMethod,

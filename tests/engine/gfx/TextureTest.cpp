@@ -393,6 +393,47 @@ TEST(RendererTest, BlitMatchesSampleAtEveryTargetPixelCentre) {
             }
 }
 
+TEST(TextureTest, AFittedCopySamplesAsDrawnAtItsSizeAndIsKeptUntilTheSizeOrPixelsChange) {
+    std::mt19937 rng(5);
+    auto source = Texture::Create(37, 23, TextureFormat::ARGB32);
+    for (auto& b : source->RawData())
+        b = uint8_t(rng());
+    source->wrap = WrapMode::Clamp;
+    source->Apply();
+    auto matchesSamples = [&](const Texture& fit) {
+        for (int y = 0; y < fit.Height(); ++y)
+            for (int x = 0; x < fit.Width(); ++x) {
+                const Color want = source->Sample((x + 0.5f) / float(fit.Width()), (y + 0.5f) / float(fit.Height()));
+                const Color32 got = fit.GetPixel32(x, y);
+                if (std::abs(got.r - want.r * 255) > 0.501f || std::abs(got.a - want.a * 255) > 0.501f)
+                    return false;
+            }
+        return true;
+    };
+    const Texture* fit = source->Fitted(11, 17);
+    ASSERT_NE(fit, source.get());
+    EXPECT_EQ(fit->Width(), 11);
+    EXPECT_EQ(fit->Height(), 17);
+    EXPECT_EQ(fit->Format(), source->Format());
+    EXPECT_EQ(fit->wrap, WrapMode::Clamp);
+    EXPECT_TRUE(matchesSamples(*fit));
+    const uint64_t id = fit->Id();
+    EXPECT_EQ(source->Fitted(11, 17)->Id(), id);
+
+    // Not smaller, or nothing to sample: drawn as it is.
+    for (auto [w, h] : {std::pair{37, 23}, std::pair{40, 30}, std::pair{0, 5}})
+        EXPECT_EQ(source->Fitted(w, h), source.get()) << w << "x" << h;
+
+    source->SetPixel32(0, 0, {9, 8, 7, 6});
+    source->Apply();
+    fit = source->Fitted(11, 17);
+    EXPECT_NE(fit->Id(), id);
+    EXPECT_TRUE(matchesSamples(*fit));
+    const uint64_t changed = fit->Id();
+    EXPECT_NE(source->Fitted(20, 17)->Id(), changed);
+    EXPECT_TRUE(matchesSamples(*source->Fitted(20, 17)));
+}
+
 TEST(RendererTest, SameSizeBlitCopiesAndSelfBlitIsSafe) {
     std::mt19937 rng(13);
     auto source = Texture::Create(9, 7, TextureFormat::RGBA32);

@@ -131,6 +131,58 @@ TEST_F(UiRenderTest, AMaskClipsItsChildrenAndTexturesAreSampled) {
     EXPECT_EQ(At(900, 1200), B32);
 }
 
+TEST_F(UiRenderTest, ASlicedImageLeavesItsMiddleOutWhenNotFilled) {
+    auto tex = Texture::Create(3, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x)
+            tex->SetPixel32(x, y, {0, 0, 255, 255});
+    tex->filter = FilterMode::Point;
+    for (bool fillCenter : {true, false}) {
+        Canvas& canvas = MakeCanvas();
+        Box(canvas.GetNode(), 0, 0, 1080, 1920, Red);
+        Image& frame = Box(canvas.GetNode(), 100, 100, 800, 800, Color{1, 1, 1, 1});
+        frame.sprite = tex;
+        frame.type = Image::Type::Sliced;
+        frame.border = {1, 1, 1, 1};
+        frame.pixelsPerUnitMultiplier = 0.01f; // borders of 100 reference units
+        frame.fillCenter = fillCenter;
+        EXPECT_EQ(At(500, 500), fillCenter ? B32 : R32) << fillCenter;
+        for (Vec2 p : {Vec2{150, 150}, Vec2{500, 150}, Vec2{150, 500}, Vec2{850, 850}, Vec2{850, 500}})
+            EXPECT_EQ(At(p.x, p.y), B32) << fillCenter << " at " << p.x << "," << p.y;
+        EXPECT_EQ(At(50, 50), R32);
+        Object::Destroy(&canvas.GetNode());
+        Frames(1);
+    }
+}
+
+TEST_F(UiRenderTest, AFittedSpriteDrawsAsTheLargeOneDoes) {
+    // A smooth picture, far larger than the 40 x 30 pixels it is shown at.
+    auto tex = Texture::Create(400, 300, TextureFormat::ARGB32);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x)
+            tex->SetPixel32(x, y, {uint8_t(x * 255 / 399), uint8_t(y * 255 / 299), uint8_t((x + y) % 256), 255});
+    tex->wrap = WrapMode::Clamp;
+    tex->Apply();
+    std::vector<Color32> shown[2];
+    for (bool fit : {false, true}) {
+        Canvas& canvas = MakeCanvas();
+        Image& image = Box(canvas.GetNode(), 200, 300, 400, 300, Color{1, 1, 1, 1});
+        image.sprite = tex;
+        image.fitSprite = fit;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                shown[fit].push_back(At(205 + 10 * float(x), 305 + 10 * float(y)));
+        Object::Destroy(&canvas.GetNode());
+        Frames(1);
+    }
+    for (size_t i = 0; i < shown[0].size(); ++i) {
+        ASSERT_NEAR(shown[0][i].r, shown[1][i].r, 1) << i;
+        ASSERT_NEAR(shown[0][i].g, shown[1][i].g, 1) << i;
+        ASSERT_NEAR(shown[0][i].b, shown[1][i].b, 1) << i;
+    }
+    EXPECT_NE(tex->Fitted(40, 30), tex.get());
+}
+
 TEST_F(UiRenderTest, WorldCanvasesDrawThroughTheirCameraBeneathOverlays) {
     Node* camNode = ActiveScene().CreateNode("camera");
     auto* cam = camNode->AddComponent<Camera>();
