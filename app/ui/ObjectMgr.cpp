@@ -94,6 +94,7 @@ void ObjectMgr::Init() {
         texture->name = name;
         texture->wrap = Engine::WrapMode::Clamp;
         texture->filter = Engine::FilterMode::Bilinear;
+        texture->opaque = e.bytes && Engine::SniffImageFormat(*e.bytes) == Engine::ImageFormat::Jpeg;
         textureDict[name] = std::move(texture);
     }
 }

@@ -913,7 +913,7 @@ void GlRenderer::Draw(const DrawList& list) {
         s.ApplyMaterial(p, cmd.material);
         s.SetScissor(cmd.scissor);
         // Source over an opaque colour is the colour: the driver then need not read the target.
-        s.SetBlend(cmd.texture || cmd.material || !Opaque(vertices, indices, cmd));
+        s.SetBlend((cmd.texture && !cmd.texture->opaque) || cmd.material || !Opaque(vertices, indices, cmd));
         glDrawElements(GL_TRIANGLES, GLsizei(cmd.indexCount), GL_UNSIGNED_INT,
                        reinterpret_cast<const void*>(uintptr_t(cmd.firstIndex) * sizeof(uint32_t)));
     }

@@ -193,6 +193,7 @@ const Texture* Texture::Fitted(int fitWidth, int fitHeight) const {
         return this;
     copy->filter = filter;
     copy->wrap = wrap;
+    copy->opaque = opaque;
     NullRenderer().Blit(*this, *copy); // samples as the GPU does, at each target pixel's centre
     copy->name = name;
     fitted = std::move(copy);

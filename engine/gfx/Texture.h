@@ -75,6 +75,9 @@ public:
     FilterMode filter = FilterMode::Bilinear;
     WrapMode wrap = WrapMode::Repeat;
     std::string name;
+    // Every texel is of full alpha, as the texture's maker knows (a decoded JPEG): drawn in
+    // an opaque colour it covers what lies beneath, and the GPU need not blend it.
+    bool opaque = false;
 
     // The raw bytes in the texture's format, bottom row first.
     std::span<uint8_t> RawData() { return pixels; }

@@ -248,6 +248,25 @@ const SceneCase Scenes[] = {
          Quad(l, 5, 20, 35, 25, {255, 255, 0, 200});
          Quad(l, 15, 0, 20, 40, {0, 0, 0, 0}); // invisible
      }},
+    // An opaque texture in an opaque colour is drawn without blending; the same texture in a
+    // translucent colour, and what follows it, still blend.
+    {"OpaqueTexturesCoverAndTranslucentOnesStillBlend", 40, 40, {0.2f, 0.4f, 0.6f, 0.5f}, 1,
+     [](DrawList& l, Assets& a) {
+         auto solid = Noise(6, 6, TextureFormat::ARGB32, FilterMode::Bilinear, WrapMode::Clamp, 7);
+         for (int y = 0; y < 6; ++y)
+             for (int x = 0; x < 6; ++x) {
+                 Color32 c = solid->GetPixel32(x, y);
+                 c.a = 255;
+                 solid->SetPixel32(x, y, c);
+             }
+         solid->opaque = true;
+         solid->Apply();
+         const Texture* t = a.Add(solid);
+         Quad(l, 0, 0, 40, 40, {255, 0, 0, 128});
+         Quad(l, 4, 4, 24, 24, {255, 255, 255, 255}, t);
+         Quad(l, 16, 16, 36, 36, {255, 255, 255, 100}, t);
+         Quad(l, 0, 20, 40, 30, {0, 0, 255, 64});
+     }},
     {"NestedScissorsClip", 48, 48, {1, 1, 1, 1}, 0,
      [](DrawList& l, Assets&) {
          l.PushScissor({4, 6, 30, 28});
