@@ -74,7 +74,10 @@ void Image::PopulateSliced(DrawList& list, const Affine& m, Engine::Rect r, Colo
     const float vs[4] = {uvRect.yMin(), uvRect.yMin() + border.y / texH, uvRect.yMax() - border.w / texH, uvRect.yMax()};
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i) {
-            if (xs[i + 1] <= xs[i] || ys[j + 1] <= ys[j] || (i == 1 && j == 1 && !fillCenter))
+            if (xs[i + 1] <= xs[i] || ys[j + 1] <= ys[j])
+                continue;
+            const bool centre = i == 1 && j == 1, edge = !centre && (i == 1 || j == 1);
+            if ((centre && slices != Slices::All) || (edge && slices == Slices::Corners))
                 continue;
             const Vec2 corners[4] = {P(m, xs[i], ys[j]), P(m, xs[i], ys[j + 1]), P(m, xs[i + 1], ys[j + 1]), P(m, xs[i + 1], ys[j])};
             const Vec2 uvs[4] = {{us[i], vs[j]}, {us[i], vs[j + 1]}, {us[i + 1], vs[j + 1]}, {us[i + 1], vs[j]}};

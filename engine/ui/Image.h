@@ -27,9 +27,11 @@ public:
     float fillAmount = 1;
     bool fillClockwise = true;
     bool preserveAspect = false;
-    // Sliced: false leaves the middle piece out (a frame over content, or a shadow the
-    // content covers), which saves blending it over the whole rectangle.
-    bool fillCenter = true;
+    // Sliced: the pieces drawn. Border leaves the middle out (a frame over content, or a
+    // shadow the content covers), Corners the edges too (a mask rounding a card's corners):
+    // pieces that would show nothing are then not blended over the whole rectangle.
+    enum class Slices { All, Border, Corners };
+    Slices slices = Slices::All;
     // Simple, whole sprite: drawn from a copy of the size it is shown at (Texture::Fitted),
     // for a large picture shown much smaller on every frame of a slide.
     bool fitSprite = false;

@@ -24,7 +24,8 @@ void RegisterUiComponents() {
         .Field("preserveAspect", &Image::preserveAspect)
         .Field("border", &Image::border)
         .Field("pixelsPerUnit", &Image::pixelsPerUnitMultiplier)
-        .Field("fillCenter", &Image::fillCenter)
+        .Field("slices", &Image::slices,
+               {{"all", Image::Slices::All}, {"border", Image::Slices::Border}, {"corners", Image::Slices::Corners}})
         .Field("fitSprite", &Image::fitSprite)
         .Field("imageType", &Image::type,
                {{"simple", Image::Type::Simple}, {"sliced", Image::Type::Sliced}, {"filled", Image::Type::Filled}})

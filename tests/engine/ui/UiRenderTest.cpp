@@ -131,13 +131,17 @@ TEST_F(UiRenderTest, AMaskClipsItsChildrenAndTexturesAreSampled) {
     EXPECT_EQ(At(900, 1200), B32);
 }
 
-TEST_F(UiRenderTest, ASlicedImageLeavesItsMiddleOutWhenNotFilled) {
+TEST_F(UiRenderTest, ASlicedImageDrawsThePiecesItIsAskedFor) {
     auto tex = Texture::Create(3, 3);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 3; ++x)
             tex->SetPixel32(x, y, {0, 0, 255, 255});
     tex->filter = FilterMode::Point;
-    for (bool fillCenter : {true, false}) {
+    struct Case {
+        Image::Slices slices;
+        bool edges, centre;
+    } cases[] = {{Image::Slices::All, true, true}, {Image::Slices::Border, true, false}, {Image::Slices::Corners, false, false}};
+    for (const Case& c : cases) {
         Canvas& canvas = MakeCanvas();
         Box(canvas.GetNode(), 0, 0, 1080, 1920, Red);
         Image& frame = Box(canvas.GetNode(), 100, 100, 800, 800, Color{1, 1, 1, 1});
@@ -145,10 +149,13 @@ TEST_F(UiRenderTest, ASlicedImageLeavesItsMiddleOutWhenNotFilled) {
         frame.type = Image::Type::Sliced;
         frame.border = {1, 1, 1, 1};
         frame.pixelsPerUnitMultiplier = 0.01f; // borders of 100 reference units
-        frame.fillCenter = fillCenter;
-        EXPECT_EQ(At(500, 500), fillCenter ? B32 : R32) << fillCenter;
-        for (Vec2 p : {Vec2{150, 150}, Vec2{500, 150}, Vec2{150, 500}, Vec2{850, 850}, Vec2{850, 500}})
-            EXPECT_EQ(At(p.x, p.y), B32) << fillCenter << " at " << p.x << "," << p.y;
+        frame.slices = c.slices;
+        const int k = int(c.slices);
+        EXPECT_EQ(At(500, 500), c.centre ? B32 : R32) << k;
+        for (Vec2 p : {Vec2{500, 150}, Vec2{150, 500}, Vec2{850, 500}, Vec2{500, 850}})
+            EXPECT_EQ(At(p.x, p.y), c.edges ? B32 : R32) << k << " at " << p.x << "," << p.y;
+        for (Vec2 p : {Vec2{150, 150}, Vec2{850, 150}, Vec2{150, 850}, Vec2{850, 850}})
+            EXPECT_EQ(At(p.x, p.y), B32) << k << " at " << p.x << "," << p.y;
         EXPECT_EQ(At(50, 50), R32);
         Object::Destroy(&canvas.GetNode());
         Frames(1);
