@@ -160,16 +160,16 @@ Package LabelPicture() {
 }
 
 // What the studio ships: a stained-glass picture, its colour picture JPEG.
-Package StudioPicture() {
+Package StudioPicture(int side = Side) {
     Package p;
-    auto picture = Studio::GeneratePicture({Studio::Style::StainedGlass, Side, 3, 0});
+    auto picture = Studio::GeneratePicture({Studio::Style::StainedGlass, side, 3, 0});
     p.files = Studio::EncodePicture(*picture);
     p.thumbnail = Studio::EncodeThumbnail(Studio::ToRgb(picture->lineArt));
-    p.name = "studio picture";
+    p.name = side == Side ? "studio picture" : "studio picture 4096²";
     return p;
 }
 
-enum class Pic { SmallZone, BigZone, Labels, Studio };
+enum class Pic { SmallZone, BigZone, Labels, Studio, Studio4096 };
 
 const Package& PackageOf(Pic which) {
     static std::map<Pic, Package> made;
@@ -179,7 +179,8 @@ const Package& PackageOf(Pic which) {
         Package p = which == Pic::SmallZone ? SmallZonePicture()
                     : which == Pic::BigZone ? BigZonePicture()
                     : which == Pic::Labels  ? LabelPicture()
-                                            : StudioPicture();
+                    : which == Pic::Studio  ? StudioPicture()
+                                            : StudioPicture(4096);
         it = made.emplace(which, std::move(p)).first;
         // The generation's garbage goes back to the system before any session is measured.
         ::malloc_trim(0);
@@ -815,11 +816,12 @@ RawParts MeasureRawParts(const Package& pkg) {
     return {Median(parts[0]), Median(parts[1]), Median(parts[2]), Median(parts[3]), Median(parts[4])};
 }
 
-// Arguments: picture (0: the studio picture, 1: the 3,000-zone picture), pacing (0: frames
+// Arguments: picture (0: the studio picture, 1: the 3,000-zone picture, 2: the studio
+// picture at 4096²), pacing (0: frames
 // back to back, 1: paced at 60 Hz), caches (0: warm, 1: emptied before each opening),
 // backend.
 void BM_OpenCachedPicture(benchmark::State& state) {
-    const Package& pkg = PackageOf(state.range(0) == 0 ? Pic::Studio : Pic::SmallZone);
+    const Package& pkg = PackageOf(state.range(0) == 0 ? Pic::Studio : state.range(0) == 1 ? Pic::SmallZone : Pic::Studio4096);
     const auto pacing = state.range(1) != 0 ? World::Pacing::Paced60 : World::Pacing::BackToBack;
     const bool cold = state.range(2) != 0;
     const auto backend = Backend(state.range(3));
@@ -879,7 +881,7 @@ void BM_OpenCachedPicture(benchmark::State& state) {
     state.counters["raw_decode_ms"] = raw.decodeColour + raw.decodeZone + raw.decodeLineArt;
     state.counters["raw_sum_ms"] = raw.Sum();
     state.counters["x_raw_sum"] = wallMs / iterations / raw.Sum();
-    state.SetLabel(std::string(state.range(0) == 0 ? pkg.name : "3,000-zone picture") + (pacing == World::Pacing::Paced60 ? ", paced 60 Hz, " : ", back to back, ") +
+    state.SetLabel(std::string(state.range(0) == 1 ? "3,000-zone picture" : pkg.name) + (pacing == World::Pacing::Paced60 ? ", paced 60 Hz, " : ", back to back, ") +
                    (cold ? "caches emptied, " : "warm, ") + BackendLabel(backend));
 }
 BENCHMARK(BM_OpenCachedPicture)
@@ -892,6 +894,8 @@ BENCHMARK(BM_OpenCachedPicture)
     ->Args({0, 0, 0, 1})
     ->Args({0, 1, 0, 1})
     ->Args({0, 1, 1, 1})
+    ->Args({2, 1, 0, 0})
+    ->Args({2, 1, 0, 1})
     ->Iterations(5)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
@@ -1070,11 +1074,11 @@ void RunSession(benchmark::State& state, Backend backend, const Package& pkg, do
 // gone. Run it alone and without repetitions for a clean rss_before_mb: with glibc's dynamic
 // mmap threshold, a picture-sized buffer freed by one session sends the next ones to the heap,
 // which keeps their pages after they are freed.
-void BM_SessionMemory(benchmark::State& state) {
+void SessionMemory(benchmark::State& state, Pic pic) {
     const auto backend = Backend(state.range(0));
     if (!Prepare(state, backend))
         return;
-    const Package& pkg = PackageOf(Pic::Studio);
+    const Package& pkg = PackageOf(pic);
     for (auto _ : state) {
         ::malloc_trim(0);
         ResetPeakRss();
@@ -1084,6 +1088,10 @@ void BM_SessionMemory(benchmark::State& state) {
         state.counters["rss_closed_mb"] = RssMb();
     }
 }
+void BM_SessionMemory(benchmark::State& state) { SessionMemory(state, Pic::Studio); }
 BENCHMARK(BM_SessionMemory)->ArgName("gl")->Arg(0)->Arg(1)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+// The same at 4096² (run it alone too).
+void BM_SessionMemory4096(benchmark::State& state) { SessionMemory(state, Pic::Studio4096); }
+BENCHMARK(BM_SessionMemory4096)->ArgName("gl")->Arg(0)->Arg(1)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
