@@ -292,16 +292,7 @@ Engine::Result<std::map<std::string, std::string>> ParseExclusions(std::string_v
     if (text.size() > MaxExclusionBytes)
         return Engine::Error{"the exclusion list is larger than " + std::to_string(MaxExclusionBytes) + " bytes"};
     std::map<std::string, std::string> excluded;
-    int number = 0;
-    for (size_t at = 0; at < text.size();) {
-        const size_t end = std::min(text.find('\n', at), text.size());
-        std::string_view line = text.substr(at, end - at);
-        at = end + 1;
-        ++number;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (line.empty() || line.front() == '#')
-            continue;
+    for (const auto& [number, line] : ListLines(text)) {
         const size_t tab = line.find('\t');
         const std::string where = "exclusion list line " + std::to_string(number) + ": ";
         if (tab == std::string_view::npos || tab + 1 >= line.size())
