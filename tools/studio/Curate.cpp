@@ -259,8 +259,8 @@ bool HasLetteredRow(const cv::Mat& mask, int side) {
         };
         const int members = int(run.size());
         const double mean = sum / members, spread = std::sqrt(std::max(0.0, sum2 / members - mean * mean));
-        // Letters stand on one line, some round (mostly drawn in strokes), their widths varying; a barcode's bars are
-        // many, thin, and start and end on two lines.
+        // Letters stand on one line, some round (mostly drawn in strokes), their widths
+        // varying; a barcode's bars are many, thin, and start and end on two lines.
         const bool letters = round >= 2 && stroked * 2 >= round && spread >= 0.2 * mean && aligned(bottoms, 0.12) * 5 >= members * 4;
         const bool bars = members >= 10 && thin * 10 >= members * 9 && aligned(bottoms, 0.05) * 10 >= members * 9 &&
                           aligned(tops, 0.05) * 10 >= members * 9;
