@@ -6,6 +6,7 @@
 #include "app/library/DailyPanel.h"
 #include "app/library/LibraryComponents.h"
 #include "app/library/WorksPanel.h"
+#include "app/ui/TimelapseShare.h"
 #include "app/ui/UIEnterDialogCtrl.h"
 #include "app/ui/UIOptionPanelCtrl.h"
 #include "app/ui/UIRateDialogCtrl.h"
@@ -32,6 +33,7 @@ void RegisterComponents() {
     Album::RegisterLibraryComponents();
     Album::RegisterDailyComponents();
     Album::RegisterWorksComponents();
+    UI::RegisterVideoShareComponents();
     UI::RegisterEnterDialogComponents();
     UI::RegisterOptionComponents();
     UI::RegisterRateComponents();

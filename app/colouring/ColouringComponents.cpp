@@ -3,6 +3,7 @@
 #include "app/colouring/DrawEffect.h"
 #include "app/colouring/DrawSceneCtrl.h"
 #include "app/colouring/DrawUICtrl.h"
+#include "app/colouring/EndSheetDrag.h"
 #include "app/colouring/PaletteListView.h"
 #include "engine/core/ComponentTypes.h"
 
@@ -16,6 +17,7 @@ void RegisterColouringComponents() {
     types.Declare<DrawEffectCtrl>("DrawEffectCtrl").Field("drawEffectTmpl", &DrawEffectCtrl::templatePath);
     types.Declare<::DrawEffect>("DrawEffect").Field("duration", &::DrawEffect::duration);
     types.Declare<DrawUICtrl>("DrawUICtrl");
+    types.Declare<EndSheetDrag>("EndSheetDrag");
     types.Declare<DrawSceneCtrl>("DrawSceneCtrl");
 }
 

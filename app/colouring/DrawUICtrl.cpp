@@ -15,6 +15,7 @@
 #include "app/ui/MessageDialogs.h"
 #include "app/ui/ObjectMgr.h"
 #include "app/ui/PaintingShare.h"
+#include "app/ui/TimelapseShare.h"
 #include "app/widgets/AnimatedWidgets.h"
 #include "app/widgets/RectExtension.h"
 #include "engine/assets/Template.h"
@@ -27,6 +28,8 @@
 #include "engine/tween/TweenMgr.h"
 #include "engine/ui/RectTransform.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace Brimora::GamePlay {
@@ -114,6 +117,8 @@ void DrawUICtrl::Awake() {
         close->AddListener([this] { ShowHelp(false); });
     saveBtn = WireButton("SaveBtn/Face", &DrawUICtrl::OnSaveBtn);
     shareBtn = WireButton("ShareBtn/Face", &DrawUICtrl::OnShareBtn);
+    videoBtn = WireButton("VideoBtn/Face", &DrawUICtrl::OnVideoBtn);
+    videoShare = Engine::BindNamed<UI::VideoShareCtrl>(root, "VideoShare");
     WireButton("EndPanel/Sheet/Actions/ReplayBtn/Face", &DrawUICtrl::OnPlayBtn);
     disBtn = WireButton("DisBtn", &DrawUICtrl::OnDisBtn);
     WireButton("EndPanel/Sheet/ContinueBtn", &DrawUICtrl::OnContinueBtn);
@@ -161,6 +166,8 @@ void DrawUICtrl::Update() {
         }
     if (!leaving)
         HandleKeys();
+    if (coachStep >= 0)
+        FollowCoach();
 }
 
 // Reached only when no window or dialog is open above the screen.
@@ -342,6 +349,28 @@ void DrawUICtrl::ShowCoachStep() {
     if (auto* next = Engine::BindNamed<Engine::Text>(*coachPanel, "Card/NextBtn/Label"))
         next->SetText(StringExtension::ToLocale(coachStep + 1 < CoachSteps ? "COACH_NEXT" : "COACH_DONE"));
     SetActive(coachPanel, true);
+    if (drawCtrl)
+        coachSeen = {drawCtrl->curPaletteIdx, drawCtrl->drawProg.finishZones.size(),
+                     drawCtrl->mainCamera ? drawCtrl->mainCamera->orthographicSize : 0};
+}
+
+void DrawUICtrl::FollowCoach() {
+    if (!drawCtrl)
+        return;
+    const float zoom = drawCtrl->mainCamera ? drawCtrl->mainCamera->orthographicSize : 0;
+    int reached = coachStep;
+    if (coachStep <= 1 && drawCtrl->drawProg.finishZones.size() > coachSeen.fills)
+        reached = 2;
+    else if (coachStep == 0 && drawCtrl->curPaletteIdx != coachSeen.palette)
+        reached = 1;
+    else if (coachStep == 2 && coachSeen.zoom > 0 && std::abs(zoom - coachSeen.zoom) > coachSeen.zoom * 0.1f)
+        reached = CoachSteps;
+    if (reached == coachStep)
+        return;
+    coachStep = reached;
+    if (coachStep >= CoachSteps)
+        return EndCoach();
+    ShowCoachStep();
 }
 
 void DrawUICtrl::OnCoachNext() {
@@ -445,6 +474,8 @@ void DrawUICtrl::Leave() {
     if (leaving)
         return;
     leaving = true;
+    if (videoShare)
+        videoShare->Cancel();
     SetActive(loading, true);
     if (drawCtrl)
         drawCtrl->OnQuit();
@@ -504,6 +535,13 @@ Engine::Task<> DrawUICtrl::ShareSequence() {
     SetInteractable(shareBtn, true);
 }
 
+void DrawUICtrl::OnVideoBtn() {
+    if (!videoShare)
+        return;
+    videoShare->level = level;
+    videoShare->OnVideoBtn();
+}
+
 void DrawUICtrl::OnSaveBtn() {
     switch (RequestSaveAccess()) {
     case SaveAccess::Asked: return;
@@ -530,17 +568,22 @@ void DrawUICtrl::PictureBand(Engine::Vec2& screen, float& top, float& bottom) co
             top = -bar->anchoredPosition.y;
         // Where the sheet is going, so a camera sent off with it meets it there.
         if (Engine::RectTransform* sheet = RectAt(GetNode(), "EndPanel/Sheet"))
-            bottom = SheetY(*sheet) + sheet->sizeDelta.y;
+            bottom = SheetY(*sheet, sheetCollapsed) + sheet->sizeDelta.y;
         return;
     }
     if (Engine::RectTransform* bar = RectAt(GetNode(), "PlayPanel/TopBar"))
         top = -bar->OffsetMin().y;
     if (Engine::RectTransform* area = RectOf(touchArea))
         bottom = area->OffsetMin().y;
+    // The hint, fill and undo buttons stand above the palette bar: the whole picture sits
+    // above them, not under them. (The zoom button shows only when zoomed in.)
+    for (const Engine::Ref<Engine::Node>* button : {&hintBtn, &fillBtn, &undoBtn})
+        if (Engine::RectTransform* r = RectOf(*button); r && r->anchorMax.y == 0 && r->anchorMin.y == 0)
+            bottom = std::max(bottom, r->OffsetMax().y);
 }
 
-float DrawUICtrl::SheetY(const Engine::RectTransform& sheet) const {
-    if (!sheetCollapsed)
+float DrawUICtrl::SheetY(const Engine::RectTransform& sheet, bool collapsed) const {
+    if (!collapsed)
         return sheetOpenY ? *sheetOpenY : sheet.anchoredPosition.y;
     // Collapsed, the sheet shows its grabber and title where the palette bar was.
     const Engine::RectTransform* title = RectAt(GetNode(), "EndPanel/Sheet/Title");
@@ -548,17 +591,21 @@ float DrawUICtrl::SheetY(const Engine::RectTransform& sheet) const {
     return shown - sheet.sizeDelta.y;
 }
 
-void DrawUICtrl::ToggleSheet() {
-    Engine::RectTransform* sheet = RectAt(GetNode(), "EndPanel/Sheet");
+void DrawUICtrl::ToggleSheet() { SetSheetCollapsed(!sheetCollapsed); }
+
+void DrawUICtrl::SetSheetCollapsed(bool collapsed) {
+    Engine::Node* node = GetNode().Find("EndPanel/Sheet");
+    Engine::RectTransform* sheet = node ? Engine::RectTransform::Of(*node) : nullptr;
     if (!sheet)
         return;
     if (!sheetOpenY)
         sheetOpenY = sheet->anchoredPosition.y;
-    sheetCollapsed = !sheetCollapsed;
-    const float y = SheetY(*sheet);
-    Engine::Ref<Engine::Node> node(GetNode().Find("EndPanel/Sheet"));
-    auto rect = [node] { return node ? Engine::RectTransform::Of(*node) : nullptr; };
-    Engine::TweenMgr::Get().To<float>(node.Get(), [rect] { return rect() ? rect()->anchoredPosition.y : 0.0f; },
+    sheetCollapsed = collapsed;
+    const float y = SheetY(*sheet, collapsed);
+    Engine::Ref<Engine::Node> ref(node);
+    auto rect = [ref] { return ref ? Engine::RectTransform::Of(*ref) : nullptr; };
+    Engine::TweenMgr::Get().KillTarget(*node);
+    Engine::TweenMgr::Get().To<float>(node, [rect] { return rect() ? rect()->anchoredPosition.y : 0.0f; },
                                       [rect](float v) {
                                           if (auto* r = rect())
                                               r->anchoredPosition.y = v;
@@ -566,6 +613,39 @@ void DrawUICtrl::ToggleSheet() {
                                       y, 0.25f);
     if (drawCtrl)
         drawCtrl->ShowWholePicture(0.25f);
+}
+
+void DrawUICtrl::BeginSheetDrag() {
+    Engine::Node* node = GetNode().Find("EndPanel/Sheet");
+    Engine::RectTransform* sheet = node ? Engine::RectTransform::Of(*node) : nullptr;
+    if (!sheet || !IsShown(endPanel))
+        return;
+    if (!sheetOpenY)
+        sheetOpenY = sheet->anchoredPosition.y;
+    Engine::TweenMgr::Get().KillTarget(*node);
+    sheetDragFrom = sheet->anchoredPosition.y;
+}
+
+void DrawUICtrl::DragSheet(float dy) {
+    Engine::RectTransform* sheet = RectAt(GetNode(), "EndPanel/Sheet");
+    if (!sheet || !sheetDragFrom)
+        return;
+    sheet->anchoredPosition.y = std::clamp(sheet->anchoredPosition.y + dy, SheetY(*sheet, true), *sheetOpenY);
+}
+
+void DrawUICtrl::EndSheetDrag() {
+    Engine::RectTransform* sheet = RectAt(GetNode(), "EndPanel/Sheet");
+    if (!sheet || !sheetDragFrom)
+        return;
+    const float travel = *sheetOpenY - SheetY(*sheet, true);
+    const float moved = sheet->anchoredPosition.y - *sheetDragFrom;
+    sheetDragFrom.reset();
+    bool collapse = sheetCollapsed;
+    if (moved < -travel / 5)
+        collapse = true;
+    else if (moved > travel / 5)
+        collapse = false;
+    SetSheetCollapsed(collapse);
 }
 
 bool DrawUICtrl::InTouchArea(Engine::Vec2 screen) const {

@@ -13,6 +13,7 @@
 
 namespace Brimora::UI {
 class GifCtrl;
+class VideoShareCtrl;
 }
 
 namespace Brimora::GamePlay {
@@ -41,7 +42,9 @@ public:
     Engine::Ref<PaletteListView> paletteListView;
     Engine::Ref<Engine::Node> btmBgRect;
     Engine::Ref<Engine::Node> endPanel;
-    Engine::Ref<Engine::Button> shareBtn, saveBtn;
+    Engine::Ref<Engine::Button> shareBtn, saveBtn, videoBtn;
+    // The time-lapse's progress row on the end sheet.
+    Engine::Ref<UI::VideoShareCtrl> videoShare;
     Engine::Ref<Engine::Node> loading;
     Engine::Ref<Engine::Node> quitPanel;
     Engine::Ref<Engine::Node> pausePanel;
@@ -108,6 +111,8 @@ public:
     void OnDisBtn();
     void OnShareBtn();
     void OnSaveBtn();
+    // "Share video": the time-lapse, made while the sheet stays open.
+    void OnVideoBtn();
     void OpenQuitPanel();
 
     // Whether a screen point lies in the touch area, where touches belong to the picture.
@@ -117,7 +122,13 @@ public:
     void PictureBand(Engine::Vec2& screen, float& top, float& bottom) const;
     // The end sheet down to its title, or up again; the picture refits to the room it leaves.
     void ToggleSheet();
+    void SetSheetCollapsed(bool collapsed);
     bool SheetCollapsed() const { return sheetCollapsed; }
+    // The sheet follows a finger, by dy of its own units (up positive), between open and
+    // collapsed; on release it settles at the end it was dragged towards, past a fifth of the way.
+    void BeginSheetDrag();
+    void DragSheet(float dy);
+    void EndSheetDrag();
 
 private:
     void Leave();
@@ -136,11 +147,20 @@ private:
     bool quitClosedByPause = false;
     int coachStep = -1;
     void ShowCoachStep();
-    // Where the end sheet stands (or is going), open or collapsed.
-    float SheetY(const Engine::RectTransform& sheet) const;
+    // The marks go on by themselves when the player does what they ask: picks a colour, fills
+    // a zone (which picks one too), zooms. What the session showed when the mark appeared:
+    struct CoachSeen {
+        int palette = -1;
+        size_t fills = 0;
+        float zoom = 0;
+    } coachSeen;
+    void FollowCoach();
+    // Where the end sheet stands open, or collapsed.
+    float SheetY(const Engine::RectTransform& sheet, bool collapsed) const;
 
     bool sheetCollapsed = false;
     std::optional<float> sheetOpenY;
+    std::optional<float> sheetDragFrom;
 };
 
 } // namespace Brimora::GamePlay

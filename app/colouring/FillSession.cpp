@@ -231,16 +231,19 @@ Engine::Color FillSession::PaletteToColor(const DrawMarkData& data, int sketchId
 
 void FillSession::UpdateDrawResult(int zoneId) {
     drawProg.AddFinish(zoneId);
+    // Before the finish can take over: the last zone's number and ring go too.
+    UpdateNums(zoneId);
     const int p = curPalettes[size_t(curPaletteIdx)];
     paletteProgDict[p] = PaletteProgress(p);
-    if (RecordFill())
+    if (RecordFill()) {
+        UpdatePulses();
         return;
+    }
     if (paletteProgDict[p] > 0.9999f)
         RemoveColor(100);
     else if (ctrl.paletteListView)
         ctrl.paletteListView->UpdateProgress(curPaletteIdx, paletteProgDict[p], ZonesLeft(p));
     ShowProgress();
-    UpdateNums(zoneId);
     UpdatePulses();
 }
 
@@ -250,8 +253,10 @@ void FillSession::UpdatePaletteResult(const std::vector<int>& zones) {
         UpdateNums(id);
     }
     paletteProgDict[curPalettes[size_t(curPaletteIdx)]] = 1;
-    if (RecordFill())
+    if (RecordFill()) {
+        UpdatePulses();
         return;
+    }
     RemoveColor(200);
     ShowProgress();
 }

@@ -10,13 +10,17 @@
 #include "app/data/IOUtility.h"
 #include "app/data/PlayerMgr.h"
 #include "app/images/FinishedThumbnail.h"
+#include "app/picture/LevelPackage.h"
+#include "app/picture/SavedWork.h"
 #include "engine/assets/FileRequest.h"
 #include "engine/core/Log.h"
 #include "engine/gfx/ImageCodec.h"
 #include "engine/gfx/Renderer.h"
 #include "engine/net/HttpClient.h"
 #include "engine/platform/AtomicFile.h"
+#include "engine/platform/Platform.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <utility>
 
@@ -35,7 +39,22 @@ constexpr int ThumbnailFitSide = 512;
 // The player's own thumbnails (and the cache's) are read from disk up to this.
 constexpr uintmax_t MaxThumbnailBytes = 8u << 20;
 
-enum class Source { Saved, Cache, Server };
+enum class Source { Saved, Cache, Server, Package };
+
+// The line art of the picture's package on the device (the download cache first, then the
+// shipped one), as stored; none when neither opens. Safe on a worker thread.
+std::optional<std::string> ReadPackageLineArt(const std::string& level, const std::string& outerPw, const std::string& innerPw) {
+    for (const std::string& package : GamePlay::LocalPackages(level)) {
+        if (!IOUtility::Exists(package))
+            continue;
+        const auto opened = GamePlay::LevelPackage::Open(package, level, outerPw, innerPw, DefineUtility::PackageUnpackedLimit);
+        if (!opened)
+            continue;
+        if (auto bytes = opened->Read(GamePlay::LevelPackage::Opened::File::Grey); bytes)
+            return bytes;
+    }
+    return std::nullopt;
+}
 
 // What a worker hands back: whether the source could be read at all, and the image if the
 // bytes were one.
@@ -46,13 +65,28 @@ struct Fetch {
     Engine::DecodedImage image;
 };
 
-bool DecodeInto(Fetch& fetch) {
-    auto decoded = Engine::DecodeImageToFit(fetch.body, ThumbnailFitSide, MaxThumbnailSide);
+bool DecodeInto(Fetch& fetch, int maxSide = MaxThumbnailSide) {
+    auto decoded = Engine::DecodeImageToFit(fetch.body, ThumbnailFitSide, maxSide);
     if (!decoded || decoded->width <= 0 || decoded->height <= 0)
         return false;
     fetch.image = std::move(*decoded);
     fetch.decoded = true;
     return true;
+}
+
+// A cell shows its thumbnail square, as the server makes them: a picture of another shape
+// sits in the middle of a white square instead of being stretched.
+void PadToSquare(Engine::DecodedImage& image) {
+    const int side = std::max(image.width, image.height);
+    if (image.width == image.height)
+        return;
+    std::vector<uint8_t> square(size_t(side) * size_t(side) * 4, 255);
+    const int left = (side - image.width) / 2, bottom = (side - image.height) / 2;
+    const size_t rowBytes = size_t(image.width) * 4;
+    for (int y = 0; y < image.height; ++y)
+        std::copy_n(image.argb.begin() + ptrdiff_t(size_t(y) * rowBytes), rowBytes,
+                    square.begin() + ptrdiff_t((size_t(y + bottom) * size_t(side) + size_t(left)) * 4));
+    image = {side, side, std::move(square)};
 }
 
 void DestroyTexture(const std::shared_ptr<Engine::Texture>& texture) {
@@ -95,8 +129,8 @@ void ThumbnailLease::Reset() {
     texture.reset();
 }
 
-ImageLoadTask::ImageLoadTask(std::string clientId, int kind, Handler callback)
-    : handler(std::move(callback)), id(std::move(clientId)), type(kind), module(ImageMgr::Instance()) {}
+ImageLoadTask::ImageLoadTask(std::string clientId, int kind, Handler callback, FailHandler onFailed)
+    : handler(std::move(callback)), failed(std::move(onFailed)), id(std::move(clientId)), type(kind), module(ImageMgr::Instance()) {}
 
 // A task that has run before can be waiting again; it leaves the wait list too, or it would
 // start later for a client that no longer shows anything.
@@ -268,6 +302,7 @@ Engine::Task<> ImageMgr::Load(std::weak_ptr<ImageLoadTask> weakTask) {
     if (!IsSafeId(level)) {
         Engine::Log::Warning("ImageMgr", "refused the picture id \"" + level + "\"");
         EndTask(key);
+        Failed(weakTask, level);
         co_return;
     }
 
@@ -286,7 +321,7 @@ Engine::Task<> ImageMgr::Load(std::weak_ptr<ImageLoadTask> weakTask) {
         source = Source::Cache;
 
     auto fetch = std::make_shared<Fetch>();
-    if (source == Source::Server) {
+    if (source == Source::Server && Engine::Platform::Device().IsNetworkReachable()) {
         // A larger answer fails as the request (HttpClient logs it).
         auto request = Engine::HttpClient::Instance().Get(IOUtility::PdfJpgUrl(level), {}, DefineUtility::ThumbnailByteLimit);
         co_await request;
@@ -297,7 +332,7 @@ Engine::Task<> ImageMgr::Load(std::weak_ptr<ImageLoadTask> weakTask) {
             co_await decode;
             decode->Succeeded();
         }
-    } else {
+    } else if (source != Source::Server) {
         const std::string path = source == Source::Saved ? dataPath : cachePath;
         auto read = Engine::FileRequest::RunJob([fetch, path] {
             std::error_code ec;
@@ -314,6 +349,26 @@ Engine::Task<> ImageMgr::Load(std::weak_ptr<ImageLoadTask> weakTask) {
         co_await read;
         read->Succeeded();
     }
+    // Offline, or the server did not answer with a picture: a package on the device holds
+    // the line art the server's thumbnail is made from.
+    if (source == Source::Server && !fetch->decoded && GamePlay::PackageOnDevice(level)) {
+        source = Source::Package;
+        auto read = Engine::FileRequest::RunJob([fetch, level, outer = DefineUtility::OutterPw(), inner = DefineUtility::InnerPw()] {
+            auto bytes = ReadPackageLineArt(level, outer, inner);
+            if (!bytes)
+                return false;
+            fetch->read = true;
+            fetch->body = std::move(*bytes);
+            if (!DecodeInto(*fetch, Engine::MaxImageSide)) // the picture's own size
+                return false;
+            PadToSquare(fetch->image);
+            return true;
+        });
+        co_await read;
+        read->Succeeded();
+    }
+    if (source == Source::Server && !Engine::Platform::Device().IsNetworkReachable())
+        WatchNetwork();
 
     if (fetch->read) {
         auto task = weakTask.lock();
@@ -329,12 +384,13 @@ Engine::Task<> ImageMgr::Load(std::weak_ptr<ImageLoadTask> weakTask) {
             lease = ThumbnailLease(*this, level, std::move(pooled));
             if (source == Source::Server)
                 IOUtility::SaveImage(fetch->body, game->ThumbnailCacheDir(), level + ".jpg");
-        } else if (source != Source::Server) {
+        } else if (source == Source::Saved || source == Source::Cache) {
             Engine::Log::Warning("ImageMgr", "dropped an unreadable thumbnail file of " + level);
             if (source == Source::Saved || !created)
                 IOUtility::DelFile(source == Source::Saved ? dataPath : cachePath);
         } else {
-            Engine::Log::Warning("ImageMgr", "the server's thumbnail of " + level + " is not an image");
+            Engine::Log::Warning("ImageMgr", std::string(source == Source::Server ? "the server's" : "the package's") +
+                                                 " thumbnail of " + level + " is not an image");
         }
     }
     fetch.reset();
@@ -342,10 +398,32 @@ Engine::Task<> ImageMgr::Load(std::weak_ptr<ImageLoadTask> weakTask) {
 
     // Held from the moment the texture is pooled, so nothing evicts it on its way; given
     // back here when the client has gone.
-    if (!lease)
+    if (!lease) {
+        Failed(weakTask, level);
         co_return;
+    }
     if (auto task = weakTask.lock(); task && task->handler)
         task->handler(std::move(lease));
+}
+
+void ImageMgr::Failed(const std::weak_ptr<ImageLoadTask>& weakTask, const std::string& level) {
+    if (auto task = weakTask.lock(); task && !task->isCanceled && task->level == level && task->failed)
+        task->failed(level);
+}
+
+void ImageMgr::WatchNetwork() {
+    if (watchingNetwork)
+        return;
+    watchingNetwork = true;
+    Engine::Log::Info("ImageMgr", "the network is not reachable: thumbnails not on the device wait for it");
+    StartCoroutine(NetworkWatch());
+}
+
+Engine::Task<> ImageMgr::NetworkWatch() {
+    while (!Engine::Platform::Device().IsNetworkReachable())
+        co_await Engine::Seconds{PlayerMgr::NetworkPollSeconds};
+    watchingNetwork = false;
+    ++networkReturns;
 }
 
 // A kill or a full disk at a finish can leave a finished picture without its coloured

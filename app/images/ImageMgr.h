@@ -39,16 +39,19 @@ private:
 
 // One per thumbnail client, reused for every picture that client shows. The client writes
 // `level` before each LoadThumbnail; the handler receives the texture as a lease, already
-// counted on the client's behalf.
+// counted on the client's behalf. `failed` hears of a load that found no thumbnail anywhere,
+// so the client can stop waiting and ask again later.
 class ImageLoadTask {
 public:
     using Handler = std::function<void(ThumbnailLease)>;
+    using FailHandler = std::function<void(const std::string& level)>;
 
-    ImageLoadTask(std::string id, int type, Handler handler);
+    ImageLoadTask(std::string id, int type, Handler handler, FailHandler failed = {});
 
     bool isCanceled = false;
     bool isRunning = false;
     Handler handler;
+    FailHandler failed;
     std::string level;
     std::string id;
     int type = 1;
@@ -59,9 +62,11 @@ public:
     void Run();
 };
 
-// The shared thumbnail loader: own work thumbnail, else the cache, else the server; at most
-// maxLoadTask loads in flight; a pool of decoded textures that never evicts what is on screen.
-// Clients never destroy a texture for which InPool(texture->Name()) is true.
+// The shared thumbnail loader: own work thumbnail, else the cache, else the server, else the
+// line art of the picture's package when it is on the device (shipped or downloaded); the
+// server is not asked while the device is offline. At most maxLoadTask loads in flight; a
+// pool of decoded textures that never evicts what is on screen. Clients never destroy a
+// texture for which InPool(texture->Name()) is true.
 class ImageMgr final : public Singleton<ImageMgr> {
 public:
     const std::string identify = "ImageMgr";
@@ -89,6 +94,10 @@ public:
 
     void StartTask(const std::shared_ptr<ImageLoadTask>& task);
 
+    // Counts the times the network came back after a thumbnail was kept from it; a client
+    // whose picture failed asks again when this moves on.
+    int NetworkReturns() const { return networkReturns; }
+
 private:
     friend class ImageLoadTask;
     void GoTask(std::shared_ptr<ImageLoadTask> task);
@@ -98,6 +107,11 @@ private:
     Engine::Task<> Load(std::weak_ptr<ImageLoadTask> task);
     // Makes the missing work thumbnail of a finished picture again from its cached package.
     Engine::Task<> RestoreFinishedThumbnail(std::string level);
+    void WatchNetwork();
+    Engine::Task<> NetworkWatch();
+    void Failed(const std::weak_ptr<ImageLoadTask>& task, const std::string& level);
+    int networkReturns = 0;
+    bool watchingNetwork = false;
 };
 
 } // namespace Brimora::Module

@@ -175,10 +175,18 @@ std::optional<std::string> Timelapse::Encode(TimelapseInputs in, const Timelapse
     return bytes;
 }
 
+std::vector<std::string> Timelapse::PackagesOf(const std::string& level) {
+    return {IOUtility::Join(Module::GameMgr::Instance()->PackageDir(level), LevelPackage::OuterName(level)),
+            Engine::Platform::GetPaths().assetsDir + LevelPackage::ShippedPath(level)};
+}
+
 std::optional<TimelapseInputs> Timelapse::OfFinishedPicture(const std::string& level) {
-    const std::string sources[] = {Module::GameMgr::Instance()->ZipCacheDir() + LevelPackage::OuterName(level),
-                                   Engine::Platform::GetPaths().assetsDir + LevelPackage::ShippedPath(level)};
-    for (const std::string& package : sources) {
+    return OfPackage(PackagesOf(level), level, GamePlay::DrawProgress::Load(level));
+}
+
+std::optional<TimelapseInputs> Timelapse::OfPackage(const std::vector<std::string>& packages, const std::string& level,
+                                                    const GamePlay::DrawProgress& progress) {
+    for (const std::string& package : packages) {
         if (!IOUtility::Exists(package))
             continue;
         auto files = LevelPackage::Unpack(package, level, DefineUtility::OutterPw(), DefineUtility::InnerPw(),
@@ -191,7 +199,6 @@ std::optional<TimelapseInputs> Timelapse::OfFinishedPicture(const std::string& l
         auto marks = GamePlay::DrawMarkData::Parse(files->mark);
         if (!colour || !lineArt || !zoneMap || !marks)
             continue;
-        const GamePlay::DrawProgress progress = GamePlay::DrawProgress::Load(level);
         if (!progress.IsComplete(&*marks)) {
             Engine::Log::Warning("Timelapse", "picture " + level + " is not finished: no video");
             return std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/picture/DrawMarkData.h"
+#include "app/picture/DrawProgress.h"
 #include "engine/gfx/ImageCodec.h"
 
 #include <functional>
@@ -41,10 +42,16 @@ public:
     // The number of colouring frames for a zone count (the hold comes after them).
     static int ColouringFrames(size_t zones, const TimelapseSettings& settings);
 
-    // The inputs of a finished picture from its package on the device (cached or shipped) and
-    // its saved progress; none (logged) when there is no package or the picture is not finished.
-    // Needs the app's paths and settings.
+    // The inputs of a finished picture from its package on the device (cached, the player's own
+    // or shipped) and its saved progress; none (logged) when there is no package or the picture
+    // is not finished. Needs the app's paths and settings.
     static std::optional<TimelapseInputs> OfFinishedPicture(const std::string& level);
+    // The same from the packages at these paths (the first that reads) and a progress read
+    // before; touches no app state, so a worker may call it.
+    static std::optional<TimelapseInputs> OfPackage(const std::vector<std::string>& packages, const std::string& level,
+                                                    const GamePlay::DrawProgress& progress);
+    // The packages OfFinishedPicture reads, in its order.
+    static std::vector<std::string> PackagesOf(const std::string& level);
 };
 
 } // namespace Brimora::Utility

@@ -13,10 +13,12 @@
 #include "engine/core/Time.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/UrlOpener.h"
+#include "engine/ui/RectMask2D.h"
 #include "engine/ui/RectTransform.h"
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace Brimora::Album {
 
@@ -32,6 +34,41 @@ constexpr int OpensLink = 3;      // a carousel entry that opens the web page `p
 constexpr int PromOpensList = 1;  // a promotion slot that opens its category's dialog
 constexpr float TitleFontSize = 40;
 constexpr float ResetSeconds = 0.3f;
+// A tablet's panels are laid out for the phone's width, so rows sized by width take far more
+// of its height: the carousel and the promotion strip are shown smaller there, and the
+// picture rows square, which leaves the pictures at least the phone's share of the screen.
+constexpr float TabletBannerScale = 0.65f;
+
+bool OnTablet() {
+    const GameMgr* game = GameMgr::Instance();
+    return game && game->isPad;
+}
+
+// Lays the row's content out at its full size and shows it scaled about its top centre, in
+// a slot the list gives the scaled height. The content moves under one child made for it;
+// the widgets the row found when it woke stay its own.
+void ShowScaled(Engine::RecycledCellView& row, float scale, float height) {
+    Engine::Node& node = row.GetNode();
+    Engine::Node* body = node.Find("Scaled");
+    if (!body) {
+        std::vector<Engine::Node*> content;
+        for (const auto& child : node.Children())
+            content.push_back(child.get());
+        body = node.CreateChild("Scaled");
+        auto& rect = body->ReplaceTransform<Engine::RectTransform>();
+        rect.anchorMin = {0, 1};
+        rect.anchorMax = {1, 1};
+        rect.pivot = {0.5f, 1};
+        rect.anchoredPosition = {0, 0};
+        // A carousel's next page lies beside the narrower strip, on screen.
+        body->AddComponent<Engine::RectMask2D>();
+        for (Engine::Node* child : content)
+            child->SetParent(body);
+    }
+    if (auto* rect = Engine::RectTransform::Of(*body))
+        rect->sizeDelta = {0, height};
+    body->GetTransform().localScale = {scale, scale, 1};
+}
 
 void ShowCategoryDialog(const std::string& category) {
     if (GameMgr* game = GameMgr::Instance())
@@ -409,15 +446,18 @@ int HomeListView::GetNumberOfCells(Engine::RecycledScroller&) {
 }
 
 float HomeListView::GetCellSize(Engine::RecycledScroller&, int row) {
+    const float banner = OnTablet() ? TabletBannerScale : 1;
     switch (row) {
-    case 0: return DefineUtility::HomeTopHeight;
-    case 1: return DefineUtility::HomePromHeight;
+    case 0: return DefineUtility::HomeTopHeight * banner;
+    case 1: return DefineUtility::HomePromHeight * banner;
     case 2: return DefineUtility::HomeTextHeight;
     default: break;
     }
     if (levelCount <= 0)
         return DefineUtility::LoadingCellHeight;
-    return IsMoreRow(row) ? DefineUtility::OtherCellHeight : detail::PictureGrid::RowHeight();
+    if (IsMoreRow(row))
+        return DefineUtility::OtherCellHeight;
+    return OnTablet() ? DefineUtility::StandardResolution.x / float(detail::PictureGrid::PerRow()) : detail::PictureGrid::RowHeight();
 }
 
 Engine::RecycledCellView* HomeListView::GetCellView(Engine::RecycledScroller& list, int row) {
@@ -452,6 +492,8 @@ Engine::RecycledCellView* HomeListView::GetCellView(Engine::RecycledScroller& li
     }
     if (cell)
         cell->GetTransform().localScale = {1, 1, 1};
+    if (cell && row < 2 && OnTablet())
+        ShowScaled(*cell, TabletBannerScale, row == 0 ? DefineUtility::HomeTopHeight : DefineUtility::HomePromHeight);
     return cell;
 }
 

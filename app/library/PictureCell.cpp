@@ -44,6 +44,8 @@ void PictureCell::BindWidgets() {
     content = root.Find("Content");
     thumbnail = Engine::BindWidget<Engine::Image>(root, "Content/Thumb");
     loading = root.Find("Content/Loading");
+    spinner = root.Find("Content/Loading/Spinner");
+    retryObj = root.Find("Content/Loading/Retry");
     finish = root.Find("Content/Finish");
     favImg = Engine::BindWidget<Engine::Image>(root, "Content/Fav/Heart");
     favBtn = Engine::BindWidget<Engine::Button>(root, "Content/Fav");
@@ -84,19 +86,21 @@ void PictureCell::Show(const LevelData& level, const CellRules& listRules, int d
     Release();
     levelData = level;
     rules = &listRules;
-    SetShown(favObj, false);
-    SetShown(finish, false);
-    SetShown(progBg, false);
-    SetShown(tagObj, false);
     if (thumbnail) {
         thumbnail->sprite = nullptr;
         thumbnail->SetEnabled(false);
     }
     SetShown(loading, true);
+    ShowWaiting(true);
     if (!GetNode().ActiveSelf())
         GetNode().SetActive(true);
     SetShown(content, true);
     ShowExtra(day);
+    // Set once, not hidden first and shown again: a fling binds every cell many times.
+    ShowMarks();
+    ShowHeart();
+    PlayerMgr* player = PlayerMgr::Instance();
+    SetShown(tagObj, rules->extra == Extra::NewTag && player && player->IsLevelTagNew(level.u, level.n));
     // A slot of a page that is not on screen asks for nothing until it is shown again.
     if (!level.n.empty() && GetNode().ActiveInHierarchy()) {
         pendingId = level.n;
@@ -116,15 +120,36 @@ void PictureCell::ShowExtra(int day) {
     }
 }
 
+void PictureCell::ShowWaiting(bool waiting) {
+    SetShown(spinner, waiting);
+    SetShown(retryObj, !waiting);
+}
+
 Engine::Task<> PictureCell::Requests() {
     for (;;) {
-        co_await Engine::WaitUntil([this] { return !pendingId.empty() && Engine::Time::Now() + 1e-9 >= requestAt; });
+        co_await Engine::WaitUntil([this] {
+            if (failed) {
+                const ImageMgr* images = ImageMgr::Instance();
+                return images && images->NetworkReturns() != failedAtReturn;
+            }
+            return !pendingId.empty() && Engine::Time::Now() + 1e-9 >= requestAt;
+        });
+        if (failed) {
+            Retry();
+            continue;
+        }
         if (!imageLoadTask) {
             Engine::Ref<PictureCell> self(this);
-            imageLoadTask = std::make_shared<Module::ImageLoadTask>(std::to_string(GetInstanceID()), 1, [self](Module::ThumbnailLease arrived) {
-                if (PictureCell* cell = self.Get())
-                    cell->ThumbnailArrived(std::move(arrived));
-            });
+            imageLoadTask = std::make_shared<Module::ImageLoadTask>(
+                std::to_string(GetInstanceID()), 1,
+                [self](Module::ThumbnailLease arrived) {
+                    if (PictureCell* cell = self.Get())
+                        cell->ThumbnailArrived(std::move(arrived));
+                },
+                [self](const std::string& level) {
+                    if (PictureCell* cell = self.Get())
+                        cell->ThumbnailFailed(level);
+                });
         }
         imageLoadTask->level = std::move(pendingId);
         pendingId.clear();
@@ -141,12 +166,24 @@ void PictureCell::ThumbnailArrived(Module::ThumbnailLease arrived) {
     image->sprite = lease.Texture();
     image->SetEnabled(true);
     SetShown(loading, false);
-    ShowMarks();
-    ShowHeart();
-    if (rules->extra == Extra::NewTag && levelData) {
-        PlayerMgr* player = PlayerMgr::Instance();
-        SetShown(tagObj, player && player->IsLevelTagNew(levelData->u, levelData->n));
-    }
+}
+
+void PictureCell::ThumbnailFailed(const std::string& level) {
+    if (level != Id() || lease)
+        return;
+    failed = true;
+    const ImageMgr* images = ImageMgr::Instance();
+    failedAtReturn = images ? images->NetworkReturns() : 0;
+    ShowWaiting(false);
+}
+
+void PictureCell::Retry() {
+    if (!failed || Id().empty())
+        return;
+    failed = false;
+    ShowWaiting(true);
+    pendingId = Id();
+    requestAt = Engine::Time::Now();
 }
 
 void PictureCell::Release() {
@@ -155,6 +192,8 @@ void PictureCell::Release() {
         image->SetEnabled(false);
     }
     pendingId.clear();
+    failed = false;
+    tapRetried = false;
     if (imageLoadTask)
         imageLoadTask->Cancel();
     lease.Reset();
@@ -176,8 +215,8 @@ void PictureCell::ShowMarks() {
 }
 
 void PictureCell::ShowHeart() {
-    SetShown(favObj, rules->heart);
-    if (!rules->heart || !favImg)
+    SetShown(favObj, rules->heart && !Id().empty());
+    if (!rules->heart || !favImg || Id().empty())
         return;
     PlayerMgr* player = PlayerMgr::Instance();
     if (Module::ObjectMgr* objects = Module::ObjectMgr::Instance())
@@ -188,6 +227,13 @@ void PictureCell::OnCellBtn() {
     const std::string id = Id();
     if (id.empty())
         return;
+    // One tap asks again; when that fails too the picture itself may still open, so the next
+    // tap does what a tap does.
+    if (failed && !tapRetried) {
+        tapRetried = true;
+        Retry();
+        return;
+    }
     const LevelState state = State();
     const bool ask = rules->tap == Tap::EnterUnlessFinished ? state == LevelState::Finished : state != LevelState::Normal;
     if (ask) {

@@ -50,10 +50,13 @@ struct CellRules {
 };
 
 // One picture of a library list: the rounded thumbnail with a loading look until it arrives
-// (asked for a moment after binding, so a fling asks for nothing), then the progress bar or
-// the finished mark, the heart and the list's extra label. Widgets are found by path below
-// the node when it wakes ("Content", "Content/Thumb", ...). The state is read whenever it is
-// used, so a picture deleted from the level dialog taps as new at once.
+// (asked for a moment after binding, so a fling asks for nothing); the progress bar or the
+// finished mark, the heart and the list's extra label come from the player's records at the
+// bind, whether or not the picture ever arrives. A thumbnail that cannot be had leaves a
+// still placeholder that asks again on a tap (once: a second tap opens the picture as ever),
+// on the next bind or when the network comes back. Widgets are found by path below the node when it wakes ("Content", "Content/Thumb",
+// ...). The state is read whenever it is used, so a picture deleted from the level dialog
+// taps as new at once.
 class PictureCell : public Engine::RecycledCellView {
 public:
     static constexpr double RequestDelay = 0.06;
@@ -61,6 +64,8 @@ public:
     Engine::Ref<Engine::Node> content;
     Engine::Ref<Engine::Image> thumbnail;
     Engine::Ref<Engine::Node> loading;
+    Engine::Ref<Engine::Node> spinner;  // turns while a load runs
+    Engine::Ref<Engine::Node> retryObj; // in its place once the load has failed
     Engine::Ref<Engine::Node> finish;
     Engine::Ref<Engine::Image> favImg;
     Engine::Ref<Engine::Image> progImg;
@@ -82,6 +87,8 @@ public:
     const std::string& Id() const;
     LevelState State() const;
     bool Loaded() const { return static_cast<bool>(lease); }
+    // The last load found no thumbnail; the cell waits for a tap, a bind or the network.
+    bool Failed() const { return failed; }
     const Module::ThumbnailLease& Lease() const { return lease; }
 
     void OnCellBtn();
@@ -98,6 +105,9 @@ private:
     // bind, so a fling that binds a cell again and again asks once, for the last.
     Engine::Task<> Requests();
     void ThumbnailArrived(Module::ThumbnailLease arrived);
+    void ThumbnailFailed(const std::string& level);
+    void Retry();
+    void ShowWaiting(bool waiting);
     void ShowMarks();
     void ShowHeart();
     void ShowExtra(int day);
@@ -109,6 +119,9 @@ private:
     double requestAt = 0;
     Engine::Ref<Engine::Node> favObj;
     bool bound = false;
+    bool failed = false;
+    bool tapRetried = false; // since the bind
+    int failedAtReturn = 0; // ImageMgr::NetworkReturns() when the load failed
 };
 
 // A row of a picture grid: its slots are the picture cells its template holds, left to right.

@@ -17,14 +17,10 @@ namespace Brimora::GamePlay {
 using Utility::DefineUtility;
 using Utility::IOUtility;
 
-namespace {
-
 std::array<std::string, 2> LocalPackages(const std::string& level) {
     return {Module::GameMgr::Instance()->ZipCacheDir() + LevelPackage::OuterName(level),
             Engine::Platform::GetPaths().assetsDir + LevelPackage::ShippedPath(level)};
 }
-
-} // namespace
 
 bool PackageOnDevice(const std::string& level) {
     const auto packages = LocalPackages(level);

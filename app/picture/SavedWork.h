@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,9 @@ std::optional<int> SavedPercent(const std::string& level, const std::string& fil
 
 // The number of zones in the mark data of the picture's package on the device, or none.
 std::optional<int> LocalZoneCount(const std::string& level);
+
+// Where the picture's package may be on the device: the download cache, then the shipped one.
+std::array<std::string, 2> LocalPackages(const std::string& level);
 
 // True when the picture's package is on the device (downloaded before, or shipped), so it
 // opens without the network.

@@ -1,6 +1,7 @@
 #include "app/ui/UIEnterDialogCtrl.h"
 
 #include "app/core/EventMgr.h"
+#include "app/core/Locale.h"
 #include "app/core/LocaleMgr.h"
 #include "app/data/BackgroundReturn.h"
 #include "app/data/PlayerMgr.h"
@@ -8,11 +9,16 @@
 #include "app/ui/BackKey.h"
 #include "app/ui/ObjectMgr.h"
 #include "app/ui/PaintingShare.h"
+#include "app/ui/TimelapseShare.h"
 #include "engine/core/ComponentTypes.h"
 #include "engine/assets/Template.h"
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
 #include "engine/platform/Platform.h"
+#include "engine/ui/RectTransform.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace Brimora::UI {
 
@@ -49,6 +55,8 @@ void UIEnterDialogCtrl::BindWidgets() {
     finishNotifyPanel = root.Find("Container/FinishNotice");
     saveImage = Engine::BindNamed<Engine::Image>(root, "SaveBtn/Disc/Icon");
     saveText = Engine::BindNamed<Engine::Text>(root, "SaveBtn/Label");
+    videoBtn = Engine::FindNamed(root, "VideoBtn");
+    videoShare = Engine::BindNamed<VideoShareCtrl>(root, "VideoShare");
     // Share and save are kept, to be disabled while they run; the others only call their operation.
     const std::tuple<const char*, Engine::Ref<Engine::Button> UIEnterDialogCtrl::*, void (UIEnterDialogCtrl::*)()> actions[] = {
         {"ContinueBtn", nullptr, &UIEnterDialogCtrl::OnContinueBtn},
@@ -56,6 +64,7 @@ void UIEnterDialogCtrl::BindWidgets() {
         {"DeleteBtn", nullptr, &UIEnterDialogCtrl::OnDeleteBtn},
         {"ShareBtn", &UIEnterDialogCtrl::shareBtn, &UIEnterDialogCtrl::OnShareBtn},
         {"SaveBtn", &UIEnterDialogCtrl::saveBtn, &UIEnterDialogCtrl::OnSaveBtn},
+        {"VideoBtn", nullptr, &UIEnterDialogCtrl::OnVideoBtn},
     };
     for (const auto& [name, field, op] : actions) {
         Engine::Button* button = Engine::BindNamed<Engine::Button>(root, name);
@@ -76,6 +85,25 @@ void UIEnterDialogCtrl::SetData(const std::string& lvl, Module::NotifyType type)
         previewImage->SetEnabled(false);
     SetShown(inProcessNotifyPanel, type == Module::NotifyType::Progress);
     SetShown(finishNotifyPanel, type == Module::NotifyType::Finish);
+    // A finished picture opens to be looked at, and only it has a colouring to replay.
+    const bool finished = type == Module::NotifyType::Finish;
+    if (auto* label = Engine::BindNamed<Locale>(GetNode(), "ContinueBtn/Label"))
+        label->key(finished ? "VIEW" : "CONTINUE");
+    SetShown(videoBtn, finished);
+    LayOutActions();
+}
+
+void UIEnterDialogCtrl::LayOutActions() {
+    Engine::Node* row = GetNode().Find("Container/Actions");
+    if (!row)
+        return;
+    std::vector<Engine::RectTransform*> shown;
+    for (const auto& child : row->Children())
+        if (auto* rect = Engine::RectTransform::Of(*child); rect && child->ActiveSelf())
+            shown.push_back(rect);
+    const float step = std::min(200.0f, 880.0f / float(std::max<size_t>(shown.size(), 1)));
+    for (size_t i = 0; i < shown.size(); ++i)
+        shown[i]->anchoredPosition.x = (float(i) - float(shown.size() - 1) / 2) * step;
 }
 
 void UIEnterDialogCtrl::Show() {
@@ -112,10 +140,17 @@ void UIEnterDialogCtrl::LoadPng() {
         images->LoadThumbnail(imageLoadTask);
 }
 
-void UIEnterDialogCtrl::OnCloseBtn() { Engine::Object::Destroy(&GetNode()); }
+void UIEnterDialogCtrl::OnCloseBtn() { Close(); }
+
+void UIEnterDialogCtrl::Close() {
+    // At once, not with the node at the frame's end: a video finished meanwhile is not saved.
+    if (videoShare)
+        videoShare->Cancel();
+    Engine::Object::Destroy(&GetNode());
+}
 
 void UIEnterDialogCtrl::OnContinueBtn() {
-    Engine::Object::Destroy(&GetNode());
+    Close();
     PostEnterLevel(level);
 }
 
@@ -144,14 +179,14 @@ void UIEnterDialogCtrl::DoRepaint() {
         player->DeleteArchive(level, false);
     Post(Module::Msg::RemoveRecord);
     PostEnterLevel(level);
-    Engine::Object::Destroy(&GetNode());
+    Close();
 }
 
 void UIEnterDialogCtrl::DoDelete() {
     if (PlayerMgr* player = PlayerMgr::Instance())
         player->DeleteArchive(level, true);
     Post(Module::Msg::RemoveRecord);
-    Engine::Object::Destroy(&GetNode());
+    Close();
 }
 
 void UIEnterDialogCtrl::OnShareBtn() {
@@ -176,6 +211,13 @@ void UIEnterDialogCtrl::OnSaveBtn() {
     case SaveAccess::Asked: return;
     case SaveAccess::Granted: StartCoroutine(SaveSequence()); return;
     case SaveAccess::Denied: Toast("NO_PERMISSION_ALBUM"); return;
+    }
+}
+
+void UIEnterDialogCtrl::OnVideoBtn() {
+    if (videoShare) {
+        videoShare->level = level;
+        videoShare->OnVideoBtn();
     }
 }
 

@@ -13,8 +13,11 @@
 
 namespace Brimora::UI {
 
-// The level dialog: a started or finished picture's thumbnail and state, with continue,
-// repaint, delete, share and save. Not a window: no animation, closing destroys it at once.
+class VideoShareCtrl;
+
+// The level dialog: a started or finished picture's thumbnail and state, with continue (view
+// for a finished one), repaint, delete, share, save and, once finished, the time-lapse.
+// Not a window: no animation, closing destroys it at once.
 // Widgets are found by path below the node when it wakes ("Container/Preview/Image", ...).
 class UIEnterDialogCtrl final : public Engine::Component {
 public:
@@ -26,6 +29,8 @@ public:
     Engine::Ref<Engine::Button> saveBtn;
     Engine::Ref<Engine::Image> saveImage;
     Engine::Ref<Engine::Text> saveText;
+    Engine::Ref<Engine::Node> videoBtn;
+    Engine::Ref<VideoShareCtrl> videoShare;
     std::string level;
     std::shared_ptr<Module::ImageLoadTask> imageLoadTask;
     Module::ThumbnailLease preview;
@@ -38,6 +43,8 @@ public:
     void OnDeleteBtn();
     void OnShareBtn();
     void OnSaveBtn();
+    // A finished picture's time-lapse, made while the dialog stays open; closing it cancels.
+    void OnVideoBtn();
     void DoRepaint();
     void DoDelete();
     void LoadPng();
@@ -48,7 +55,10 @@ public:
 
 private:
     void BindWidgets();
+    void Close();
     void DimSave(float alpha);
+    // The actions shown, spread evenly along their row.
+    void LayOutActions();
     Engine::Task<> ShareSequence();
     Engine::Task<> SaveSequence();
     bool bound = false;

@@ -103,6 +103,13 @@ std::vector<Art> ColouringArts() {
              return Union({Circle(x, y, 68, 74, 12), Circle(x, y, 26, 48, 12), Circle(x, y, 68, 22, 12),
                            Segment(x, y, 26, 48, 68, 74, 4), Segment(x, y, 26, 48, 68, 22, 4)});
          }},
+        {"icon_video", 96, 96, [](float x, float y) {
+             // A film camera: its body with a play mark cut out, the lens to the right.
+             float body = Box(x, y, 38, 48, 26, 22, 8);
+             float lens = Polygon(x, y, {{58, 48}, {88, 28}, {88, 68}});
+             float play = Polygon(x, y, {{31, 36}, {31, 60}, {51, 48}});
+             return Union({std::max(body, -play), lens});
+         }},
         {"icon_download", 96, 96, [](float x, float y) {
              float arrow = Union({Segment(x, y, 48, 84, 48, 42, Stroke), Segment(x, y, 48, 40, 30, 58, Stroke),
                                   Segment(x, y, 48, 40, 66, 58, Stroke)});

@@ -3,6 +3,7 @@
 
 #include "support/AppFixture.h"
 #include "support/PictureFixture.h"
+#include "support/PointerDriver.h"
 
 #include "app/colouring/ColouringScene.h"
 #include "app/colouring/DrawSceneCtrl.h"
@@ -27,6 +28,7 @@
 #include "app/core/DefineUtility.h"
 #include "app/colouring/DrawKeys.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
 #include "tools/studio/Package.h"
 
 #include <gtest/gtest.h>
@@ -189,6 +191,28 @@ TEST_F(ColouringSceneTest, TheShownProgressStartsFromTheStoredOne) {
     ASSERT_TRUE(c.DrawColor(x, y, {}));
     EXPECT_EQ(ui->progTxt->GetText(), "0%");
     EXPECT_EQ(PlayerMgr::Instance()->GetProgress(Id), 1);
+}
+
+TEST_F(ColouringSceneTest, TheLastFillLeavesNoNumberOrRingOnTheFinishedPicture) {
+    for (bool byTheFillTool : {false, true}) {
+        SCOPED_TRACE(byTheFillTool ? "the fill tool" : "a tap");
+        DrawCtrl& c = Open(Row({1, 1}));
+        ASSERT_TRUE(c.DrawColor(50, 50, {}));
+        ASSERT_EQ(c.PulsingZones(), std::vector<int>{2}) << "one left: it pulses";
+        ASSERT_EQ(c.numDict.count(2), 1u);
+        if (byTheFillTool)
+            c.DoFill();
+        else
+            ASSERT_TRUE(c.DrawColor(150, 50, {}));
+        Frames(60 * 3);
+        ASSERT_TRUE(ui->endPanel->ActiveInHierarchy());
+        EXPECT_TRUE(c.numDict.empty());
+        EXPECT_TRUE(c.PulsingZones().empty());
+        const Engine::Node* pulses = c.GetNode().Find("Pulses");
+        EXPECT_TRUE(!pulses || pulses->Children().empty());
+        DrawProgress none;
+        ASSERT_TRUE(none.Save(Id));
+    }
 }
 
 TEST_F(ColouringSceneTest, TheLastZoneOpensTheEndPanelAndTheReplayCanRestart) {
@@ -404,6 +428,41 @@ TEST_F(ColouringSceneTest, TheCoachMarksShowOnceOnTheFirstPictureAndCanBeSkipped
     }
 }
 
+TEST_F(ColouringSceneTest, TheCoachMarksGoOnWhenThePlayerDoesWhatTheyAsk) {
+    struct Case {
+        bool pickFirst; // else the first fill is with the colour selected at the start
+    };
+    for (Case k : {Case{true}, Case{false}}) {
+        SCOPED_TRACE(k.pickFirst);
+        Engine::Platform::Prefs().DeleteKey(Utility::DefineUtility::CoachMarksKey);
+        GameMgr::Instance()->firstEnterLevel = true;
+        DrawCtrl& c = Open(Row({1, 2, 2}));
+        ASSERT_EQ(ui->CoachStep(), 0);
+        Frames(5);
+        EXPECT_EQ(ui->CoachStep(), 0) << "nothing done, nothing goes on";
+        if (k.pickFirst) {
+            c.paletteListView->OnPaletteCellDelegate(2, true);
+            Frames(2);
+            EXPECT_EQ(ui->CoachStep(), 1);
+            Press(ScreenOfZone(2), 3);
+        } else {
+            Press(ScreenOfZone(1), 3);
+        }
+        Frames(2);
+        ASSERT_EQ(c.drawProg.finishZones.size(), 1u);
+        EXPECT_EQ(ui->CoachStep(), 2) << "a fill shows the player knows the first two";
+        ASSERT_TRUE(RunUntil([&] { return c.TouchEnabled(); })); // a finished colour's cell has left
+        EXPECT_EQ(ui->CoachStep(), 2);
+        Engine::Input::Instance().KeyDown({Engine::Key::Plus, 0, false});
+        Frames(30);
+        EXPECT_EQ(ui->CoachStep(), -1);
+        EXPECT_FALSE(ui->coachPanel->ActiveSelf());
+        EXPECT_EQ(Engine::Platform::Prefs().GetInt(Utility::DefineUtility::CoachMarksKey, -1), 0) << "gone through";
+        DrawProgress none;
+        ASSERT_TRUE(none.Save(Id));
+    }
+}
+
 // The auto button asks first; once going, a dialog over the picture holds it and a tap
 // anywhere stops it for good, with the button and touch given back.
 TEST_F(ColouringSceneTest, TheWandAsksPausesUnderADialogAndStopsOnATap) {
@@ -454,12 +513,43 @@ TEST_F(ColouringSceneTest, TheEndSheetOfAFinishedPictureCollapsesAndThePictureRe
     EXPECT_TRUE(ui->endPanel->ActiveSelf());
     EXPECT_FALSE(ui->playPanel->ActiveSelf());
     const float aboveSheet = c.mainCamera->orthographicSize;
+    Engine::Node& sheet = *ui->endPanel->Find("Sheet");
+    auto sheetY = [&] { return Engine::RectTransform::Of(sheet)->anchoredPosition.y; };
+    const float openY = sheetY();
     ui->ToggleSheet();
     Frames(30);
     EXPECT_TRUE(ui->SheetCollapsed());
     EXPECT_LT(c.mainCamera->orthographicSize, aboveSheet * 0.8f);
+    const float collapsedY = sheetY();
     ui->ToggleSheet();
     Frames(30);
     EXPECT_FALSE(ui->SheetCollapsed());
     EXPECT_NEAR(c.mainCamera->orthographicSize, aboveSheet, 0.5f);
+
+    // Dragged, from its title or from a button on it: it follows the finger, then settles at
+    // the end it went towards, or back where it was after a short drag.
+    Engine::EventSystem::Instance(); // as the app's boot makes it: the pointers reach the UI
+    struct Drag {
+        const char* from;
+        float dy; // screen pixels, up positive
+        bool collapsed;
+    };
+    for (const Drag d : {Drag{"Title", -300, true}, Drag{"Title", 100, true}, Drag{"Title", 400, false},
+                         Drag{"Actions/ReplayBtn/Face", -60, false}, Drag{"Actions/ReplayBtn/Face", -250, true}}) {
+        SCOPED_TRACE(std::string(d.from) + " " + std::to_string(d.dy));
+        const Engine::Vec2 at = TestSupport::PointerDriver::ScreenCentre(*sheet.Find(d.from));
+        const float before = sheetY();
+        Engine::Input::Instance().PointerDown(0, at);
+        Frames(1);
+        for (int i = 1; i <= 10; ++i) {
+            Engine::Input::Instance().PointerMove(0, at + Engine::Vec2{0, d.dy * float(i) / 10});
+            Frames(1);
+        }
+        EXPECT_NEAR(sheetY(), std::clamp(before + d.dy, collapsedY, openY), 40) << "under the finger";
+        Engine::Input::Instance().PointerUp(0, at + Engine::Vec2{0, d.dy});
+        Frames(30);
+        EXPECT_EQ(ui->SheetCollapsed(), d.collapsed);
+        EXPECT_NEAR(sheetY(), d.collapsed ? collapsedY : openY, 0.5f);
+        EXPECT_EQ(c.mainCamera->orthographicSize < aboveSheet * 0.8f, d.collapsed);
+    }
 }

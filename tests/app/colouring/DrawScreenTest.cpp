@@ -1,5 +1,6 @@
 #include "support/AppFixture.h"
 #include "support/PictureFixture.h"
+#include "support/WebPVideo.h"
 
 #include "app/colouring/DrawCtrl.h"
 #include "app/colouring/DrawSceneCtrl.h"
@@ -13,6 +14,7 @@
 #include "app/data/PlayerMgr.h"
 #include "app/picture/LevelPackage.h"
 #include "app/ui/ObjectMgr.h"
+#include "app/ui/TimelapseShare.h"
 #include "app/widgets/AnimatedWidgets.h"
 #include "engine/gfx/ImageCodec.h"
 #include "engine/gfx/Screen.h"
@@ -201,6 +203,11 @@ TEST_F(DrawScreenTest, TheBottomOfTheScreenIsLaidOutAndTouchesArePictureOnlyAbov
     EXPECT_FALSE(ui->InTouchArea({540, 210})) << "the palette bar and the strip below it";
     EXPECT_TRUE(ui->InTouchArea({540, 230}));
     EXPECT_TRUE(ui->InTouchArea({10, 1910}));
+    // The whole picture is fitted above the hint, fill and undo buttons, not under them.
+    Engine::Vec2 screen;
+    float top = 0, bottom = 0;
+    ui->PictureBand(screen, top, bottom);
+    EXPECT_EQ(bottom, 330);
 }
 
 TEST_F(DrawScreenTest, ComingBackShowsThePausePanelOnlyAfterMoreThanFiveSeconds) {
@@ -392,4 +399,38 @@ TEST_F(DrawScreenTest, TheBackButtonAsksBeforeLeavingAndConfirmingReturnsToTheLi
     EXPECT_FALSE(drawCtrl->TouchEnabled()) << "the session was closed";
     Frames(1);
     EXPECT_EQ(ActiveScene().Index(), SceneIndex::Library);
+}
+
+TEST_F(DrawScreenTest, TheEndSheetsShareVideoSavesTheTimeLapseAndLeavingCancelsTheNext) {
+    Build();
+    CachePackage();
+    GamePlay::DrawProgress done;
+    done.AddFinish(1);
+    done.AddFinish(2);
+    ASSERT_TRUE(done.Save("pic1"));
+    gallery->state = Engine::GalleryPermission::Granted;
+    ui->FinishStep2();
+    ASSERT_TRUE(ui->videoShare);
+    ui->videoShare->settings = {.side = 48, .framesPerSecond = 10};
+    Engine::Button* button = ui->GetNode().Find("EndPanel/Sheet/Actions/VideoBtn/Face")->GetComponent<Engine::Button>();
+    button->Click();
+    EXPECT_TRUE(ui->videoShare->Running());
+    EXPECT_TRUE(ui->GetNode().Find("EndPanel/Sheet/VideoShare/Row")->ActiveInHierarchy());
+    ASSERT_TRUE(RunUntil([&] { return !ui->videoShare->Running(); }));
+    ASSERT_EQ(gallery->saves.size(), 1u);
+    EXPECT_EQ(gallery->saves[0].fileName, "pic1.webp");
+    const auto video = TestSupport::WebPVideo::Decode(Utility::IOUtility::LoadString(gallery->saves[0].imagePath));
+    EXPECT_EQ(video.width, 48);
+    EXPECT_GE(video.frames.size(), 2u);
+    Frames(2);
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].text, StringExtension::ToLocale("VIDEO_SAVED_TO", {"Test"}));
+
+    std::filesystem::remove(gallery->saves[0].imagePath);
+    button->Click();
+    ui->OnContinueBtn(); // the sheet goes with the picture
+    UI::SettleCancelledVideos();
+    Frames(3);
+    EXPECT_EQ(gallery->saves.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(gallery->saves[0].imagePath));
 }

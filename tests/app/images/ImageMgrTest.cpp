@@ -28,20 +28,25 @@ using Brimora::GamePlay::PaletteMarkData;
 using TestSupport::GeneratedPicture;
 using TestSupport::ZoneMapBuilder;
 
-// One thumbnail client: counts deliveries, keeps the last texture and holds every use.
+// One thumbnail client: counts deliveries and failures, keeps the last texture and holds
+// every use.
 struct Client {
     explicit Client(const std::string& id)
-        : task(std::make_shared<ImageLoadTask>(id, 1, [this](Brimora::Module::ThumbnailLease lease) {
-              ++calls;
-              last = lease.Texture();
-              leases.push_back(std::move(lease));
-          })) {}
+        : task(std::make_shared<ImageLoadTask>(
+              id, 1,
+              [this](Brimora::Module::ThumbnailLease lease) {
+                  ++calls;
+                  last = lease.Texture();
+                  leases.push_back(std::move(lease));
+              },
+              [this](const std::string& level) { failures.push_back(level); })) {}
     void Ask(const std::string& level) {
         task->level = level;
         ImageMgr::Instance()->LoadThumbnail(task);
     }
     std::shared_ptr<ImageLoadTask> task;
     int calls = 0;
+    std::vector<std::string> failures;
     std::shared_ptr<Engine::Texture> last;
     std::vector<Brimora::Module::ThumbnailLease> leases;
 };
@@ -140,6 +145,7 @@ TEST_F(ImageMgrTest, ACancelledTaskCallsNothing) {
     ASSERT_TRUE(Settle());
     EXPECT_EQ(clients[10]->calls, 0);
     EXPECT_EQ(clients[0]->calls, 0);
+    EXPECT_TRUE(clients[0]->failures.empty()) << "a cancelled load is no failure";
     EXPECT_FALSE(mgr->InPool("s0"));
     EXPECT_FALSE(mgr->InHash("s0"));
     EXPECT_FALSE(std::filesystem::exists(CachePath("s0")));
@@ -285,7 +291,7 @@ TEST_F(ImageMgrTest, AnUnreadableLocalFileIsDroppedSoTheNextAskMovesOn) {
     EXPECT_TRUE(Near(ColourOf(c.last), Cached));
 }
 
-TEST_F(ImageMgrTest, BadServersAndBadIdsCacheNothingAndCallNothing) {
+TEST_F(ImageMgrTest, BadServersAndBadIdsCacheNothingAndReportAFailure) {
     std::string error;
     auto server = TestSupport::HttpTestServer::Start(ServerDir(), error);
     ASSERT_TRUE(server) << error;
@@ -313,10 +319,80 @@ TEST_F(ImageMgrTest, BadServersAndBadIdsCacheNothingAndCallNothing) {
         c.Ask(k.id);
         ASSERT_TRUE(Settle()) << k.id;
         EXPECT_EQ(c.calls, 0) << k.id;
+        EXPECT_EQ(c.failures, std::vector<std::string>{k.id}) << "the client hears that nothing comes";
         EXPECT_FALSE(mgr->InPool(k.id));
         EXPECT_FALSE(mgr->InHash(k.id));
     }
     EXPECT_FALSE(std::filesystem::exists(Game()->ThumbnailCacheDir()) && !std::filesystem::is_empty(Game()->ThumbnailCacheDir()));
+}
+
+// Offline, the server is not asked, whatever its address (the default deployment's is a file
+// URL standing in for it); what is on the device still shows: the saved and cached
+// thumbnails, and the line art of a package that was shipped or downloaded. The same package
+// stands in when the device is online but the server does not answer.
+TEST_F(ImageMgrTest, WithoutTheServerOnlyWhatIsOnTheDeviceLoads) {
+    // Wider than tall: shown square, as the server's thumbnails are, in white above and below.
+    const GeneratedPicture pic = ZoneMapBuilder(40, 20).Rect(1, 1, 38, 18, 1).Build(1);
+    struct Case {
+        const char* id;
+        bool online;
+        bool cached;
+        const char* package; // "shipped", "downloaded" or none
+        int width;           // of the thumbnail that arrives; 0: none
+    } cases[] = {
+        {"oc", false, true, nullptr, 4},
+        {"os", false, false, nullptr, 0},
+        {"op", false, false, "shipped", 40},
+        {"od", false, false, "downloaded", 40},
+        {"dp", true, false, "shipped", 40},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.id);
+        device->reachable = k.online;
+        Brimora::Utility::DefineUtility::SetSettings(Settings(k.online ? "http://127.0.0.1:1" : "file://" + ServerDir()));
+        Put(ServerPath(k.id), Image(Served));
+        if (k.cached)
+            Put(CachePath(k.id), Image(Cached));
+        if (k.package) {
+            const std::string dir = std::string(k.package) == "shipped" ? AssetsDir() + "/Level" : Game()->ZipCacheDir();
+            std::filesystem::create_directories(dir);
+            ASSERT_TRUE(Brimora::Studio::WritePackage(dir, k.id, TestSupport::EncodeFiles(pic), Settings("")));
+        }
+        Client c("1");
+        c.Ask(k.id);
+        ASSERT_TRUE(Settle());
+        ASSERT_EQ(c.calls, k.width ? 1 : 0);
+        EXPECT_EQ(c.failures.size(), k.width ? 0u : 1u);
+        if (c.last) {
+            EXPECT_EQ(c.last->Width(), k.width);
+            EXPECT_EQ(c.last->Height(), k.width);
+        }
+        if (c.last && k.package) {
+            EXPECT_EQ(c.last->GetPixel32(20, 2), (Color32{255, 255, 255, 255}));
+            EXPECT_EQ(c.last->GetPixel32(20, 37), (Color32{255, 255, 255, 255}));
+        }
+        EXPECT_EQ(std::filesystem::exists(CachePath(k.id)), k.cached) << "only a server's answer is cached";
+    }
+}
+
+TEST_F(ImageMgrTest, TheNetworkComingBackAfterAThumbnailWasKeptFromItIsCountedOnce) {
+    device->reachable = false;
+    Put(ServerPath("n1"), Image(Served));
+    Put(ServerPath("n2"), Image(Served));
+    Client a("1"), b("2");
+    a.Ask("n1");
+    b.Ask("n2");
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(a.failures.size() + b.failures.size(), 2u);
+    Frames(120);
+    EXPECT_EQ(mgr->NetworkReturns(), 0);
+    device->reachable = true;
+    ASSERT_TRUE(RunUntil([&] { return mgr->NetworkReturns() == 1; }));
+    Frames(120);
+    EXPECT_EQ(mgr->NetworkReturns(), 1) << "one return for every client kept waiting";
+    a.Ask("n1");
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(a.calls, 1);
 }
 
 TEST_F(ImageMgrTest, UseGrowsThePoolToWhatIsOnScreen) {

@@ -1,9 +1,9 @@
 #include "app/images/Timelapse.h"
 
+#include "support/WebPVideo.h"
 #include "support/ZoneMapGenerator.h"
 
 #include <gtest/gtest.h>
-#include <webp/demux.h>
 
 #include <cstdlib>
 #include <map>
@@ -16,39 +16,9 @@ using TestSupport::ZoneMapBuilder;
 
 namespace {
 
-struct Frame {
-    std::vector<uint8_t> rgba; // top row first
-    int timestamp = 0;         // ms at its end
-};
-
-struct Video {
-    int width = 0, height = 0;
-    std::vector<Frame> frames;
-};
-
-Video Decode(const std::string& bytes) {
-    Video video;
-    WebPData data{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
-    WebPAnimDecoderOptions options;
-    WebPAnimDecoderOptionsInit(&options);
-    options.color_mode = MODE_RGBA;
-    WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
-    if (!decoder)
-        return video;
-    WebPAnimInfo info;
-    WebPAnimDecoderGetInfo(decoder, &info);
-    video.width = int(info.canvas_width);
-    video.height = int(info.canvas_height);
-    while (WebPAnimDecoderHasMoreFrames(decoder)) {
-        uint8_t* rgba = nullptr;
-        int timestamp = 0;
-        if (!WebPAnimDecoderGetNext(decoder, &rgba, &timestamp))
-            break;
-        video.frames.push_back({std::vector<uint8_t>(rgba, rgba + size_t(video.width) * size_t(video.height) * 4), timestamp});
-    }
-    WebPAnimDecoderDelete(decoder);
-    return video;
-}
+using Video = TestSupport::WebPVideo;
+using Frame = Video::Frame;
+constexpr auto Decode = &Video::Decode;
 
 // The colour picture of a generated one: each zone in a colour of its own, outlines black.
 Engine::DecodedImage ColourOf(const GeneratedPicture& pic) {

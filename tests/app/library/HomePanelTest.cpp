@@ -61,7 +61,7 @@ TEST_F(HomePanelTest, TheRowsFollowTheLatestListOnPhonesAndTablets) {
         std::vector<float> sizes;
     } cases[] = {
         {false, 7, {400, 450, 100, 480, 480, 480, 480, 350}},
-        {true, 7, {400, 450, 100, 320, 320, 320, 350}},
+        {true, 7, {260, 292.5f, 100, 360, 360, 360, 350}}, // the banners smaller, the picture rows square
         {false, 0, {400, 450, 100, 500}},
     };
     for (const Case& c : cases) {
@@ -75,7 +75,7 @@ TEST_F(HomePanelTest, TheRowsFollowTheLatestListOnPhonesAndTablets) {
         HomePanel& p = Open();
         ASSERT_EQ(List().NumberOfCells(), int(c.sizes.size()));
         for (int r = 0; r < List().NumberOfCells(); ++r)
-            EXPECT_EQ(List().CellSize(r), c.sizes[size_t(r)]) << "row " << r;
+            EXPECT_FLOAT_EQ(List().CellSize(r), c.sizes[size_t(r)]) << "row " << r;
         List().SetNormalizedScrollPosition(1);
         Frames(1);
         const int last = List().NumberOfCells() - 1;
@@ -153,27 +153,37 @@ TEST_F(HomePanelTest, AnUprightDragStartedOnTheCarouselScrollsHome) {
     EXPECT_NEAR(Carousel().hScroller->ScrollPosition(), 0, 0.5f);
 }
 
+// On a tablet the carousel and the strip are shown scaled down: taps still land on them.
 TEST_F(HomePanelTest, EntriesThatNameACategoryOpenItsLevelList) {
-    BuildLayers();
-    Catalogue(3, 12);
-    Open();
-    pointer.Tap(Carousel().GetNode());
-    ASSERT_TRUE(Dialog());
-    EXPECT_EQ(Dialog()->pop, "cat0");
-    Engine::Object::Destroy(&Dialog()->GetNode());
-    Frames(1);
+    for (const bool tablet : {false, true}) {
+        SCOPED_TRACE(tablet ? "tablet" : "phone");
+        tablet ? UseTablet() : UsePhone();
+        Module::GameMgr::Instance()->curPop.clear(); // the dialogs went without closing
+        BuildLayers();
+        Catalogue(3, 12);
+        HomePanel& p = Open();
+        pointer.Tap(Carousel().GetNode());
+        ASSERT_TRUE(Dialog());
+        EXPECT_EQ(Dialog()->pop, "cat0");
+        Engine::Object::Destroy(&Dialog()->GetNode());
+        Frames(1);
 
-    Counter switches;
-    Module::EventMgr::Instance()->AddMessageHandler(Module::Msg::SwitchLibraryPanel, Module::EventHandler::Of(&switches, &Counter::On));
-    ASSERT_GE(Strip().promCellList.size(), 3u);
-    pointer.Tap(Strip().promCellList[1]->GetNode());
-    ASSERT_TRUE(Dialog()) << "a promotion of kind 1";
-    EXPECT_EQ(Dialog()->pop, "cat1");
-    Engine::Object::Destroy(&Dialog()->GetNode());
-    Frames(1);
-    pointer.Tap(Strip().promCellList[2]->GetNode());
-    EXPECT_FALSE(Dialog());
-    EXPECT_EQ(switches.count, 1) << "any other kind switches to the gallery";
+        Counter switches;
+        Module::EventMgr::Instance()->AddMessageHandler(Module::Msg::SwitchLibraryPanel, Module::EventHandler::Of(&switches, &Counter::On));
+        ASSERT_GE(Strip().promCellList.size(), 3u);
+        pointer.Tap(Strip().promCellList[1]->GetNode());
+        ASSERT_TRUE(Dialog()) << "a promotion of kind 1";
+        EXPECT_EQ(Dialog()->pop, "cat1");
+        Engine::Object::Destroy(&Dialog()->GetNode());
+        Frames(1);
+        pointer.Tap(Strip().promCellList[2]->GetNode());
+        EXPECT_FALSE(Dialog());
+        EXPECT_EQ(switches.count, 1) << "any other kind switches to the gallery";
+        Module::EventMgr::Instance()->RemoveEventHandler(Module::Msg::SwitchLibraryPanel, Module::EventHandler::Of(&switches, &Counter::On));
+        Engine::Object::Destroy(&p.GetNode());
+        Engine::Object::Destroy(canvas);
+        Frames(1);
+    }
 }
 
 TEST_F(HomePanelTest, ALinkEntryOpensOnlyWebPages) {

@@ -61,6 +61,14 @@ protected:
             return {};
         const std::string id = row->levels[0]->n;
         Package(id);
+        // The catalogue serves no thumbnails: the cell's placeholder takes the first tap to
+        // ask again, and the second opens the picture.
+        ServeThumbnail(id);
+        EXPECT_TRUE(RunUntil([&] { return row->cells[0]->Failed() || row->cells[0]->Loaded(); }));
+        if (row->cells[0]->Failed()) {
+            pointer.Tap(*row->cells[0]->content);
+            EXPECT_TRUE(RunUntil([&] { return row->cells[0]->Loaded(); }));
+        }
         pointer.Tap(*row->cells[0]->content);
         EXPECT_EQ(GameMgr::Instance()->curLevel, id);
         EXPECT_TRUE(RunUntil([&] {

@@ -9,6 +9,7 @@
 #include "app/images/ImageMgr.h"
 #include "app/library/PictureCell.h"
 #include "app/ui/ObjectMgr.h"
+#include "app/ui/UIEnterDialogCtrl.h"
 #include "engine/net/HttpClient.h"
 
 #include <gtest/gtest.h>
@@ -250,37 +251,113 @@ TEST_F(PictureCellTest, AFinishedPictureShowsItsOwnThumbnailAndTheFinishedMark) 
     EXPECT_FALSE(Shown(cell.progBg));
 }
 
-TEST_F(PictureCellTest, ABadThumbnailKeepsTheLoadingLookAndCachesNothing) {
+// A thumbnail that cannot be had leaves the cell still: a placeholder, no spinner, and the
+// heart and state marks from the player's records. A tap on it asks again (and opens
+// nothing); once the picture is there, a tap opens as before.
+TEST_F(PictureCellTest, AFailedThumbnailKeepsTheMarksAndATapLoadsItAgain) {
     std::string error;
     auto server = TestSupport::HttpTestServer::Start(ServerDir(), error);
     ASSERT_TRUE(server) << error;
-    // Not an image; missing (404); a server that is not there at all.
-    fs::create_directories(ServerDir() + "/levels/p0x1");
-    Write(ServerDir() + "/levels/p0x1/p0x1.jpg", "<html>not a picture</html>");
+    player->UpdateProgress("p0x2", 40);
+    player->ModifyFav("p0x2");
+    player->CompleteLevel("p0x3");
     struct Case {
         const char* id;
-        std::string base;
+        std::string base;          // where the thumbnails are asked for first
+        const char* firstThumbnail; // what is there at first; null for nothing
+        bool finished, progressBar;
+        const char* heart;
     } cases[] = {
-        {"p0x1", server->Url("/levels/")},
-        {"p0x2", server->Url("/levels/")},
-        {"p0x3", "http://127.0.0.1:9/levels/"},
+        {"p0x1", server->Url("/levels/"), "<html>not a picture</html>", false, false, "like_nofill"},
+        {"p0x2", server->Url("/levels/"), nullptr, false, true, "like_fill"}, // 404
+        {"p0x3", "http://127.0.0.1:9/levels/", nullptr, true, false, "like_nofill"},
     };
     PictureRow& row = Row();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
+        const std::string served = ServerDir() + "/levels/" + c.id + "/" + c.id + ".jpg";
+        fs::create_directories(ServerDir() + "/levels/" + c.id);
+        fs::remove(served);
+        if (c.firstThumbnail)
+            Write(served, c.firstThumbnail);
         auto settings = Settings("file://" + ServerDir());
         settings.PDFUrl = c.base;
         Utility::DefineUtility::SetSettings(settings);
         const LevelData level{c.id, 0, 0};
         Bind(row, &level, nullptr);
-        Settle();
         PictureCell& cell = *row.Slot(0);
+        EXPECT_TRUE(cell.favBtn->GetNode().ActiveInHierarchy()) << "the marks do not wait for the picture";
+        Settle();
+        EXPECT_TRUE(cell.Failed());
         EXPECT_TRUE(Shown(cell.loading));
+        EXPECT_FALSE(Shown(cell.spinner)) << "no endless spinner";
+        EXPECT_TRUE(Shown(cell.retryObj));
         EXPECT_FALSE(ShowsThumbnail(cell));
-        EXPECT_FALSE(cell.favBtn->GetNode().ActiveInHierarchy()) << "no marks without a thumbnail";
-        EXPECT_FALSE(cell.Loaded());
+        EXPECT_EQ(Shown(cell.finish), c.finished);
+        EXPECT_EQ(Shown(cell.progBg), c.progressBar);
+        ASSERT_TRUE(cell.favImg->sprite);
+        EXPECT_EQ(cell.favImg->sprite->name, c.heart);
         EXPECT_FALSE(fs::exists(Module::GameMgr::Instance()->ThumbnailCacheDir() + c.id + ".jpg"));
+
+        // The source mends; a tap asks again and opens nothing.
+        ServeThumbnail(c.id);
+        settings.PDFUrl = server->Url("/levels/");
+        Utility::DefineUtility::SetSettings(settings);
+        pointer.Tap(*cell.content);
+        EXPECT_TRUE(Shown(cell.spinner));
+        Settle();
+        ASSERT_TRUE(ShowsThumbnail(cell));
+        EXPECT_FALSE(cell.Failed());
+        EXPECT_FALSE(Shown(cell.loading));
+        EXPECT_EQ(Shown(cell.finish), c.finished);
+        EXPECT_TRUE(probe.entered.empty());
+        EXPECT_EQ(Module::GameMgr::Instance()->uiTrans->GetComponentInChildren<UI::UIEnterDialogCtrl>(), nullptr);
     }
+    const LevelData fresh{"p0x1", 0, 0};
+    Bind(row, &fresh, nullptr);
+    Settle();
+    ASSERT_TRUE(ShowsThumbnail(*row.Slot(0)));
+    pointer.Tap(*row.Slot(0)->content);
+    EXPECT_EQ(probe.entered, (std::vector<std::pair<std::string, int>>{{"p0x1", 1}}));
+
+    // Nothing anywhere: the tap's asking fails again, and the next tap opens the picture,
+    // which may well be there without its thumbnail.
+    const LevelData bare{"p0x4", 0, 0};
+    Bind(row, &bare, nullptr);
+    Settle();
+    pointer.Tap(*row.Slot(0)->content);
+    Settle();
+    ASSERT_TRUE(row.Slot(0)->Failed());
+    EXPECT_EQ(probe.entered.size(), 1u);
+    pointer.Tap(*row.Slot(0)->content);
+    EXPECT_EQ(probe.entered.back(), (std::pair<std::string, int>{"p0x4", 1}));
+}
+
+// Besides a tap, a failed cell asks again when it is bound again and when the network comes
+// back; while the device is offline the server is not asked.
+TEST_F(PictureCellTest, AFailedThumbnailLoadsOnTheNextBindAndWhenTheNetworkReturns) {
+    PictureRow& row = Row();
+    const LevelData a{"p0x1", 0, 0}, b{"p0x2", 0, 0};
+    // Bound again: nothing was there, now it is.
+    Bind(row, &a, nullptr);
+    Settle();
+    ASSERT_TRUE(row.Slot(0)->Failed());
+    ServeThumbnail("p0x1");
+    Bind(row, &a, nullptr);
+    Settle();
+    EXPECT_TRUE(ShowsThumbnail(*row.Slot(0)));
+
+    // Offline: the served thumbnail is kept from the cell until the network returns.
+    ServeThumbnail("p0x2");
+    device->reachable = false;
+    Bind(row, &b, nullptr);
+    Settle();
+    ASSERT_TRUE(row.Slot(0)->Failed());
+    Frames(90);
+    EXPECT_TRUE(row.Slot(0)->Failed()) << "no asking again while nothing changed";
+    device->reachable = true;
+    ASSERT_TRUE(RunUntil([&] { return ShowsThumbnail(*row.Slot(0)); }));
+    EXPECT_FALSE(row.Slot(0)->Failed());
 }
 
 // Every kind of cell holds exactly one use of the texture it shows, through a bind, a

@@ -4,13 +4,17 @@
 
 #include "support/LibraryFixture.h"
 #include "support/PictureFixture.h"
+#include "support/WebPVideo.h"
 
 #include "app/core/EventMgr.h"
 #include "app/core/GameMgr.h"
 #include "app/data/IOUtility.h"
 #include "app/ui/MessageDialogs.h"
 #include "app/ui/ObjectMgr.h"
+#include "app/ui/TimelapseShare.h"
 #include "app/ui/UIEnterDialogCtrl.h"
+#include "app/images/Timelapse.h"
+#include "app/picture/DrawProgress.h"
 #include "engine/assets/Zip.h"
 #include "engine/platform/Platform.h"
 
@@ -93,6 +97,19 @@ protected:
         fs::create_directories(ServerDir() + "/levels/" + Level);
         ASSERT_TRUE(Studio::WritePackage(ServerDir() + "/levels/" + Level, Level, TestSupport::EncodeFiles(pic), Settings("")));
     }
+    // A finished picture: both zones in its progress, the record finished.
+    void Finished() {
+        Started();
+        player->CompleteLevel(Level);
+        GamePlay::DrawProgress done;
+        done.AddFinish(2);
+        done.AddFinish(1);
+        ASSERT_TRUE(done.Save(Level));
+        gallery->state = Engine::GalleryPermission::Granted;
+    }
+    // A small video, made quickly.
+    static constexpr Utility::TimelapseSettings SmallVideo{.side = 40, .framesPerSecond = 10};
+    static std::string VideoFile() { return GameMgr::Instance()->ThumbnailCacheDir() + Level + "_timelapse.webp"; }
     static std::string ProgressFile() { return GameMgr::Instance()->GameSaveDir() + "/" + Level + "_p.sv"; }
     static std::string ThumbFile() { return GameMgr::Instance()->GameThumbnailDir() + "/" + Level + "_t.jpg"; }
     static std::string PackageFile() { return GameMgr::Instance()->ZipCacheDir() + Level + ".pdf"; }
@@ -137,11 +154,14 @@ TEST_F(UIEnterDialogCtrlTest, ItShowsTheNoticeOfThePicturesStateAndAPlaceholderW
     struct Case {
         NotifyType type;
         bool progress, finish;
+        const char* main; // the main button's text
     };
-    for (const Case c : {Case{NotifyType::Progress, true, false}, Case{NotifyType::Finish, false, true}}) {
+    for (const Case c : {Case{NotifyType::Progress, true, false, "Continue"}, Case{NotifyType::Finish, false, true, "View"}}) {
         UIEnterDialogCtrl& d = Open(c.type);
         EXPECT_EQ(d.inProcessNotifyPanel->ActiveSelf(), c.progress);
         EXPECT_EQ(d.finishNotifyPanel->ActiveSelf(), c.finish);
+        EXPECT_EQ(dialogNode->Find("Container/ContinueBtn/Label")->GetComponent<Engine::Text>()->GetText(), c.main);
+        EXPECT_EQ(d.videoBtn->ActiveSelf(), c.finish) << "only a finished picture has a colouring to show";
         EXPECT_EQ(d.saveText->GetText(), "Save");
         EXPECT_EQ(d.imageLoadTask->level, Level) << "the thumbnail is asked for when it starts";
         Engine::Object::Destroy(dialogNode.Get());
@@ -295,4 +315,86 @@ TEST_F(UIEnterDialogCtrlTest, ASaveThatCannotHappenLeavesTheButtonAsItWas) {
     Frames(2);
     ASSERT_EQ(log.entries.size(), 3u) << "the refused file and the missing picture each say so";
     EXPECT_EQ(log.entries[2].text, "The picture could not be saved.");
+}
+
+TEST_F(UIEnterDialogCtrlTest, ShareVideoMakesTheTimeLapseOnAWorkerSavesItWhereSaveDoesAndHandsItOn) {
+    Finished();
+    player->triggerPause = true;
+    UIEnterDialogCtrl& d = Open(NotifyType::Finish);
+    d.videoShare->settings = SmallVideo;
+    Engine::Node* row = dialogNode->Find("Container/VideoShare/Row");
+    EXPECT_FALSE(row->ActiveSelf());
+    ButtonAt("Container/Actions/VideoBtn").Click();
+    EXPECT_TRUE(d.videoShare->Running());
+    EXPECT_TRUE(row->ActiveSelf()) << "the bar and its cancel show while it is made";
+    ButtonAt("Container/Actions/VideoBtn").Click(); // a second tap while it runs starts nothing more
+    ASSERT_TRUE(RunUntil([&] { return !d.videoShare->Running(); }));
+    Frames(2);
+    EXPECT_FALSE(row->ActiveSelf());
+    EXPECT_FLOAT_EQ(d.videoShare->Progress(), 1);
+
+    ASSERT_EQ(gallery->saves.size(), 1u);
+    EXPECT_EQ(gallery->saves[0].album, device->productName);
+    EXPECT_EQ(gallery->saves[0].fileName, std::string(Level) + ".webp");
+    EXPECT_EQ(gallery->saves[0].imagePath, VideoFile());
+    const auto video = TestSupport::WebPVideo::Decode(Utility::IOUtility::LoadString(VideoFile()));
+    EXPECT_EQ(video.width, SmallVideo.side);
+    EXPECT_EQ(video.height, SmallVideo.side);
+    ASSERT_GE(video.frames.size(), 2u) << "the line art, then the colours";
+    EXPECT_NE(video.frames.front().rgba, video.frames.back().rgba);
+    const int colouring = Utility::Timelapse::ColouringFrames(2, SmallVideo);
+    EXPECT_EQ(video.frames.back().timestamp, (colouring + 1) * 100 + 1000) << "every frame at 10 fps and the second it holds";
+    ASSERT_EQ(share->shared.size(), 1u);
+    EXPECT_EQ(share->shared[0].imagePath, VideoFile());
+    EXPECT_FALSE(player->triggerPause) << "the share sheet's return is no pause";
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_EQ(log.entries[0].text, "Video saved to " + device->productName);
+    EXPECT_FALSE(Gone());
+}
+
+TEST_F(UIEnterDialogCtrlTest, AVideoCancelledOrLeftWithItsDialogLeavesNoFile) {
+    Finished();
+    for (const char* how : {"Container/VideoShare/Row/CancelBtn", "Container/CloseBtn"}) {
+        SCOPED_TRACE(how);
+        UIEnterDialogCtrl& d = Open(NotifyType::Finish);
+        d.videoShare->settings = SmallVideo;
+        d.OnVideoBtn();
+        ASSERT_TRUE(d.videoShare->Running());
+        ButtonAt(how).Click(); // in the frame it began, so the worker cannot have finished first
+        EXPECT_FALSE(d.videoShare->Running());
+        UI::SettleCancelledVideos();
+        Frames(5);
+        EXPECT_TRUE(gallery->saves.empty());
+        EXPECT_TRUE(share->shared.empty());
+        EXPECT_FALSE(fs::exists(VideoFile()));
+        EXPECT_TRUE(log.entries.empty()) << "a cancel says nothing";
+        if (!Gone()) {
+            EXPECT_FALSE(dialogNode->Find("Container/VideoShare/Row")->ActiveSelf());
+            Tap("Container/CloseBtn");
+        }
+    }
+}
+
+TEST_F(UIEnterDialogCtrlTest, AVideoOfAPictureThatIsNotThereOrNotFinishedSaysItFailed) {
+    Started(); // its progress file holds no zones
+    gallery->state = Engine::GalleryPermission::Granted;
+    UIEnterDialogCtrl& d = Open(NotifyType::Finish);
+    d.videoShare->settings = SmallVideo;
+    for (bool packageThere : {true, false}) {
+        if (!packageThere) {
+            GamePlay::DrawProgress done;
+            done.AddFinish(1);
+            done.AddFinish(2);
+            ASSERT_TRUE(done.Save(Level));
+            fs::remove(PackageFile());
+        }
+        d.OnVideoBtn();
+        ASSERT_TRUE(RunUntil([&] { return !d.videoShare->Running(); }));
+        Frames(2);
+        EXPECT_TRUE(gallery->saves.empty());
+        EXPECT_FALSE(fs::exists(VideoFile()));
+        ASSERT_FALSE(log.entries.empty());
+        EXPECT_EQ(log.entries.back().text, "The video could not be made.");
+    }
+    EXPECT_EQ(log.entries.size(), 2u);
 }
