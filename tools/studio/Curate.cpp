@@ -233,14 +233,13 @@ bool HasLetteredRow(const cv::Mat& mask, int side) {
             run.push_back(shapes[size_t(i)]);
         if (run.size() < 5)
             continue;
-        std::vector<int> heights, bottoms, tops;
-        double sum = 0, sum2 = 0;
+        std::vector<int> heights, bottoms, tops, widths;
         int round = 0, stroked = 0, thin = 0;
         for (const Box& b : run) {
             heights.push_back(b.Height());
             bottoms.push_back(b.y1);
             tops.push_back(b.y0);
-            sum += b.Width(), sum2 += double(b.Width()) * b.Width();
+            widths.push_back(b.Width());
             if (b.Width() * 20 >= b.Height() * 9) {
                 ++round;
                 // A round letter is drawn in strokes; a window, a leaf or a spot is filled.
@@ -258,7 +257,14 @@ bool HasLetteredRow(const cv::Mat& mask, int side) {
             return int(std::count_if(edges.begin(), edges.end(), [&](int e) { return std::abs(e - m) <= within * height; }));
         };
         const int members = int(run.size());
-        const double mean = sum / members, spread = std::sqrt(std::max(0.0, sum2 / members - mean * mean));
+        // How the widths vary without the widest and the narrowest: a row of like wheels
+        // between two larger ones does not vary.
+        std::sort(widths.begin(), widths.end());
+        double sum = 0, sum2 = 0;
+        for (size_t i = 1; i + 1 < widths.size(); ++i)
+            sum += widths[i], sum2 += double(widths[i]) * widths[i];
+        const double inner = double(widths.size() - 2);
+        const double mean = sum / inner, spread = std::sqrt(std::max(0.0, sum2 / inner - mean * mean));
         // Letters stand on one line, some round (mostly drawn in strokes), their widths
         // varying; a barcode's bars are many, thin, and start and end on two lines.
         const bool letters = round >= 2 && stroked * 2 >= round && spread >= 0.2 * mean && aligned(bottoms, 0.12) * 5 >= members * 4;
