@@ -20,6 +20,7 @@
 
 #include "app/boot/AppComponents.h"
 #include "app/colouring/ColouringScene.h"
+#include "app/colouring/ColouringShaders.h"
 #include "app/colouring/DrawCtrl.h"
 #include "app/colouring/DrawEffect.h"
 #include "app/colouring/PaletteListView.h"
@@ -300,6 +301,9 @@ public:
         } else {
             Engine::Renderer::Install(std::make_unique<Engine::NullRenderer>());
         }
+        // As the app does at start.
+        GamePlay::RegisterColouringShaders(Engine::Renderer::Current());
+        GamePlay::WarmUpColouringShaders(Engine::Renderer::Current());
         Engine::Screen::Set(1080, 1920, 420);
         Engine::FileRequest::SetWaitOnPoll(false);
 
@@ -545,11 +549,11 @@ void BM_TapToFrame(benchmark::State& state) {
     SelectPalette(w, tapZone.sketchId);
     DrainGpu(backend);
 
-    const std::vector<uint8_t> savedBuffer = c.drawEngine->rawDrawBuffer;
+    const std::vector<uint8_t> savedBuffer = c.drawEngine->fillPlane;
     const DrawProgress savedProg = c.drawProg;
     const auto savedPaletteProg = c.paletteProgDict;
     const int savedPaletteIdx = c.curPaletteIdx;
-    const size_t rowBytes = size_t(c.texWidth) * 4;
+    const size_t rowBytes = size_t(c.texWidth);
     int firstRow = -1, lastRow = -1;
     size_t filled = 0;
     double fillMs = 0, stepMs = 0, uploaded = 0;
@@ -560,9 +564,9 @@ void BM_TapToFrame(benchmark::State& state) {
             state.SkipWithError("the tap did not fill the zone alone");
             break;
         }
-        const auto& buffer = c.drawEngine->rawDrawBuffer;
+        const auto& buffer = c.drawEngine->fillPlane;
         if (firstRow < 0) {
-            for (size_t i = 0; i < buffer.size(); i += 4)
+            for (size_t i = 0; i < buffer.size(); ++i)
                 if (buffer[i] != savedBuffer[i]) {
                     const int row = int(i / rowBytes);
                     firstRow = firstRow < 0 ? row : std::min(firstRow, row);
@@ -571,10 +575,10 @@ void BM_TapToFrame(benchmark::State& state) {
                 }
             copyTarget.resize(size_t(lastRow - firstRow + 1) * rowBytes);
         }
-        // Put back the picture as it was before the tap: buffer, board rows, progress, label.
+        // Put back the picture as it was before the tap: plane, board rows, progress, label.
         const size_t first = size_t(firstRow) * rowBytes, count = size_t(lastRow - firstRow + 1) * rowBytes;
-        std::copy_n(savedBuffer.data() + first, count, c.drawEngine->rawDrawBuffer.data() + first);
-        c.drawBoard->ApplyRows(firstRow, lastRow - firstRow + 1); // the board shows the buffer
+        std::copy_n(savedBuffer.data() + first, count, c.drawEngine->fillPlane.data() + first);
+        c.drawBoard->ApplyRows(firstRow, lastRow - firstRow + 1); // the board shows the plane
         c.drawProg = savedProg;
         c.paletteProgDict = savedPaletteProg;
         if (c.paletteListView)

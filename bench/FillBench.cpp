@@ -108,12 +108,12 @@ void BM_FillFloor_ReadBothRasters(benchmark::State& state) {
 BENCHMARK(BM_FillFloor_ReadBothRasters)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
 
 // The tap fill with its ordered list, from a picture as loaded each time.
-template <class Engine, class Buffer>
-void TapLoop(benchmark::State& state, Engine& e, Buffer& buffer, const Scene& s) {
+template <class Engine>
+void TapLoop(benchmark::State& state, Engine& e, const Scene& s) {
     size_t px = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::copy(s.pic.lineArt.begin(), s.pic.lineArt.end(), buffer.begin());
+        e.DrawAllZoneList(255); // the line art as it opens
         state.ResumeTiming();
         std::pair<int, int> minPt{s.pic.width, s.pic.height}, maxPt{0, 0};
         const auto& points = e.PaintZoneFloodFill(s.tapX, s.tapY, minPt, maxPt);
@@ -127,14 +127,14 @@ void TapLoop(benchmark::State& state, Engine& e, Buffer& buffer, const Scene& s)
 void BM_FillTap(benchmark::State& state) {
     const Scene& s = SceneOf(int(state.range(0)));
     DrawEngine e = MakeEngine(s.pic);
-    TapLoop(state, e, e.rawDrawBuffer, s);
+    TapLoop(state, e, s);
 }
 BENCHMARK(BM_FillTap)->Arg(2048)->Arg(4096)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_FillTap_Plain(benchmark::State& state) {
     const Scene& s = SceneOf(int(state.range(0)));
     ReferenceDrawEngine e = MakePlain(s.pic);
-    TapLoop(state, e, e.draw, s);
+    TapLoop(state, e, s);
 }
 BENCHMARK(BM_FillTap_Plain)->Arg(2048)->Arg(4096)->Arg(0)->Unit(benchmark::kMillisecond);
 

@@ -235,6 +235,7 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
                 Engine::Log::Error("AppHost", "cannot draw with OpenGL: " + gl.ErrorMessage());
         }
         GamePlay::RegisterColouringShaders(Engine::Renderer::Current()); // the GL one, or headless the CPU one
+        GamePlay::WarmUpColouringShaders(Engine::Renderer::Current());
         Engine::HttpClient& http = Engine::HttpClient::Instance();
         http.SetTimeoutSeconds(settings->RequestTimeoutSeconds);
         for (auto [primary, fallbacks] : {std::pair{&settings->PDFUrl, &settings->PDFFallbackUrls},
@@ -259,6 +260,7 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
         launch.level = options.level;
         launch.autopaint = options.autopaint;
         launch.undoEvery = options.undoEvery;
+        launch.zoomAt = options.zoomAt;
         launch.panel = options.panel;
         launch.category = options.category;
         launch.importFile = options.importFile;

@@ -51,6 +51,7 @@ std::string Usage() {
            "  --autopaint          with --level or --import: colour the picture by itself once it has loaded\n"
            "  --import FILE        make a picture of your own from an image (PNG, JPEG or SVG) and open it\n"
            "  --undo-every N       with --autopaint: take back every Nth fill (N from 2 to 100)\n"
+           "  --zoom X,Y           with --level: open at the closest zoom over pixel X,Y (from the top left)\n"
            "  --timelapse FILE     with --level: write that finished picture's time-lapse (animated WebP) and exit\n"
            "  --panel NAME         home, gallery, daily or works: the library's first panel (default: home)\n"
            "  --category ID        with --panel gallery: the category the gallery opens on\n"
@@ -136,6 +137,15 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
             if (!v || std::from_chars(v->data(), v->data() + v->size(), n).ec != std::errc() || n < 2 || n > 100)
                 return fail("--undo-every needs a number from 2 to 100");
             r.options.undoEvery = n;
+        } else if (a == "--zoom") {
+            const std::string* v = value();
+            const size_t comma = v ? v->find(',') : std::string::npos;
+            int x = -1, y = -1;
+            if (comma == std::string::npos ||
+                std::from_chars(v->data(), v->data() + comma, x).ec != std::errc() ||
+                std::from_chars(v->data() + comma + 1, v->data() + v->size(), y).ec != std::errc() || x < 0 || y < 0)
+                return fail("--zoom needs X,Y, two pixel numbers");
+            r.options.zoomAt = std::pair{x, y};
         } else if (a == "--frames") {
             const std::string* v = value();
             int n = 0;
@@ -174,6 +184,8 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
         return fail("--autopaint goes with --level or --import");
     if (!r.options.importFile.empty() && !r.options.level.empty())
         return fail("--import and --level open different pictures; give one");
+    if (r.options.zoomAt && r.options.level.empty())
+        return fail("--zoom goes with --level");
     if (r.options.undoEvery > 0 && !r.options.autopaint)
         return fail("--undo-every goes with --autopaint");
     if (!r.options.timelapse.empty() && r.options.level.empty())

@@ -26,6 +26,8 @@ struct CommandLineOptions {
     std::string level;      // a picture to open straight after boot
     bool autopaint = false; // colour that picture by itself once it has loaded
     int undoEvery = 0;      // with autopaint: take back every nth fill
+    // With level: the closest zoom over this pixel (x, y from the picture's top left) once it opens.
+    std::optional<std::pair<int, int>> zoomAt;
     std::string importFile; // an image file to make into a picture of the player's own
     std::string timelapse;  // with level: write the finished picture's time-lapse here and exit
     std::optional<Module::AlbumType> panel; // the library's first panel; none: Home

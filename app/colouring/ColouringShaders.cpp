@@ -41,18 +41,27 @@ constexpr float StripeWidth = 14; // the least width of a stripe along a row, in
 // The GLSL and the C++ below compute the same thing in the same order, so a headless frame
 // matches the window's to a rounding step. A stripe edge is smoothed over one screen pixel,
 // which also keeps the two rasterisers from disagreeing over pixels right on an edge.
+// Zoomed in, a texel spans several screen pixels and the filtered line art's soft rim would
+// too: the ink's contrast is raised by the zoom, so its edge stays about a screen pixel wide,
+// and over a filled zone the ink that adds is laid on the colour picture. A texel a screen
+// pixel or less across draws the line art as it is.
 constexpr const char* HighlightSource = R"(#version 300 es
 precision highp float;
 in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D _MainTex;
+uniform sampler2D _LineArt;
+uniform float _LineArtGrey;
 uniform vec4 _EvenColor;
 uniform vec4 _OddColor;
 uniform float _StripeWidth;
 out vec4 fragColor;
 
 void main() {
-    vec4 art = texture(_MainTex, vUv);
+    float fill = texture(_MainTex, vUv).a;
+    vec4 art = texture(_LineArt, vUv);
+    if (_LineArtGrey > 0.5)
+        art = vec4(art.aaa, 1.0);
     // Derivatives first: they are undefined inside the branches below.
     vec2 texels = vUv * vec2(textureSize(_MainTex, 0));
     vec2 dx = dFdx(texels);
@@ -64,12 +73,14 @@ void main() {
     float m = abs(fract(d + 0.25) - 0.5);
     float odd = clamp((m - 0.25) / max(footprint, 1e-4) + 0.5, 0.0, 1.0);
     vec3 stripe = mix(_EvenColor.rgb, _OddColor.rgb, odd);
-    float light = dot(art.rgb, vec3(0.299, 0.587, 0.114));
-    vec3 marked = mix(art.rgb, stripe, smoothstep(0.25, 0.6, light));
-    if (art.a > 0.7)
-        fragColor = vec4(art.rgb, 1.0) * vColor;
-    else if (art.a < 0.2)
-        fragColor = vec4(art.rgb, 0.0) * vColor;
+    vec3 ink = clamp((art.rgb - 0.5) * max(1.0, 1.0 / max(perPixel, 1e-6)) + 0.5, 0.0, 1.0);
+    float light = dot(ink, vec3(0.299, 0.587, 0.114));
+    float rim = max(dot(art.rgb, vec3(0.299, 0.587, 0.114)) - light, 0.0);
+    vec3 marked = mix(ink, stripe, smoothstep(0.25, 0.6, light));
+    if (fill > 0.7)
+        fragColor = vec4(ink, 1.0) * vColor;
+    else if (fill < 0.2)
+        fragColor = vec4(0.0, 0.0, 0.0, rim) * vColor;
     else
         fragColor = vec4(marked, 1.0) * vColor;
 }
@@ -129,32 +140,41 @@ CpuFragmentShader HighlightCpu(const ShaderInputs& in) {
     const Vec4 even = in.Vector("_EvenColor"), odd = in.Vector("_OddColor");
     const float stripeWidth = in.Float("_StripeWidth");
     const Vec2 size = SizeOf(in.mainTexture);
+    const Engine::Texture* lineArt = in.Sampler(LineArtProperty);
+    const bool grey = in.Float(LineArtGreyProperty) > 0.5f;
     // The derivatives are the same all over a triangle: the period is worked out again only
     // when they change.
     constexpr float Unset = std::numeric_limits<float>::quiet_NaN(); // equal to nothing: the first pixel fills it
     struct Stripes {
         Vec2 uvDx{Unset, Unset}, uvDy{Unset, Unset};
-        float period = 1, footprint = 1;
+        float period = 1, footprint = 1, gain = 1;
     };
+    auto luma = [](float r, float g, float b) { return r * 0.299f + g * 0.587f + b * 0.114f; };
     return [=, cache = Stripes{}](const CpuFragment& f) mutable -> Color {
-        const Color art = f.texel;
-        if (art.a > 0.7f)
-            return Times({art.r, art.g, art.b, 1}, f.color);
-        if (art.a < 0.2f)
-            return Times({art.r, art.g, art.b, 0}, f.color);
+        const float fill = f.texel.a;
+        Color art = lineArt ? lineArt->Sample(f.uv.x, f.uv.y) : Color{1, 1, 1, 1};
+        if (grey)
+            art = {art.a, art.a, art.a, 1};
         if (!(f.uvDx == cache.uvDx && f.uvDy == cache.uvDy)) {
             const Vec2 dx{f.uvDx.x * size.x, f.uvDx.y * size.y}, dy{f.uvDy.x * size.x, f.uvDy.y * size.y};
             const float perPixel = std::max(Length(dx), Length(dy));
-            cache = {f.uvDx, f.uvDy, 2 * std::exp2(std::ceil(std::log2(std::max(stripeWidth * perPixel, 1e-6f)))), 0};
+            cache = {f.uvDx, f.uvDy, 2 * std::exp2(std::ceil(std::log2(std::max(stripeWidth * perPixel, 1e-6f)))), 0,
+                     std::max(1.0f, 1.0f / std::max(perPixel, 1e-6f))};
             cache.footprint = (std::abs(dx.x + dx.y) + std::abs(dy.x + dy.y)) / cache.period;
         }
+        auto sharpen = [&](float c) { return Clamp01((c - 0.5f) * cache.gain + 0.5f); };
+        const Color ink{sharpen(art.r), sharpen(art.g), sharpen(art.b), 1};
+        const float light = luma(ink.r, ink.g, ink.b);
+        if (fill > 0.7f)
+            return Times(ink, f.color);
+        if (fill < 0.2f)
+            return Times({0, 0, 0, std::max(luma(art.r, art.g, art.b) - light, 0.0f)}, f.color);
         const Vec2 texels{f.uv.x * size.x, f.uv.y * size.y};
         const float d = (texels.x + texels.y) / cache.period;
         const float w = OddWeight(d, cache.footprint);
-        const float light = art.r * 0.299f + art.g * 0.587f + art.b * 0.114f;
         const float k = SmoothStep(0.25f, 0.6f, light);
-        const Color marked{Mix(art.r, Mix(even.x, odd.x, w), k), Mix(art.g, Mix(even.y, odd.y, w), k),
-                           Mix(art.b, Mix(even.z, odd.z, w), k), 1};
+        const Color marked{Mix(ink.r, Mix(even.x, odd.x, w), k), Mix(ink.g, Mix(even.y, odd.y, w), k),
+                           Mix(ink.b, Mix(even.z, odd.z, w), k), 1};
         return Times(marked, f.color);
     };
 }
@@ -201,6 +221,43 @@ void RegisterColouringShaders(Engine::Renderer& renderer) {
             Engine::Log::Error("ColouringShaders", "cannot register " + program.name + ": " + r.ErrorMessage());
 }
 
+void WarmUpColouringShaders(Engine::Renderer& renderer) {
+    using Engine::FilterMode;
+    using Engine::TextureFormat;
+    using Engine::WrapMode;
+    // Sides of a power of two, as the shipped pictures have: a software GL builds other code
+    // for other sides.
+    auto texture = [](TextureFormat format, FilterMode filter, WrapMode wrap) {
+        auto t = Engine::Texture::Create(4, 4, format);
+        t->filter = filter;
+        t->wrap = wrap;
+        return t;
+    };
+    // As PictureLoader and FillSession make them.
+    const auto plane = texture(TextureFormat::Alpha8, FilterMode::Point, WrapMode::Repeat);
+    const auto greyArt = texture(TextureFormat::Alpha8, FilterMode::Bilinear, WrapMode::Clamp);
+    const auto colourArt = texture(TextureFormat::ARGB32, FilterMode::Bilinear, WrapMode::Clamp);
+    const auto colour = texture(TextureFormat::ARGB32, FilterMode::Bilinear, WrapMode::Repeat);
+    const auto mask = texture(TextureFormat::Alpha8, FilterMode::Point, WrapMode::Clamp);
+    const auto boards = CreateThemeMaterials();
+    SetLineArt({boards[0]}, greyArt);
+    SetLineArt({boards[1]}, colourArt);
+    const auto effect = CreateTapEffectMaterial();
+    effect->SetFloat("_FillRate", 1);
+
+    Engine::DrawList list;
+    const Engine::Vec2 corners[4] = {{0, 0}, {0, 4}, {4, 4}, {4, 0}};
+    const Engine::Vec2 uvs[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    const Engine::Color32 white{255, 255, 255, 255};
+    list.AddQuad(corners, uvs, white, colour.get(), nullptr);
+    list.AddQuad(corners, uvs, white, plane.get(), boards[0].get());
+    list.AddQuad(corners, uvs, white, plane.get(), boards[1].get());
+    list.AddQuad(corners, uvs, white, mask.get(), effect.get());
+    renderer.WarmUp(list);
+    for (const auto* t : {plane.get(), greyArt.get(), colourArt.get(), colour.get(), mask.get()})
+        renderer.ReleaseTexture(*t);
+}
+
 std::vector<std::shared_ptr<Engine::Material>> CreateThemeMaterials() {
     std::vector<std::shared_ptr<Engine::Material>> materials;
     for (int theme = 0; theme < ThemeCount; ++theme) {
@@ -211,6 +268,15 @@ std::vector<std::shared_ptr<Engine::Material>> CreateThemeMaterials() {
         materials.push_back(std::move(m));
     }
     return materials;
+}
+
+void SetLineArt(const std::vector<std::shared_ptr<Engine::Material>>& materials, std::shared_ptr<Engine::Texture> lineArt) {
+    const float grey = lineArt && lineArt->Format() == Engine::TextureFormat::Alpha8 ? 1 : 0;
+    for (const auto& m : materials)
+        if (m) {
+            m->SetTexture(LineArtProperty, lineArt);
+            m->SetFloat(LineArtGreyProperty, grey);
+        }
 }
 
 std::shared_ptr<Engine::Material> CreateTapEffectMaterial() { return std::make_shared<Engine::Material>(TapEffectShader); }

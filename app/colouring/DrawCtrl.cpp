@@ -82,6 +82,14 @@ void DrawCtrl::AfterInit() {
     RemoveCache();
     isInited = true;
     ShowWholePicture(0);
+    if (const auto at = std::exchange(Launch().zoomAt, std::nullopt); at && mainCamera) {
+        const Engine::Vec3 local{float(at->first) - float(texWidth / 2), float(texHeight / 2) - float(at->second), 0};
+        Engine::Vec3 world = GetNode().GetTransform().TransformPoint(local);
+        Engine::Transform& camera = mainCamera->GetNode().GetTransform();
+        world.z = camera.Position().z;
+        camera.SetPosition(world);
+        mainCamera->orthographicSize = Utility::DefineUtility::CameraDisNear;
+    }
     if (loader.openedFinished) {
         finish.ShowFinished();
         Launch().autopaint = false;

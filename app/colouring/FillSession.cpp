@@ -4,6 +4,7 @@
 
 #include "app/colouring/FillSession.h"
 
+#include "app/colouring/ColouringShaders.h"
 #include "app/colouring/DrawCtrl.h"
 #include "app/colouring/DrawEffect.h"
 #include "app/colouring/DrawSceneCtrl.h"
@@ -751,7 +752,10 @@ void FillSession::RecoverDrawBoard() {
 void FillSession::UploadBoardBox(std::pair<int, int> minPt, std::pair<int, int> maxPt) {
     if (!BoardShowsBuffer() || minPt.second > maxPt.second || minPt.first > maxPt.first)
         return;
-    drawBoard->ApplyRect(minPt.first, minPt.second, maxPt.first - minPt.first + 1, maxPt.second - minPt.second + 1);
+    // A fill also sets the outline pixels around the zone (see DrawEngine).
+    const int x0 = std::max(minPt.first - 1, 0), y0 = std::max(minPt.second - 1, 0);
+    const int x1 = std::min(maxPt.first + 1, texWidth - 1), y1 = std::min(maxPt.second + 1, texHeight - 1);
+    drawBoard->ApplyRect(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
 }
 
 void FillSession::UploadBoard() {
@@ -760,8 +764,8 @@ void FillSession::UploadBoard() {
 }
 
 bool FillSession::BoardShowsBuffer() const {
-    return drawBoard && drawEngine && !drawEngine->rawDrawBuffer.empty() &&
-           drawBoard->RawData().data() == drawEngine->rawDrawBuffer.data();
+    return drawBoard && drawEngine && !drawEngine->fillPlane.empty() &&
+           drawBoard->RawData().data() == drawEngine->fillPlane.data();
 }
 
 float FillSession::PaletteProgress(int paletteId) const {
@@ -889,8 +893,12 @@ void FillSession::Release() {
     pulseMarks.clear();
     drawProg.Clear();
     drawMarkData.Clear();
+    // The boards' bytes are the engine's, which go now.
     if (drawBoard)
-        drawBoard->TakePixels(); // its bytes are the draw buffer's, which go now
+        drawBoard->TakePixels();
+    if (lineArtBoard)
+        lineArtBoard->TakePixels();
+    SetLineArt(ctrl.themeMaterials, nullptr);
     if (drawEngine)
         drawEngine->Clear();
     if (colorThumb) {

@@ -33,7 +33,9 @@ public:
     std::string level;
     int32_t texWidth = 0;
     int32_t texHeight = 0;
+    // The fill plane and the line art as the board draws them; both show the engine's bytes.
     std::shared_ptr<Engine::Texture> drawBoard;
+    std::shared_ptr<Engine::Texture> lineArtBoard;
     std::unique_ptr<DrawEngine> drawEngine;
     DrawMarkData drawMarkData;
     std::map<int, float> paletteProgDict;
@@ -119,8 +121,8 @@ public:
     void DoZoom();
     void MoveCamera(Engine::Vec3 to, float moveSeconds, float size, float sizeSeconds, std::function<void()> onSized = {});
 
-    // The board shows the draw buffer: what changed, whole or the box [minPt, maxPt]
-    // (inclusive), goes to the GPU.
+    // The board shows the fill plane: what changed, whole or the box [minPt, maxPt]
+    // (inclusive) and the outline pixels around it, goes to the GPU.
     void UploadBoard();
     void UploadBoardBox(std::pair<int, int> minPt, std::pair<int, int> maxPt);
     bool BoardShowsBuffer() const;

@@ -192,10 +192,17 @@ void FinishFlow::SaveThumbnail(bool finish) {
     if (!session.colorThumb || !session.drawBoard)
         return;
     session.RecoverDrawBoard();
-    auto drawTex = ImageUtility::ScaleTexture(*session.drawBoard, session.thumbSize, session.thumbSize);
+    // The board as one raster, scaled on the CPU as the colour thumbnail was: nothing goes to
+    // the GPU for a picture being left.
+    auto board = session.drawEngine
+                     ? Engine::Texture::FromArgb(session.texWidth, session.texHeight, session.drawEngine->ComposeBoard())
+                     : nullptr;
+    if (!board)
+        return;
+    board->filter = Engine::FilterMode::Point;
+    Engine::NullRenderer cpu;
+    auto drawTex = ImageUtility::ScaleTexture(*board, session.thumbSize, session.thumbSize, cpu);
     auto image = ImageUtility::MergeThumbnail(session.colorThumb, drawTex, session.thumbSize, session.thumbSize);
-    if (drawTex)
-        Engine::Renderer::Current().ReleaseTexture(*drawTex);
     if (!image)
         return;
     image->filter = Engine::FilterMode::Bilinear;
@@ -230,10 +237,11 @@ void FinishFlow::BeforeExit() {
                 Engine::Renderer::Current().ReleaseTexture(*image->sprite);
             image->sprite.reset();
         }
-    if (session.drawBoard) {
-        Engine::Renderer::Current().ReleaseTexture(*session.drawBoard);
-        session.drawBoard.reset();
-    }
+    for (auto* board : {&session.drawBoard, &session.lineArtBoard})
+        if (*board) {
+            Engine::Renderer::Current().ReleaseTexture(**board);
+            board->reset();
+        }
 }
 
 } // namespace Brimora::GamePlay

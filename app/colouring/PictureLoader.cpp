@@ -5,6 +5,7 @@
 
 #include "app/colouring/PictureLoader.h"
 
+#include "app/colouring/ColouringShaders.h"
 #include "app/colouring/DrawCtrl.h"
 #include "app/colouring/DrawSceneCtrl.h"
 #include "app/colouring/FillSession.h"
@@ -48,6 +49,8 @@ using Utility::IOUtility;
 struct Rasters {
     std::unique_ptr<DrawEngine> engine;
     Engine::DecodedImage lineArt;
+    std::vector<uint8_t> plane; // the fill plane the line art starts
+    std::vector<uint8_t> grey;  // the line art's grey level when it has no other colour; else empty
     std::shared_ptr<Engine::Texture> colour, colourThumb;
 };
 
@@ -63,6 +66,19 @@ struct PictureLoader::Prefetch {
 };
 
 namespace {
+
+// A line art of greys is kept and sent to the GPU as one byte a pixel: a quarter of the
+// memory and of the upload.
+std::vector<uint8_t> GreyOf(const std::vector<uint8_t>& argb) {
+    std::vector<uint8_t> grey(argb.size() / 4);
+    uint8_t off = 0;
+    for (size_t i = 0; i < grey.size(); ++i) {
+        const uint8_t* p = &argb[i * 4];
+        off |= uint8_t((p[1] ^ p[2]) | (p[2] ^ p[3]));
+        grey[i] = p[1];
+    }
+    return off == 0 ? grey : std::vector<uint8_t>{};
+}
 
 // On a worker: only files, the strings it is given and what it hands over. Each image is read
 // out of the package on its own worker, which decodes it straight after; the package counts as
@@ -130,6 +146,19 @@ bool UnpackInto(const std::shared_ptr<Unpacked>& out, const std::string& cache, 
         to->engine = std::move(engine);
     });
     out->lineArt = decodeThen(File::Grey, LevelPackage::GreyName(id), [to = out->rasters](Engine::DecodedImage&& image) {
+        // The A,R,G,B bytes go as soon as the grey says it all, before an opaque line art's
+        // plane is made: the opening's peak holds one plane fewer.
+        bool opaque = true;
+        for (size_t i = 0; i < image.argb.size() && opaque; i += 4)
+            opaque = image.argb[i] == 255;
+        to->grey = GreyOf(image.argb);
+        const size_t pixels = image.argb.size() / 4;
+        if (to->grey.empty() || !opaque)
+            to->plane = DrawEngine::PlaneOf(image.argb);
+        if (!to->grey.empty())
+            std::vector<uint8_t>().swap(image.argb);
+        if (opaque && to->plane.empty())
+            to->plane.assign(pixels, 255);
         to->lineArt = std::move(image);
     });
     auto mark = opened->Read(File::Mark);
@@ -408,16 +437,29 @@ Engine::Task<LoadOutcome> PictureLoader::LineArtStep() {
         Engine::Log::Warning("DrawCtrl", "line art of " + session.level + " does not match its zone map");
         co_return LoadOutcome::NoLineArt;
     }
-    session.drawEngine->DecodeDrawBuffer(session.drawProg, std::move(image.argb));
+    Rasters& rasters = *prefetch->files->rasters;
+    DrawEngine& engine = *session.drawEngine;
+    if (rasters.grey.empty())
+        engine.DecodeDrawBuffer(session.drawProg, std::move(image.argb), std::move(rasters.plane));
+    else
+        engine.DecodeGreyLineArt(session.drawProg, std::move(rasters.grey), std::move(rasters.plane));
     prefetch.reset();
     const int w = session.texWidth, h = session.texHeight;
-    std::vector<uint8_t>& buffer = session.drawEngine->rawDrawBuffer;
-    if (buffer.size() != size_t(w) * size_t(h) * 4 || w <= 0 || h <= 0)
+    const size_t pixels = size_t(w) * size_t(h);
+    if (w <= 0 || h <= 0 || engine.fillPlane.size() != pixels ||
+        (engine.lineArt.size() != pixels * 4 && engine.lineArtGrey.size() != pixels))
         co_return LoadOutcome::NoLineArt;
-    // The board shows the draw buffer itself: a fill is applied where it landed, no copy.
-    session.drawBoard = Engine::Texture::Borrowing(w, h, Engine::TextureFormat::ARGB32, buffer);
+    // The board shows the engine's own bytes: a fill is applied where it landed, no copy.
+    session.drawBoard = Engine::Texture::Borrowing(w, h, Engine::TextureFormat::Alpha8, engine.fillPlane);
     session.drawBoard->name = "DrawTex";
     session.drawBoard->filter = Engine::FilterMode::Point;
+    session.lineArtBoard = engine.lineArt.empty()
+                               ? Engine::Texture::Borrowing(w, h, Engine::TextureFormat::Alpha8, engine.lineArtGrey)
+                               : Engine::Texture::Borrowing(w, h, Engine::TextureFormat::ARGB32, engine.lineArt);
+    session.lineArtBoard->name = "LineArt";
+    session.lineArtBoard->filter = Engine::FilterMode::Bilinear;
+    session.lineArtBoard->wrap = Engine::WrapMode::Clamp; // a filtered edge would take the opposite one's pixels
+    SetLineArt(ctrl.themeMaterials, session.lineArtBoard);
     if (ctrl.drawImg) {
         ctrl.drawImg->sprite = session.drawBoard;
         ctrl.drawImg->GetNode().SetActive(true);

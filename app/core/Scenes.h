@@ -22,6 +22,7 @@ struct LaunchRequest {
     std::string level;
     bool autopaint = false;
     int undoEvery = 0; // with autopaint: every nth fill is taken back (0: none)
+    std::optional<std::pair<int, int>> zoomAt; // the closest zoom over this pixel, from the top left
     std::optional<Module::AlbumType> panel; // the library's first panel instead of Home
     std::string category;                   // the gallery's category id
     // Told once on the library's first entry (already localised): why a request above was

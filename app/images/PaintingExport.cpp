@@ -32,15 +32,16 @@ std::optional<Engine::DecodedImage> PaintingOf(const LevelPackage::Files& files,
     engine.DecodeZoneMap(std::move(zone->argb));
     engine.Init(&*mark, id, w, h);
     engine.DecodeDrawBuffer(progress, std::move(lineArt->argb));
-    const std::vector<uint8_t>& board = engine.rawDrawBuffer;
+    const std::vector<uint8_t>& plane = engine.fillPlane;
+    const std::vector<uint8_t>& art = engine.lineArt;
     std::vector<uint8_t>& out = colour->argb;
-    if (board.size() != out.size())
+    if (art.size() != out.size() || plane.size() * 4 != out.size())
         return std::nullopt;
     for (size_t i = 0; i < out.size(); i += 4) {
-        const unsigned a = board[i];
+        const unsigned a = plane[i / 4];
         out[i] = 255;
         for (size_t c = 1; c < 4; ++c)
-            out[i + c] = uint8_t((board[i + c] * a + out[i + c] * (255 - a) + 127) / 255);
+            out[i + c] = uint8_t((art[i + c] * a + out[i + c] * (255 - a) + 127) / 255);
     }
     return std::move(*colour);
 }

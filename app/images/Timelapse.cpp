@@ -27,8 +27,9 @@ namespace {
 // hundred pixels then costs a few output pixels, not a pass over the whole picture.
 class FrameComposer {
 public:
-    FrameComposer(const Engine::DecodedImage& colour, const std::vector<uint8_t>& board, int side)
-        : colour(colour.argb), board(board), width(colour.width), height(colour.height), side(side) {
+    FrameComposer(const Engine::DecodedImage& colour, const DrawEngine& engine, int side)
+        : colour(colour.argb), plane(engine.fillPlane), lineArt(engine.lineArt), width(colour.width), height(colour.height),
+          side(side) {
         const double scale = std::min(double(side) / width, double(side) / height);
         fitWidth = std::clamp(int(std::lround(width * scale)), 1, side);
         fitHeight = std::clamp(int(std::lround(height * scale)), 1, side);
@@ -54,9 +55,9 @@ public:
                     const size_t row = size_t(height - 1 - yt) * size_t(width);
                     for (int x = x0; x < x1; ++x) {
                         const size_t p = (row + size_t(x)) * 4;
-                        // As the screen and the thumbnails compose them: the board where it is
-                        // not cleared, the colour picture where a fill cleared it.
-                        const uint8_t* px = board[p] > 0 ? &board[p] : &colour[p];
+                        // As the screen and the thumbnails compose them: the line art where the
+                        // plane is not cleared, the colour picture where a fill cleared it.
+                        const uint8_t* px = plane[p / 4] > 0 ? &lineArt[p] : &colour[p];
                         sum[0] += px[1];
                         sum[1] += px[2];
                         sum[2] += px[3];
@@ -82,7 +83,8 @@ private:
     static int OutputOf(int source, int full, int fit) { return int(int64_t(source) * fit / full); }
 
     const std::vector<uint8_t>& colour;
-    const std::vector<uint8_t>& board;
+    const std::vector<uint8_t>& plane;
+    const std::vector<uint8_t>& lineArt;
     int width, height, side;
     int fitWidth = 0, fitHeight = 0, left = 0, top = 0;
     std::vector<uint8_t> rgba; // top row first
@@ -114,7 +116,9 @@ std::optional<std::string> Timelapse::Encode(TimelapseInputs in, const Timelapse
     engine.DecodeZoneMap(std::move(in.zoneMap.argb));
     engine.DecodeDrawBuffer(GamePlay::DrawProgress{}, std::move(in.lineArt.argb));
     engine.DrawAllZoneList(255);
-    FrameComposer composer(in.colour, engine.rawDrawBuffer, s.side);
+    if (engine.fillPlane.size() != size_t(w) * size_t(h))
+        return std::nullopt;
+    FrameComposer composer(in.colour, engine, s.side);
 
     WebPAnimEncoderOptions options;
     WebPConfig config;

@@ -5,6 +5,7 @@
 #include "engine/gfx/Texture.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -20,6 +21,15 @@ namespace {
 // The largest id a zone map can encode: 16,777,215 div 3000.
 constexpr int MaxZoneId = 5592;
 
+int ZoneIdOf(const uint8_t* argb) { return (argb[1] | argb[2] << 8 | argb[3] << 16) / 3000; }
+
+bool AllEqual(const uint8_t* p, size_t n, uint8_t v) {
+    uint8_t off = 0;
+    for (size_t i = 0; i < n; ++i)
+        off |= uint8_t(p[i] ^ v);
+    return off == 0;
+}
+
 } // namespace
 
 void DrawEngine::Init(const DrawMarkData* data, std::string lvl, int w, int h) {
@@ -34,8 +44,9 @@ void DrawEngine::Init(const DrawMarkData* data, std::string lvl, int w, int h) {
 }
 
 bool DrawEngine::Ready() const {
-    const size_t bytes = size_t(std::max(width, 0)) * size_t(std::max(height, 0)) * 4;
-    return bytes > 0 && (regions || zoneRawData.size() == bytes) && rawDrawBuffer.size() == bytes;
+    const size_t pixels = size_t(std::max(width, 0)) * size_t(std::max(height, 0));
+    return pixels > 0 && (regions || zoneRawData.size() == pixels * 4) && fillPlane.size() == pixels &&
+           outline.size() == outlineStride * size_t(height);
 }
 
 namespace {
@@ -76,7 +87,20 @@ void DrawEngine::DecodeZoneMap(std::vector<uint8_t>&& argb) {
 
 void DrawEngine::OnZoneMap() {
     ForgetTapFill();
+    outline.clear();
+    outlineStride = 0;
+    if (!zoneRawData.empty()) {
+        outlineStride = (size_t(width) + 63) / 64;
+        outline.assign(outlineStride * size_t(height), 0);
+        const uint8_t* zone = zoneRawData.data();
+        for (int y = 0; y < height; ++y) {
+            uint64_t* row = outline.data() + size_t(y) * outlineStride;
+            for (int x = 0; x < width; ++x, zone += 4)
+                row[x >> 6] |= uint64_t(ZoneIdOf(zone) == 0) << (x & 63);
+        }
+    }
     regions = detail::ZoneRunIndex::Build(zoneRawData, width, height);
+    BuildOutlineLists();
     if (regions)
         std::vector<uint8_t>().swap(zoneRawData); // a full plane the index makes redundant
     seedsBuilt = false;
@@ -84,24 +108,72 @@ void DrawEngine::OnZoneMap() {
 
 // A draw board that is not taken leaves no buffer, so the finished zones are not drawn either.
 void DrawEngine::DecodeDrawBuffer(const DrawProgress& prog, const Engine::Texture& drawTex) {
+    lineArtGrey.clear();
     if (Fits(drawTex, width, height, "draw board"))
-        rawDrawBuffer.assign(drawTex.RawData().begin(), drawTex.RawData().end());
+        lineArt.assign(drawTex.RawData().begin(), drawTex.RawData().end());
     else
-        rawDrawBuffer.clear();
+        lineArt.clear();
+    fillPlane = PlaneOf(lineArt);
     OnDrawBuffer(prog);
 }
 
 void DrawEngine::DecodeDrawBuffer(const DrawProgress& prog, std::vector<uint8_t>&& argb) {
+    DecodeDrawBuffer(prog, std::move(argb), {});
+}
+
+void DrawEngine::DecodeDrawBuffer(const DrawProgress& prog, std::vector<uint8_t>&& argb, std::vector<uint8_t>&& plane) {
+    lineArtGrey.clear();
     if (Fits(argb, width, height, "draw board"))
-        rawDrawBuffer = std::move(argb);
+        lineArt = std::move(argb);
     else
-        rawDrawBuffer.clear();
+        lineArt.clear();
+    fillPlane = plane.size() * 4 == lineArt.size() ? std::move(plane) : PlaneOf(lineArt);
     OnDrawBuffer(prog);
+}
+
+std::vector<uint8_t> DrawEngine::PlaneOf(const std::vector<uint8_t>& argb) {
+    std::vector<uint8_t> plane(argb.size() / 4);
+    for (size_t i = 0; i < plane.size(); ++i)
+        plane[i] = argb[i * 4];
+    return plane;
 }
 
 void DrawEngine::OnDrawBuffer(const DrawProgress& prog) {
     for (int id : prog.finishZones)
         DrawZone(id, 0);
+}
+
+std::vector<uint8_t> DrawEngine::ComposeBoard() const {
+    if (lineArt.empty() && lineArtGrey.size() == fillPlane.size() && !fillPlane.empty()) {
+        std::vector<uint8_t> argb(fillPlane.size() * 4);
+        for (size_t i = 0; i < fillPlane.size(); ++i) {
+            const uint8_t g = lineArtGrey[i];
+            const uint8_t px[4] = {fillPlane[i], g, g, g};
+            std::memcpy(&argb[i * 4], px, 4);
+        }
+        return argb;
+    }
+    std::vector<uint8_t> argb(lineArt);
+    if (argb.size() != fillPlane.size() * 4)
+        return {};
+    for (size_t i = 0; i < fillPlane.size(); ++i)
+        argb[i * 4] = fillPlane[i];
+    return argb;
+}
+
+void DrawEngine::DecodeGreyLineArt(const DrawProgress& prog, std::vector<uint8_t>&& grey, std::vector<uint8_t>&& plane) {
+    const size_t pixels = size_t(std::max(width, 0)) * size_t(std::max(height, 0));
+    std::vector<uint8_t>().swap(lineArt);
+    if (pixels > 0 && grey.size() == pixels && plane.size() == pixels) {
+        lineArtGrey = std::move(grey);
+        fillPlane = std::move(plane);
+    } else {
+        Engine::Log::Error("DrawEngine", "grey line art of " + std::to_string(grey.size()) + " bytes for " +
+                                             std::to_string(pixels) + " pixels; not taken");
+        lineArtGrey.clear();
+        fillPlane.clear();
+    }
+    OnDrawBuffer(prog);
 }
 
 int16_t DrawEngine::PointToZoneId(int x, int y) const {
@@ -182,7 +254,7 @@ void DrawEngine::DrawZoneList(const std::vector<int>& zoneIdList, uint8_t alpha,
 }
 
 void DrawEngine::DrawAllZoneList(uint8_t alpha) {
-    detail::SetAlpha(rawDrawBuffer.data(), rawDrawBuffer.size() / 4, alpha);
+    std::fill(fillPlane.begin(), fillPlane.end(), alpha);
 }
 
 void DrawEngine::FloodFill(int x, int y, uint8_t alpha) {
@@ -197,11 +269,18 @@ void DrawEngine::Fill(int x, int y, const Region* region, uint8_t alpha) {
         return;
     }
     // A one-pixel region has no neighbour that could reach back to the seed.
-    if (region->pixels == 1 || WriteWholeRegion(*region, alpha))
+    if (region->pixels == 1)
         return;
+    const uint8_t before = fillPlane[size_t(regions->Runs(*region)[0].y) * size_t(width) + regions->Runs(*region)[0].x0];
+    if (WriteWholeRegion(*region, alpha)) {
+        if (before != alpha)
+            FollowOutline(*region, alpha, alpha < before);
+        return;
+    }
     OpenPlane(*region, alpha);
     GrowOverPlane(x, y, alpha, growQueue);
     planeHoldsTapFill = false;
+    FollowOutline(*region, alpha, false);
 }
 
 void DrawEngine::ForgetTapFill() {
@@ -220,6 +299,8 @@ const std::vector<Point>& DrawEngine::PaintZoneFloodFill(int x, int y, std::pair
         if (region->pixels == 1)
             return points;
         TapFillOverPlane(x, y, *region);
+        if (!points.empty())
+            FollowOutline(*region, 0, false);
     } else {
         GrowOverRasters(x, y, 0, &points);
         planeHoldsTapFill = false;
@@ -257,10 +338,11 @@ bool DrawEngine::PaintZoneFill(int x, int y, std::pair<int, int>& minPt, std::pa
     // The growth from a seed with a neighbour in its region takes every pixel of a region of
     // one alpha, unless that alpha is already the target.
     const auto first = regions->Runs(*region)[0];
-    const uint8_t common = rawDrawBuffer[(size_t(first.y) * size_t(width) + first.x0) * 4];
+    const uint8_t common = fillPlane[size_t(first.y) * size_t(width) + first.x0];
     if (WriteWholeRegion(*region, 0)) {
         if (common == 0)
             return false;
+        FollowOutline(*region, 0, true);
         wholeTapRegion = region;
         wholeSeedX = x;
         wholeSeedY = y;
@@ -292,30 +374,33 @@ const std::vector<Point>& DrawEngine::TapFillPoints() {
 // runs are checked one by one before they are written, so undoing means writing the common
 // alpha back over the runs already done.
 bool DrawEngine::WriteWholeRegion(const Region& region, uint8_t alpha) {
-    uint8_t* buf = rawDrawBuffer.data();
+    uint8_t* buf = fillPlane.data();
     const auto runs = regions->Runs(region);
     const size_t w = size_t(width);
-    auto start = [&](const detail::ZoneRunIndex::Run& r) { return buf + (size_t(r.y) * w + r.x0) * 4; };
+    auto start = [&](const detail::ZoneRunIndex::Run& r) { return buf + size_t(r.y) * w + r.x0; };
     const uint8_t common = *start(runs[0]);
     for (size_t k = 0; k < runs.size(); ++k) {
-        if (!detail::AllAlpha(start(runs[k]), runs[k].x1 - runs[k].x0, common)) {
+        if (!AllEqual(start(runs[k]), size_t(runs[k].x1 - runs[k].x0), common)) {
             if (common != alpha)
                 for (size_t j = 0; j < k; ++j)
-                    detail::SetAlpha(start(runs[j]), size_t(runs[j].x1 - runs[j].x0), common);
+                    std::memset(start(runs[j]), common, size_t(runs[j].x1 - runs[j].x0));
             return false;
         }
         if (common != alpha)
-            detail::SetAlpha(start(runs[k]), size_t(runs[k].x1 - runs[k].x0), alpha);
+            std::memset(start(runs[k]), alpha, size_t(runs[k].x1 - runs[k].x0));
     }
     return true;
 }
 
 void DrawEngine::OpenPlane(const Region& region, uint8_t closedAlpha) {
     ClosePlane(region);
-    const uint8_t* buf = rawDrawBuffer.data();
-    for (const auto& r : regions->Runs(region))
-        detail::MarkAlphaNot(PlaneRow(r), buf + (size_t(r.y) * size_t(width) + r.x0) * 4, r.x1 - r.x0, closedAlpha,
-                             uint8_t(Mark::Open), uint8_t(Mark::Closed));
+    const uint8_t* buf = fillPlane.data();
+    for (const auto& r : regions->Runs(region)) {
+        uint8_t* marks = PlaneRow(r);
+        const uint8_t* p = buf + size_t(r.y) * size_t(width) + r.x0;
+        for (int i = 0, n = r.x1 - r.x0; i < n; ++i)
+            marks[i] = p[i] != closedAlpha ? uint8_t(Mark::Open) : uint8_t(Mark::Closed);
+    }
 }
 
 void DrawEngine::ClosePlane(const Region& region) {
@@ -335,10 +420,13 @@ void DrawEngine::GrowOverPlane(int x, int y, uint8_t alpha, std::vector<Point>& 
     GrowPlane(x, y, out);
     // Written in raster order afterwards: during the growth these writes scatter across the
     // whole front and took half the time.
-    uint8_t* buf = rawDrawBuffer.data();
-    for (const auto& r : regions->Runs(*planeRegion))
-        detail::SetAlphaWhere(buf + (size_t(r.y) * size_t(width) + r.x0) * 4, PlaneRow(r), r.x1 - r.x0,
-                              uint8_t(Mark::Taken), alpha);
+    uint8_t* buf = fillPlane.data();
+    for (const auto& r : regions->Runs(*planeRegion)) {
+        const uint8_t* marks = PlaneRow(r);
+        uint8_t* p = buf + size_t(r.y) * size_t(width) + r.x0;
+        for (int i = 0, n = r.x1 - r.x0; i < n; ++i)
+            p[i] = marks[i] == uint8_t(Mark::Taken) ? alpha : p[i];
+    }
 }
 
 void DrawEngine::GrowPlane(int x, int y, std::vector<Point>& out) {
@@ -427,13 +515,13 @@ void DrawEngine::GrowOverRasters(int x, int y, uint8_t alpha, std::vector<Point>
     if (out)
         out->clear();
     rasterQueue.clear();
-    uint8_t* buf = rawDrawBuffer.data();
+    uint8_t* buf = fillPlane.data();
     const uint8_t* zone = zoneRawData.data();
     const size_t w = size_t(width);
     const uint32_t colour = LoadWord(zone + (size_t(y) * w + size_t(x)) * 4) & ColourMask;
     auto join = [&](size_t i, int px, int py) {
-        if (buf[i * 4] != alpha && (LoadWord(zone + i * 4) & ColourMask) == colour) {
-            buf[i * 4] = alpha;
+        if (buf[i] != alpha && (LoadWord(zone + i * 4) & ColourMask) == colour) {
+            buf[i] = alpha;
             rasterQueue.emplace_back(px, py);
             if (out)
                 out->emplace_back(px, py);
@@ -453,12 +541,100 @@ void DrawEngine::GrowOverRasters(int x, int y, uint8_t alpha, std::vector<Point>
     visit(x, y);
     for (size_t head = 0; head < rasterQueue.size(); ++head)
         visit(rasterQueue[head].first, rasterQueue[head].second);
+    if (ZoneIdOf(zone + (size_t(y) * w + size_t(x)) * 4) == 0)
+        return;
+    for (const auto& [px, py] : rasterQueue)
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (Inside(px + dx, py + dy) && IsOutline(px + dx, py + dy))
+                    FollowOutlineAt(px + dx, py + dy);
+}
+
+bool DrawEngine::IsOutlineRegion(const Region& region) const {
+    uint8_t p[4];
+    std::memcpy(p, &region.colour, 4);
+    return ZoneIdOf(p) == 0;
+}
+
+uint8_t DrawEngine::LowestZoneNeighbour(int x, int y, uint8_t fallback) const {
+    int lowest = 256;
+    for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, height - 1); ++ny)
+        for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, width - 1); ++nx)
+            if (!IsOutline(nx, ny))
+                lowest = std::min(lowest, int(fillPlane[size_t(ny) * size_t(width) + size_t(nx)]));
+    return lowest < 256 ? uint8_t(lowest) : fallback;
+}
+
+void DrawEngine::FollowOutlineAt(int x, int y) {
+    uint8_t& v = fillPlane[size_t(y) * size_t(width) + size_t(x)];
+    v = LowestZoneNeighbour(x, y, v);
+}
+
+void DrawEngine::FollowOutline(const Region& region, uint8_t alpha, bool lowered) {
+    const uint32_t i = regions->IndexOf(region);
+    if (i + 1 >= outlineStart.size())
+        return;
+    const size_t w = size_t(width);
+    for (uint32_t k = outlineStart[i]; k < outlineStart[i + 1]; ++k) {
+        const uint32_t p = outlineOf[k];
+        uint8_t& v = fillPlane[p];
+        v = lowered ? std::min(v, alpha) : LowestZoneNeighbour(int(p % w), int(p / w), v);
+    }
+}
+
+// The outline pixels around each run are found a word of 64 pixels at a time in its row and
+// the rows beside it; a pixel found from several runs of a region is kept once.
+void DrawEngine::BuildOutlineLists() {
+    outlineStart.clear();
+    outlineOf.clear();
+    if (!regions)
+        return;
+    const uint32_t count = regions->RegionCount();
+    outlineStart.reserve(count + 1);
+    std::vector<uint64_t> seen(outline.size());
+    for (uint32_t i = 0; i < count; ++i) {
+        outlineStart.push_back(uint32_t(outlineOf.size()));
+        const Region& region = regions->GetRegion(i);
+        if (IsOutlineRegion(region))
+            continue;
+        const size_t first = outlineOf.size();
+        for (const auto& r : regions->Runs(region)) {
+            const int c0 = std::max(int(r.x0) - 1, 0), c1 = std::min(int(r.x1), width - 1);
+            for (int y = std::max(int(r.y) - 1, 0); y <= std::min(int(r.y) + 1, height - 1); ++y) {
+                const size_t rowAt = size_t(y) * outlineStride;
+                for (int wi = c0 >> 6; wi <= c1 >> 6; ++wi) {
+                    uint64_t bits = outline[rowAt + size_t(wi)] & ~seen[rowAt + size_t(wi)];
+                    if (wi == c0 >> 6)
+                        bits &= ~uint64_t(0) << (c0 & 63);
+                    if (wi == c1 >> 6 && (c1 & 63) != 63)
+                        bits &= (uint64_t(1) << ((c1 & 63) + 1)) - 1;
+                    seen[rowAt + size_t(wi)] |= bits;
+                    while (bits) {
+                        const int x = wi * 64 + std::countr_zero(bits);
+                        bits &= bits - 1;
+                        outlineOf.push_back(uint32_t(size_t(y) * size_t(width) + size_t(x)));
+                    }
+                }
+            }
+        }
+        for (size_t k = first; k < outlineOf.size(); ++k) {
+            const size_t x = outlineOf[k] % size_t(width), y = outlineOf[k] / size_t(width);
+            seen[y * outlineStride + (x >> 6)] = 0;
+        }
+    }
+    outlineStart.push_back(uint32_t(outlineOf.size()));
 }
 
 void DrawEngine::Clear() {
     ForgetTapFill();
-    std::vector<uint8_t>().swap(rawDrawBuffer);
+    std::vector<uint8_t>().swap(fillPlane);
+    std::vector<uint8_t>().swap(lineArt);
+    std::vector<uint8_t>().swap(lineArtGrey);
     std::vector<uint8_t>().swap(zoneRawData);
+    std::vector<uint64_t>().swap(outline);
+    outlineStride = 0;
+    std::vector<uint32_t>().swap(outlineStart);
+    std::vector<uint32_t>().swap(outlineOf);
     regions.reset();
     seedsBuilt = false;
     std::vector<Seed>().swap(seedTable);

@@ -18,21 +18,32 @@ class Texture;
 
 namespace Brimora::GamePlay {
 
-// The pixel core of colouring. Holds the zone raster (which zone every pixel belongs to) and
-// the draw buffer (the line art, whose alpha says opaque 255, highlighted 100 or filled 0),
-// both 4 bytes per pixel A,R,G,B, bottom row first, and performs the fills that write one
-// alpha value over one zone. Owned by the colouring session; main thread only.
+// The pixel core of colouring. Holds the zone raster (which zone every pixel belongs to), the
+// line art (A,R,G,B, bottom row first, never written) and the fill plane: one byte a pixel,
+// bottom row first, whose value says opaque 255 (the line art shows), highlighted 100 or
+// filled 0 (the colour picture shows). It performs the fills that write one value over one
+// zone. Owned by the colouring session; main thread only.
 //
-// Every fill leaves the buffer exactly as a breadth-first growth from its seed would: through
-// 4-neighbours of exactly the seed's colour whose alpha differs from the target, each pixel's
-// neighbours taken below, right, left, above; the seed is written only when a neighbour
+// Every fill leaves a zone's pixels exactly as a breadth-first growth from its seed would:
+// through 4-neighbours of exactly the seed's colour whose value differs from the target, each
+// pixel's neighbours taken below, right, left, above; the seed is written only when a neighbour
 // reaches back to it, so a one-pixel region never changes. The regions of the zone map are
 // indexed once, by DecodeZoneMap. A fill that returns no pixel list writes a region whole when
-// all its pixels share one alpha (every flow of the app keeps it so) and grows it pixel by
+// all its pixels share one value (every flow of the app keeps it so) and grows it pixel by
 // pixel when they do not; the tap fill always grows, over a byte plane of the region's box.
+//
+// Outline pixels (zone id 0) that touch a zone pixel, sides or corners, take the lowest value
+// among the zone pixels they touch, kept so by every fill of a zone: the line art is drawn
+// filtered while the plane is not, and the plane's edge between a filled zone and an unfilled
+// one then lies inside the dark line, where both sides look alike, rather than along the
+// line's soft rim, where it would show as a pixel staircase. A fill of an outline region
+// itself (only FloodFill can start one) writes it as the growth does and keeps no rule.
 class DrawEngine {
 public:
-    std::vector<uint8_t> rawDrawBuffer;
+    std::vector<uint8_t> fillPlane;
+    std::vector<uint8_t> lineArt;
+    // The line art as one grey byte a pixel, in place of lineArt (DecodeGreyLineArt).
+    std::vector<uint8_t> lineArtGrey;
     // Read-only once decoded: the region index is derived from it, and then it goes (the
     // index answers for it); it stays only where no index could be built.
     std::vector<uint8_t> zoneRawData;
@@ -50,9 +61,21 @@ public:
     // taken and fills do nothing.
     void DecodeZoneMap(const Engine::Texture& tex);
     void DecodeZoneMap(std::vector<uint8_t>&& argb);
-    // Takes the draw board's pixels, then clears the finished zones of prog again.
+    // Takes the line art, starts the fill plane from its alpha, then clears the finished zones
+    // of prog again.
     void DecodeDrawBuffer(const DrawProgress& prog, const Engine::Texture& drawTex);
     void DecodeDrawBuffer(const DrawProgress& prog, std::vector<uint8_t>&& argb);
+    // The same with the plane made beforehand by PlaneOf (on a worker, say); a plane that does
+    // not fit is made again.
+    void DecodeDrawBuffer(const DrawProgress& prog, std::vector<uint8_t>&& argb, std::vector<uint8_t>&& plane);
+    // The fill plane a line art starts: its alpha bytes.
+    static std::vector<uint8_t> PlaneOf(const std::vector<uint8_t>& argb);
+    // The board as one A,R,G,B raster, the line art's colours under the plane's values: what
+    // the screen shows over the colour picture.
+    std::vector<uint8_t> ComposeBoard() const;
+    // The same for a line art of greys given as one byte a pixel (R = G = B, as the caller
+    // checked) and its plane: lineArt stays empty. Neither is taken unless both fit.
+    void DecodeGreyLineArt(const DrawProgress& prog, std::vector<uint8_t>&& grey, std::vector<uint8_t>&& plane);
 
     // (R + 256 G + 65536 B) div 3000; 0 is an outline or the background.
     int16_t PointToZoneId(int x, int y) const;
@@ -65,7 +88,7 @@ public:
     bool ZoneBox(int zoneId, std::pair<int, int>& minPt, std::pair<int, int>& maxPt);
     // DrawZone for each id, in order, that paintProgress does not report finished.
     void DrawZoneList(const std::vector<int>& zoneIdList, uint8_t alpha, const DrawProgress& paintProgress);
-    // Every pixel's alpha, outlines included.
+    // Every pixel's value, outlines included.
     void DrawAllZoneList(uint8_t alpha);
     void FloodFill(int x, int y, uint8_t alpha);
     // The tap fill: clears the zone under (x, y) to alpha 0 and returns its pixels in joining
@@ -121,8 +144,25 @@ private:
     void ForgetTapFill();
     void TapFillOverPlane(int x, int y, const detail::ZoneRunIndex::Region& region);
     void GrowOverRasters(int x, int y, uint8_t alpha, std::vector<Point>* out);
+    bool IsOutline(int x, int y) const { return (outline[size_t(y) * outlineStride + size_t(x >> 6)] >> (x & 63)) & 1; }
+    bool IsOutlineRegion(const detail::ZoneRunIndex::Region& region) const;
+    uint8_t LowestZoneNeighbour(int x, int y, uint8_t fallback) const;
+    // The outline rule over the outline pixels touching the region after a fill wrote it:
+    // lowered says the fill wrote the same value over the whole region, no higher than any it
+    // had, so the touching pixels need only take the lower of theirs and it.
+    void FollowOutline(const detail::ZoneRunIndex::Region& region, uint8_t alpha, bool lowered);
+    void FollowOutlineAt(int x, int y);
+    void BuildOutlineLists();
 
     std::optional<detail::ZoneRunIndex> regions;
+    // One bit a pixel, rows of outlineStride words: set on the pixels of zone id 0.
+    std::vector<uint64_t> outline;
+    size_t outlineStride = 0;
+    // The outline pixels each region touches, found once with the index: a fill then visits
+    // those alone (scanning for them on each fill cost the largest zone's tap half again).
+    // Region i's are [outlineStart[i], outlineStart[i + 1]) of outlineOf, pixel indices.
+    std::vector<uint32_t> outlineStart;
+    std::vector<uint32_t> outlineOf;
     // The first zone of each uid: by id for the ids a zone map can hold, others aside.
     std::vector<Seed> seedTable;
     std::unordered_map<int, Seed> otherSeeds;

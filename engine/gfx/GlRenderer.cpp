@@ -316,7 +316,7 @@ struct GlRenderer::State {
 
     GlObject vertexArray, emptyVertexArray, vertexBuffer, indexBuffer;
     GlObject white;
-    RenderTarget frame, blitTarget;
+    RenderTarget frame, blitTarget, warmTarget;
     std::unordered_map<GLuint, TextureEntry> textures;
 
     // Cached GL state.
@@ -689,7 +689,8 @@ struct GlRenderer::State {
         if (blitProgram)
             blitProgram->program.Abandon();
         for (GlObject* o : {&vertexArray, &emptyVertexArray, &vertexBuffer, &indexBuffer, &white, &frame.color,
-                            &frame.framebuffer, &blitTarget.color, &blitTarget.framebuffer})
+                            &frame.framebuffer, &blitTarget.color, &blitTarget.framebuffer, &warmTarget.color,
+                            &warmTarget.framebuffer})
             o->Abandon();
         for (auto& [name, e] : textures)
             e.texture.Abandon();
@@ -963,6 +964,25 @@ void GlRenderer::Blit(const Texture& source, Texture& target) {
 }
 
 bool GlRenderer::Preload(const Texture& texture, size_t& budget) { return state->Preload(texture, budget); }
+
+void GlRenderer::WarmUp(const DrawList& list) {
+    State& s = *state;
+    constexpr int Side = 4;
+    if (s.inFrame || !s.EnsureTarget(s.warmTarget, Side, Side))
+        return;
+    glBindFramebuffer(GL_FRAMEBUFFER, s.warmTarget.framebuffer.Get());
+    glViewport(0, 0, Side, Side);
+    s.scissorRect.reset();
+    s.SetScissor(std::nullopt);
+    s.inFrame = true;
+    s.width = s.height = Side;
+    Draw(list);
+    glFinish(); // the drawing code is built by the time it returns
+    s.inFrame = false;
+    s.width = s.height = 0;
+    s.scissorRect.reset();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
 
 void GlRenderer::ReleaseTexture(const Texture& texture) {
     State& s = *state;

@@ -86,6 +86,7 @@ public:
     Frame LastFrame() const override;
     void ReleaseTexture(const Texture& texture) override;
     bool Preload(const Texture& texture, size_t& budget) override;
+    void WarmUp(const DrawList& list) override;
 
     // Compiles and links a program under the name (replacing one of that name); the error
     // carries the compiler's log.

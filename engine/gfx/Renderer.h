@@ -41,6 +41,11 @@ public:
     // over several frames, none of them long. True once the GPU holds all of it; a draw
     // before that sends the rest at once. A CPU renderer holds every texture already.
     virtual bool Preload(const Texture& /*texture*/, size_t& /*budget*/) { return true; }
+    // Draws the list off screen, between frames, and shows nothing: a software GL builds the
+    // code for each shader and texture state at its first draw, which costs a frame tens of
+    // milliseconds; drawn early with tiny textures of the same formats, filters and wraps, it
+    // is built before the frames that matter. Nothing for a CPU renderer.
+    virtual void WarmUp(const DrawList& /*list*/) {}
     // Adds a shader for materials that name it (replacing one of that name): the GL renderer
     // compiles the GLSL, the CPU renderer keeps the CPU twin. A renderer that draws nothing
     // accepts it and ignores it.

@@ -35,6 +35,8 @@ public:
     // Regions are numbered from 0; the number of the one holding pixel (x, y).
     uint32_t RegionIndexAt(int x, int y) const;
     const Region& GetRegion(uint32_t index) const { return regions[index]; }
+    uint32_t RegionCount() const { return uint32_t(regions.size()); }
+    uint32_t IndexOf(const Region& r) const { return uint32_t(&r - regions.data()); }
     const Region& RegionAt(int x, int y) const { return regions[RegionIndexAt(x, y)]; }
     std::span<const Run> Runs(const Region& r) const { return {regionRuns.data() + r.firstRun, r.runCount}; }
 

@@ -25,6 +25,9 @@ TEST(CommandLineTest, ParsesEveryOption) {
     ASSERT_EQ(imported.action, CommandLineResult::Action::Run) << imported.error;
     EXPECT_EQ(imported.options.importFile, "/p/house.svg");
     EXPECT_TRUE(imported.options.autopaint);
+    auto zoomed = ParseCommandLine({"--level", "ma01", "--zoom", "1024,300"});
+    ASSERT_EQ(zoomed.action, CommandLineResult::Action::Run) << zoomed.error;
+    EXPECT_EQ(zoomed.options.zoomAt, (std::pair{1024, 300}));
 }
 
 TEST(CommandLineTest, DirectoriesAreMadeAbsolute) {
@@ -45,7 +48,9 @@ TEST(CommandLineTest, RejectsUnknownOptionsAndBadValues) {
     for (const auto& args : std::vector<std::vector<std::string>>{
              {"--bogus"}, {"--frames"}, {"--frames", "0"}, {"--frames", "ten"}, {"--device", "watch"},
              {"--log-level", "loud"}, {"--data-dir"}, {"--autopaint"}, {"--timelapse", "x.webp"},
-             {"--timelapse"}, {"--import"}, {"--import", "a.png", "--level", "an01"}, {"--window", "1280"}, {"--window", "100x720"}, {"--window", "1280x720px"}, {"--window", "x720"}}) {
+             {"--timelapse"}, {"--import"}, {"--import", "a.png", "--level", "an01"}, {"--window", "1280"}, {"--window", "100x720"}, {"--window", "1280x720px"}, {"--window", "x720"},
+             {"--zoom", "5,5"}, {"--level", "an01", "--zoom", "5"}, {"--level", "an01", "--zoom", "-1,5"},
+             {"--level", "an01", "--zoom", "5,x"}}) {
         auto r = ParseCommandLine(args);
         EXPECT_EQ(r.action, CommandLineResult::Action::Error) << args[0];
         EXPECT_FALSE(r.error.empty());

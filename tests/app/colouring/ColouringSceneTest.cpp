@@ -224,7 +224,7 @@ TEST_F(ColouringSceneTest, TheLastZoneOpensTheEndPanelAndTheReplayCanRestart) {
     Frames(60 * 3);
     EXPECT_TRUE(ui->endPanel->ActiveInHierarchy());
     EXPECT_FALSE(ui->playPanel->ActiveInHierarchy());
-    auto alphaAt = [&](int x, int y) { return c.drawBoard->RawData()[size_t(x + y * c.texWidth) * 4]; };
+    auto alphaAt = [&](int x, int y) { return c.drawBoard->RawData()[size_t(x + y * c.texWidth)]; };
     ASSERT_TRUE(RunUntil([&] { return !c.IsReplaying(); }, 30));
     EXPECT_EQ(alphaAt(50, 50), 0);
     ui->OnPlayBtn();

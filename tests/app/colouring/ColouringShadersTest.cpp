@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -83,6 +84,28 @@ std::shared_ptr<Texture> Board(int w, int h, Color32 fill) {
     return t;
 }
 
+// The board as the colouring screen draws it, from one A,R,G,B raster: its alpha becomes the
+// fill plane (returned, point filtered) and its colours the line art the materials are given
+// (bilinear), as A,R,G,B or, for a raster of greys, one byte a pixel.
+enum class Art { Argb, Grey };
+std::shared_ptr<Texture> Split(const Texture& board, const std::vector<std::shared_ptr<Engine::Material>>& materials,
+                               Art kind = Art::Argb) {
+    const int w = board.Width(), h = board.Height();
+    auto plane = Texture::Create(w, h, Engine::TextureFormat::Alpha8);
+    auto art = Texture::Create(w, h, kind == Art::Grey ? Engine::TextureFormat::Alpha8 : Engine::TextureFormat::ARGB32);
+    plane->filter = Engine::FilterMode::Point;
+    plane->wrap = art->wrap = Engine::WrapMode::Clamp;
+    art->filter = Engine::FilterMode::Bilinear;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const Color32 c = board.GetPixel32(x, y);
+            plane->SetPixel32(x, y, {255, 255, 255, c.a});
+            art->SetPixel32(x, y, kind == Art::Grey ? Color32{255, 255, 255, c.r} : Color32{c.r, c.g, c.b, 255});
+        }
+    SetLineArt(materials, art);
+    return plane;
+}
+
 // A zone mask as a tap makes it: white on the zone, transparent elsewhere. Here a frame of
 // width 2 around the zone, with a transparent hole in it.
 std::shared_ptr<Texture> Mask() {
@@ -115,9 +138,10 @@ TEST_F(ColouringShadersTest, TheDrawBoardShowsLineArtHighlightAndFilledZonesByAl
     }
     const auto materials = CreateThemeMaterials();
     ASSERT_EQ(materials.size(), 4u);
+    const auto plane = Split(*board, materials);
     for (int theme = 0; theme < 4; ++theme) {
         SCOPED_TRACE("theme " + std::to_string(theme));
-        const Frame f = Draw(cpu, *board, *materials[size_t(theme)], 64, 16);
+        const Frame f = Draw(cpu, *plane, *materials[size_t(theme)], 64, 16);
         const Color32 even = ToColor32(ThemeEvenColor(theme)), odd = ToColor32(ThemeOddColor(theme));
         bool sawEven = false, sawOdd = false;
         for (int y = 0; y < 16; ++y) {
@@ -138,9 +162,44 @@ TEST_F(ColouringShadersTest, TheDrawBoardShowsLineArtHighlightAndFilledZonesByAl
     }
 }
 
+// Zoomed in, an outline's edge lies where the line art's soft rim puts it, inside a texel,
+// about a screen pixel wide, instead of stepping from texel to texel; a filled zone's edge
+// stays on its texel's edge.
+TEST_F(ColouringShadersTest, OutlinesStaySmoothWhenZoomedAndFillsStayExactToThePixel) {
+    const Color32 paper{255, 255, 255, 255}, rim{128, 128, 128, 255}, ink{0, 0, 0, 255};
+    auto board = Board(16, 4, paper);
+    for (int y = 0; y < 4; ++y) {
+        board->SetPixel32(5, y, rim);
+        board->SetPixel32(6, y, ink);
+        board->SetPixel32(7, y, ink);
+        for (int x = 10; x < 16; ++x)
+            board->SetPixel32(x, y, {255, 255, 255, 0}); // filled: the colour picture shows
+    }
+    const auto material = CreateThemeMaterials()[0];
+    constexpr int Zoom = 8;
+    const Frame f = Draw(cpu, *Split(*board, {material}), *material, 16 * Zoom, 4 * Zoom, Zoom);
+    const Frame fromGrey = Draw(cpu, *Split(*board, {material}, Art::Grey), *material, 16 * Zoom, 4 * Zoom, Zoom);
+    EXPECT_EQ(f.f.rgba, fromGrey.f.rgba) << "a line art of greys draws alike from one byte a pixel";
+    const int row = 2 * Zoom;
+    int greys = 0, firstDark = -1;
+    for (int x = 4 * Zoom; x < 7 * Zoom; ++x) { // up to the middle of the line
+        const uint8_t v = f.At(x, row).r;
+        ASSERT_GE(v, f.At(x + 1, row).r) << "the ink darkens towards the line at " << x;
+        greys += v > 10 && v < 245;
+        if (v < 128 && firstDark < 0)
+            firstDark = x;
+    }
+    EXPECT_GE(greys, 1) << "the edge is smoothed";
+    EXPECT_LE(greys, 3) << "over about a screen pixel, not over the zoomed texels";
+    EXPECT_NEAR(firstDark, 5 * Zoom + Zoom / 2, 1) << "half-way across the rim's texel";
+    for (int x = 10 * Zoom; x < 16 * Zoom; ++x)
+        ASSERT_EQ(f.At(x, row), Magenta) << "the filled zone shows from its first screen pixel, at " << x;
+    EXPECT_NE(f.At(10 * Zoom - 1, row), Magenta);
+}
+
 TEST_F(ColouringShadersTest, HighlightStripesKeepAReadableWidthOnScreenAtAnyZoom) {
-    auto board = Board(160, 8, {255, 255, 255, 100});
     const auto material = CreateThemeMaterials()[1];
+    const auto board = Split(*Board(160, 8, {255, 255, 255, 100}), {material});
     const Color32 even = ToColor32(ThemeEvenColor(1)), odd = ToColor32(ThemeOddColor(1));
     for (float zoom : {0.5f, 1.0f, 3.0f}) {
         SCOPED_TRACE("zoom " + std::to_string(zoom));
@@ -269,13 +328,30 @@ TEST_P(ColouringShadersGlTest, BothShadersDrawOnTheGpuAsTheirTwins) {
                 board->SetPixel32(x, y, {40, 40, 40, 100});
         }
     const auto material = CreateThemeMaterials()[0];
+    board = Split(*board, {material});
     // Off the pixel grid by 5/16, so that no pixel centre samples right on a texel's edge,
     // where either rasteriser may take either texel.
     constexpr float Origin = 0.3125f;
-    for (float zoom : {0.5f, 1.0f, 2.5f}) {
+    // Zoomed in, the line art's contrast is raised by the zoom, and with it the rounding steps
+    // by which a GPU's filter weights differ from the CPU's exact ones.
+    auto limit = [](float zoom) { return int(3 * std::max(1.0f, zoom)); };
+    for (float zoom : {0.5f, 1.0f, 2.5f, 6.0f}) {
         const int w = int(40 * zoom) + 1, h = int(24 * zoom) + 1;
-        EXPECT_LE(Worst(Draw(*gl, *board, *material, w, h, zoom, Origin), Draw(cpu, *board, *material, w, h, zoom, Origin)), 3)
+        EXPECT_LE(Worst(Draw(*gl, *board, *material, w, h, zoom, Origin), Draw(cpu, *board, *material, w, h, zoom, Origin)),
+                  limit(zoom))
             << "zoom " << zoom;
+    }
+    auto greys = Board(40, 24, {255, 255, 255, 255});
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 40; ++x)
+            greys->SetPixel32(x, y, {uint8_t(x * 6), uint8_t(x * 6), uint8_t(x * 6),
+                                     uint8_t(x > 30 ? 0 : y > 12 ? 100 : 255)}); // filled, highlighted, plain
+    const auto grey = Split(*greys, {material}, Art::Grey);
+    for (float zoom : {0.5f, 2.5f, 6.0f}) {
+        const int w = int(40 * zoom) + 1, h = int(24 * zoom) + 1;
+        EXPECT_LE(Worst(Draw(*gl, *grey, *material, w, h, zoom, Origin), Draw(cpu, *grey, *material, w, h, zoom, Origin)),
+                  limit(zoom))
+            << "grey line art, zoom " << zoom;
     }
 
     auto mask = Mask();

@@ -131,7 +131,7 @@ TEST_P(DrawCtrlOpenTest, OpensFromEachSourceAndKeepsOnlyTheOuterPackage) {
     // The selected colour's zones carry the highlight, the others stay opaque.
     for (const DrawZone& z : c.drawMarkData.zones) {
         auto [x, y] = c.drawMarkData.GetZonePoint(z.uid, c.texHeight);
-        uint8_t alpha = c.drawBoard->RawData()[size_t(x + y * c.texWidth) * 4];
+        uint8_t alpha = c.drawBoard->RawData()[size_t(x + y * c.texWidth)];
         EXPECT_EQ(alpha, z.sketchId == c.curPalettes[0] ? 100 : 255) << z.uid;
     }
 }
@@ -154,7 +154,7 @@ TEST_F(DrawCtrlTest, TheBoardShowsTheZonesFilledOnEarlierVisits) {
     ASSERT_TRUE(c.isInited);
     for (const DrawZone& z : c.drawMarkData.zones) {
         auto [x, y] = c.drawMarkData.GetZonePoint(z.uid, c.texHeight);
-        const uint8_t alpha = c.drawBoard->RawData()[size_t(x + y * c.texWidth) * 4];
+        const uint8_t alpha = c.drawBoard->RawData()[size_t(x + y * c.texWidth)];
         const int expected = earlier.IsFinish(z.uid) ? 0 : z.sketchId == c.curPalettes[size_t(c.curPaletteIdx)] ? 100 : 255;
         EXPECT_EQ(alpha, expected) << z.uid;
     }
@@ -653,7 +653,7 @@ TEST_F(FinishSaveTest, AFinishedPictureOpensToItsReplayAndIsRepairedOnce) {
         EXPECT_FALSE(c.TouchEnabled());
         auto filled = [&](int uid) {
             auto [x, y] = c.drawMarkData.GetZonePoint(uid, c.texHeight);
-            return c.drawEngine->rawDrawBuffer[size_t(x + y * c.texWidth) * 4] == 0;
+            return c.drawEngine->fillPlane[size_t(x + y * c.texWidth)] == 0;
         };
         ASSERT_TRUE(c.IsReplaying());
         EXPECT_FALSE(filled(1)) << "the replay starts from the line art";
@@ -694,7 +694,7 @@ TEST_P(ReplayPacingTest, DrawsTheZonesAtTheirPace) {
         int n = 0;
         for (const DrawZone& z : c.drawMarkData.zones) {
             auto [x, y] = c.drawMarkData.GetZonePoint(z.uid, c.texHeight);
-            n += c.drawEngine->rawDrawBuffer[size_t(x + y * c.texWidth) * 4] == 0 ? 1 : 0;
+            n += c.drawEngine->fillPlane[size_t(x + y * c.texWidth)] == 0 ? 1 : 0;
         }
         return n;
     };
@@ -758,7 +758,7 @@ TEST_F(DrawCtrlTest, TheFillToolClearsTheColourAndOnTheLastOneCompletesThePictur
     EXPECT_EQ(PlayerMgr::Instance()->GetProgress(Id), 50);
     for (int uid : {1, 3}) {
         auto [x, y] = c.drawMarkData.GetZonePoint(uid, c.texHeight);
-        EXPECT_EQ(c.drawEngine->rawDrawBuffer[size_t(x + y * c.texWidth) * 4], 0);
+        EXPECT_EQ(c.drawEngine->fillPlane[size_t(x + y * c.texWidth)], 0);
     }
     c.DoFill();
     EXPECT_EQ(c.curPaletteIdx, -1);
@@ -778,7 +778,7 @@ namespace {
 // The board byte of a zone's seed pixel: 0 filled, 100 highlighted, 255 plain.
 int BoardAlpha(DrawCtrl& c, int uid) {
     auto [x, y] = c.drawMarkData.GetZonePoint(uid, c.texHeight);
-    return c.drawEngine->rawDrawBuffer[size_t(x + y * c.texWidth) * 4];
+    return c.drawEngine->fillPlane[size_t(x + y * c.texWidth)];
 }
 
 } // namespace

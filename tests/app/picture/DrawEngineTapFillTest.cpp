@@ -26,8 +26,18 @@ struct Engines {
         fast.DecodeDrawBuffer({}, std::vector<uint8_t>(pic.lineArt));
     }
     void Poke(int x, int y, uint8_t alpha) {
-        const size_t i = 4 * (size_t(x) + size_t(y) * size_t(ref.width));
-        fast.rawDrawBuffer[i] = ref.draw[i] = alpha;
+        const size_t i = size_t(x) + size_t(y) * size_t(ref.width);
+        fast.fillPlane[i] = ref.draw[i * 4] = alpha;
+    }
+    // The zone pixels of the plane hold the plain engine's alphas (outline pixels follow a
+    // rule of their own).
+    bool SamePlane() const {
+        for (size_t i = 0; i < fast.fillPlane.size(); ++i) {
+            const uint8_t* z = &ref.zone[i * 4];
+            if ((z[1] | z[2] << 8 | z[3] << 16) >= 3000 && fast.fillPlane[i] != ref.draw[i * 4])
+                return false;
+        }
+        return fast.fillPlane.size() * 4 == ref.draw.size();
     }
     DrawEngine fast;
     TestSupport::ReferenceDrawEngine ref;
@@ -46,7 +56,7 @@ template <typename Between>
         return ::testing::AssertionFailure() << where << (took ? "took pixels" : "took none");
     if (gotMin != wantMin || gotMax != wantMax)
         return ::testing::AssertionFailure() << where << "another box";
-    if (e.fast.rawDrawBuffer != e.ref.draw)
+    if (!e.SamePlane())
         return ::testing::AssertionFailure() << where << "another buffer";
     const int w = gotMax.first - gotMin.first + 1, h = gotMax.second - gotMin.second + 1;
     std::vector<uint8_t> mask(took ? size_t(w) * size_t(h) * 4 : 0), alphaMask(mask.size() / 4);
@@ -113,7 +123,7 @@ TEST(DrawEngineTapFillTest, TheListAskedForLaterIgnoresFillsInBetween) {
         both.fast.DrawZone(1, 255);
         both.ref.DrawZone(1, 255);
     }));
-    EXPECT_EQ(e.fast.rawDrawBuffer, e.ref.draw);
+    EXPECT_TRUE(e.SamePlane());
 }
 
 TEST(DrawEngineTapFillTest, ZonesTooSmallOrOutsideTakeNothing) {
@@ -126,5 +136,5 @@ TEST(DrawEngineTapFillTest, ZonesTooSmallOrOutsideTakeNothing) {
         EXPECT_EQ(maxPt, std::pair(0, 0));
         EXPECT_TRUE(e.fast.TapFillPoints().empty());
     }
-    EXPECT_EQ(e.fast.rawDrawBuffer, e.ref.draw);
+    EXPECT_TRUE(e.SamePlane());
 }

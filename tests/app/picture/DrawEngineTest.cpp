@@ -35,28 +35,63 @@ struct EnginePair {
     }
     // The same alpha written into both buffers behind the engines' backs.
     void Poke(int x, int y, uint8_t alpha) {
-        const size_t i = 4 * (size_t(x) + size_t(y) * size_t(ref.width));
-        fast.rawDrawBuffer[i] = ref.draw[i] = alpha;
+        const size_t i = size_t(x) + size_t(y) * size_t(ref.width);
+        fast.fillPlane[i] = ref.draw[i * 4] = alpha;
     }
 
     DrawEngine fast;
     TestSupport::ReferenceDrawEngine ref;
 };
 
+bool IsOutline(const EnginePair& e, size_t i) {
+    const uint8_t* p = &e.ref.zone[i * 4];
+    return (p[1] | p[2] << 8 | p[3] << 16) / 3000 == 0;
+}
+
+// The zone pixels of the plane against the plain engine's alphas; outline pixels follow a
+// rule of their own (see FollowsOutlineRule). The line art is never written.
 ::testing::AssertionResult SameBuffer(const EnginePair& e) {
-    const auto& got = e.fast.rawDrawBuffer;
+    const auto& got = e.fast.fillPlane;
     const auto& want = e.ref.draw;
-    if (got.size() != want.size())
-        return ::testing::AssertionFailure() << "buffer of " << got.size() << " bytes instead of " << want.size();
-    if (got == want)
+    if (got.size() * 4 != want.size())
+        return ::testing::AssertionFailure() << "plane of " << got.size() << " bytes for " << want.size() / 4 << " pixels";
+    if (e.fast.lineArt.size() != want.size())
+        return ::testing::AssertionFailure() << "line art of " << e.fast.lineArt.size() << " bytes";
+    for (size_t i = 0; i < want.size(); i += 4)
+        for (size_t c = 1; c < 4; ++c)
+            if (e.fast.lineArt[i + c] != want[i + c])
+                return ::testing::AssertionFailure() << "the line art changed at byte " << i + c;
+    size_t differing = 0, first = 0;
+    for (size_t i = 0; i < got.size(); ++i)
+        if (!IsOutline(e, i) && got[i] != want[i * 4] && differing++ == 0)
+            first = i;
+    if (differing == 0)
         return ::testing::AssertionSuccess();
-    const auto [g, w] = std::mismatch(got.begin(), got.end(), want.begin());
-    const size_t byte = size_t(g - got.begin()), px = byte / 4;
-    const auto differing = std::inner_product(got.begin(), got.end(), want.begin(), size_t(0), std::plus<>(),
-                                              [](uint8_t a, uint8_t b) { return size_t(a != b); });
-    return ::testing::AssertionFailure() << differing << " bytes differ; first: byte " << byte % 4 << " of pixel ("
-                                         << px % size_t(e.ref.width) << ", " << px / size_t(e.ref.width) << ") is "
-                                         << int(*g) << " instead of " << int(*w);
+    return ::testing::AssertionFailure() << differing << " zone pixels differ; first: (" << first % size_t(e.ref.width) << ", "
+                                         << first / size_t(e.ref.width) << ") is " << int(got[first]) << " instead of "
+                                         << int(want[first * 4]);
+}
+
+// Every outline pixel that touches a zone pixel (sides or corners) holds the lowest value of
+// the zone pixels it touches.
+::testing::AssertionResult FollowsOutlineRule(const EnginePair& e) {
+    const int w = e.ref.width, h = e.ref.height;
+    const auto& plane = e.fast.fillPlane;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t i = size_t(y) * size_t(w) + size_t(x);
+            if (!IsOutline(e, i))
+                continue;
+            int lowest = 256;
+            for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, h - 1); ++ny)
+                for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, w - 1); ++nx)
+                    if (const size_t n = size_t(ny) * size_t(w) + size_t(nx); !IsOutline(e, n))
+                        lowest = std::min(lowest, int(plane[n]));
+            if (lowest < 256 && plane[i] != lowest)
+                return ::testing::AssertionFailure() << "outline pixel (" << x << ", " << y << ") is " << int(plane[i])
+                                                     << " beside zone pixels as low as " << lowest;
+        }
+    return ::testing::AssertionSuccess();
 }
 
 ::testing::AssertionResult SameTap(EnginePair& e, int x, int y) {
@@ -89,9 +124,7 @@ struct EnginePair {
     return SameBuffer(e);
 }
 
-uint8_t AlphaAt(const DrawEngine& e, int x, int y) {
-    return e.rawDrawBuffer[4 * (size_t(x) + size_t(y) * size_t(e.width))];
-}
+uint8_t AlphaAt(const DrawEngine& e, int x, int y) { return e.fillPlane[size_t(x) + size_t(y) * size_t(e.width)]; }
 
 // The alphas found over the pixels drawn in the zone's own colour.
 std::set<int> AlphasOfZone(const EnginePair& e, int uid) {
@@ -100,7 +133,7 @@ std::set<int> AlphasOfZone(const EnginePair& e, int uid) {
     std::set<int> alphas;
     for (size_t i = 0; i < zone.size(); i += 4)
         if (zone[i + 1] == c[0] && zone[i + 2] == c[1] && zone[i + 3] == c[2])
-            alphas.insert(e.fast.rawDrawBuffer[i]);
+            alphas.insert(e.fast.fillPlane[i / 4]);
     return alphas;
 }
 
@@ -147,17 +180,25 @@ TEST_P(DrawEngineGeneratedTest, EveryFillEqualsThePlainGrowth) {
     std::mt19937 rng(c.seed);
     auto anyPixel = [&] { return std::pair{int(rng() % uint32_t(c.width)), int(rng() % uint32_t(c.height))}; };
 
-    // The corners lie in zones that touch the raster's border; every third tap lands on an
-    // outline (id 0), through which the growth runs as through any other colour.
+    // A third of the taps land on an outline (id 0), through which the growth runs as through
+    // any other colour; they come first, while no zone is filled: later the outline pixels
+    // beside filled zones follow the outline rule, not the growth. The corners lie in zones
+    // that touch the raster's border.
+    for (int i = 0; i < c.operations; i += 3) {
+        auto [x, y] = anyPixel();
+        while (e.fast.PointToZoneId(x, y) != 0)
+            std::tie(x, y) = anyPixel();
+        ASSERT_TRUE(SameTap(e, x, y));
+    }
     const std::pair<int, int> fixed[] = {{0, 0}, {c.width - 1, c.height - 1}, {0, c.height - 1}, {c.width - 1, 0}};
     for (auto [x, y] : fixed)
         ASSERT_TRUE(SameTap(e, x, y));
     for (int i = 0; i < c.operations; ++i) {
+        if (i % 3 == 0)
+            continue;
         auto [x, y] = anyPixel();
-        if (i % 3 == 0) {
-            while (e.fast.PointToZoneId(x, y) != 0)
-                std::tie(x, y) = anyPixel();
-        }
+        while (e.fast.PointToZoneId(x, y) == 0)
+            std::tie(x, y) = anyPixel();
         ASSERT_TRUE(SameTap(e, x, y));
     }
     const uint8_t alphas[] = {100, 255, 0};
@@ -174,6 +215,7 @@ TEST_P(DrawEngineGeneratedTest, EveryFillEqualsThePlainGrowth) {
         e.ref.DrawZone(uid, 0);
     }
     EXPECT_TRUE(SameBuffer(e));
+    EXPECT_TRUE(FollowsOutlineRule(e));
 }
 
 // A tiling's outlines form one region across the whole picture: on the largest picture a tap
@@ -269,11 +311,11 @@ TEST(DrawEngineTest, FillsByZoneIdSkipFinishedUnknownAndUncentredZones) {
         EXPECT_EQ(AlphasOfZone(e, uncentred), std::set<int>{255});
         ASSERT_TRUE(SameBuffer(e));
     }
-    const auto before = e.fast.rawDrawBuffer;
+    const auto before = e.fast.fillPlane;
     e.fast.DrawZone(999, 0);
     e.fast.DrawZone(0, 0);
     e.fast.DrawZone(uncentred, 0);
-    EXPECT_EQ(e.fast.rawDrawBuffer, before);
+    EXPECT_EQ(e.fast.fillPlane, before);
 }
 
 TEST(DrawEngineTest, AZoneListedTwiceFillsFromItsFirstCentre) {
@@ -299,11 +341,35 @@ TEST(DrawEngineTest, AllZoneAlphaCoversOutlinesAndKeepsColours) {
     for (int uid : pic.mark.GetZones())
         e.fast.DrawZone(uid, 0);
     e.fast.DrawAllZoneList(255);
-    for (size_t i = 0; i < pic.lineArt.size(); ++i)
-        ASSERT_EQ(e.fast.rawDrawBuffer[i], i % 4 == 0 ? 255 : pic.lineArt[i]) << "byte " << i;
+    EXPECT_TRUE(std::ranges::all_of(e.fast.fillPlane, [](uint8_t v) { return v == 255; }));
     e.fast.DrawAllZoneList(0);
-    for (size_t i = 0; i < pic.lineArt.size(); ++i)
-        ASSERT_EQ(e.fast.rawDrawBuffer[i], i % 4 == 0 ? 0 : pic.lineArt[i]) << "byte " << i;
+    EXPECT_TRUE(std::ranges::all_of(e.fast.fillPlane, [](uint8_t v) { return v == 0; }));
+    EXPECT_EQ(e.fast.lineArt, pic.lineArt);
+    const std::vector<uint8_t> board = e.fast.ComposeBoard();
+    ASSERT_EQ(board.size(), pic.lineArt.size());
+    for (size_t i = 0; i < board.size(); ++i)
+        ASSERT_EQ(board[i], i % 4 == 0 ? 0 : pic.lineArt[i]) << "byte " << i;
+
+    // The generated line art is all greys: taken as one byte a pixel, it composes the same.
+    std::vector<uint8_t> grey(pic.lineArt.size() / 4);
+    for (size_t i = 0; i < grey.size(); ++i)
+        grey[i] = pic.lineArt[i * 4 + 1];
+    for (const size_t size : {grey.size(), size_t(5)}) {
+        DrawEngine g;
+        g.Init(&pic.mark, "grey", pic.width, pic.height);
+        g.DecodeZoneMap(std::vector<uint8_t>(pic.zoneMap));
+        Engine::LogCapture log;
+        g.DecodeGreyLineArt({}, std::vector<uint8_t>(grey.begin(), grey.begin() + std::ptrdiff_t(size)),
+                            DrawEngine::PlaneOf(pic.lineArt));
+        EXPECT_TRUE(g.lineArt.empty());
+        if (size != grey.size()) {
+            EXPECT_TRUE(g.fillPlane.empty()) << "a grey line art of the wrong size is not taken";
+            EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "[DrawEngine] grey line art"));
+            continue;
+        }
+        g.DrawAllZoneList(0);
+        EXPECT_EQ(g.ComposeBoard(), board);
+    }
 }
 
 // Highlighting a colour, tapping its zones, leaving it, the fill tool, and the replay, as the
@@ -337,7 +403,9 @@ TEST(DrawEngineTest, AColouringSessionEqualsThePlainEngineAtEveryStep) {
     auto both = [&](auto&& op) {
         op(e.fast);
         op(e.ref);
-        return SameBuffer(e);
+        if (auto same = SameBuffer(e); !same)
+            return same;
+        return FollowsOutlineRule(e);
     };
     const int order[] = {3, 1, 6, 2, 5, 4};
     for (int p : order) {
@@ -347,6 +415,7 @@ TEST(DrawEngineTest, AColouringSessionEqualsThePlainEngineAtEveryStep) {
             const auto& pixels = pixelsOf[zones[k]];
             const auto [x, y] = pixels[rng() % pixels.size()];
             ASSERT_TRUE(SameTap(e, x, y)) << "palette " << p;
+            ASSERT_TRUE(FollowsOutlineRule(e)) << "palette " << p;
             prog.AddFinish(zones[k]);
         }
         if (p % 2 == 0) {
@@ -468,7 +537,8 @@ TEST(DrawEngineTest, TexturesAreTakenOnlyAsArgbOfTheInitSize) {
             const uint8_t* p = &pic.zoneMap[(size_t(x) + size_t(y) * size_t(pic.width)) * 4];
             ASSERT_EQ(t.PointToZoneId(x, y), (p[1] | p[2] << 8 | p[3] << 16) / 3000) << x << ", " << y;
         }
-    EXPECT_EQ(t.rawDrawBuffer, e.fast.rawDrawBuffer);
+    EXPECT_EQ(t.fillPlane, e.fast.fillPlane);
+    EXPECT_EQ(t.lineArt, e.fast.lineArt);
 
     Engine::LogCapture log;
     DrawEngine wrong;
@@ -477,7 +547,7 @@ TEST(DrawEngineTest, TexturesAreTakenOnlyAsArgbOfTheInitSize) {
     auto rgba = Engine::Texture::Create(pic.width, pic.height, Engine::TextureFormat::RGBA32);
     wrong.DecodeDrawBuffer(prog, *rgba);
     EXPECT_TRUE(wrong.zoneRawData.empty());
-    EXPECT_TRUE(wrong.rawDrawBuffer.empty());
+    EXPECT_TRUE(wrong.fillPlane.empty());
     EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "[DrawEngine] zone map"));
     EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "[DrawEngine] draw board"));
     std::pair<int, int> minPt{0, 0}, maxPt{0, 0};
@@ -492,7 +562,8 @@ TEST(DrawEngineTest, ClearLetsGoOfBothRasters) {
     std::pair<int, int> minPt{30, 20}, maxPt{0, 0};
     EXPECT_FALSE(e.fast.PaintZoneFloodFill(Seed(pic, 2).first, Seed(pic, 2).second, minPt, maxPt).empty());
     e.fast.Clear();
-    EXPECT_EQ(e.fast.rawDrawBuffer.capacity(), 0u);
+    EXPECT_EQ(e.fast.fillPlane.capacity(), 0u);
+    EXPECT_EQ(e.fast.lineArt.capacity(), 0u);
     EXPECT_EQ(e.fast.zoneRawData.capacity(), 0u);
     EXPECT_TRUE(e.fast.PaintZoneFloodFill(Seed(pic, 3).first, Seed(pic, 3).second, minPt, maxPt).empty());
     e.fast.DrawZone(3, 0);
@@ -509,10 +580,10 @@ TEST(DrawEngineTest, CentresFarOutsideThePictureFillNothing) {
     pic.mark.zones[1].centerY = INT_MAX;
     pic.mark.zones[2].centerX = INT_MAX;
     EnginePair e(pic);
-    const auto before = e.fast.rawDrawBuffer;
+    const auto before = e.fast.fillPlane;
     for (int i = 0; i < 3; ++i)
         e.fast.DrawZone(pic.mark.zones[size_t(i)].uid, 0);
-    EXPECT_EQ(e.fast.rawDrawBuffer, before);
+    EXPECT_EQ(e.fast.fillPlane, before);
     e.fast.DrawZone(pic.mark.zones[3].uid, 0);
     EXPECT_EQ(AlphasOfZone(e, pic.mark.zones[3].uid), std::set<int>{0});
 }

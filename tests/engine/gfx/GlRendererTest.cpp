@@ -624,6 +624,29 @@ TEST_F(GlRendererTest, ABlitDuringAFrameLeavesTheFrameIntact) {
     EXPECT_TRUE(SameFrame(gl->LastFrame(), cpu.LastFrame(), 2));
 }
 
+TEST_F(GlRendererTest, AWarmUpShowsNothingAndTheFramesAroundItAreAsWithout) {
+    auto texture = Noise(4, 4, TextureFormat::RGBA32, FilterMode::Bilinear, WrapMode::Clamp, 12);
+    DrawList first, warm, second;
+    Quad(first, 0, 0, 12, 12, {255, 0, 0, 255});
+    Quad(warm, 0, 0, 4, 4, {0, 0, 255, 255}, texture.get());
+    Quad(second, 6, 6, 20, 20, {0, 0, 255, 160}, texture.get());
+    NullRenderer cpu;
+    for (Renderer* r : {static_cast<Renderer*>(gl.get()), static_cast<Renderer*>(&cpu)}) {
+        r->BeginFrame(24, 20, {0, 1, 0, 1});
+        r->Draw(first);
+        r->WarmUp(warm); // during a frame: not drawn
+        r->EndFrame();
+    }
+    gl->WarmUp(warm); // between frames: drawn off screen
+    EXPECT_TRUE(SameFrame(gl->LastFrame(), cpu.LastFrame(), 2)) << "the last frame stays as it was drawn";
+    for (Renderer* r : {static_cast<Renderer*>(gl.get()), static_cast<Renderer*>(&cpu)}) {
+        r->BeginFrame(24, 20, {0, 1, 0, 1});
+        r->Draw(second);
+        r->EndFrame();
+    }
+    EXPECT_TRUE(SameFrame(gl->LastFrame(), cpu.LastFrame(), 2));
+}
+
 TEST_F(GlRendererTest, ReleasedTexturesAreFreedAndUploadedAgainWhenDrawn) {
     auto texture = Noise(4, 4, TextureFormat::RGBA32, FilterMode::Point, WrapMode::Clamp, 10);
     DrawList list;
