@@ -36,6 +36,14 @@ case "$mode" in
     expect_status 0 pack --id again --color "$d/loose_color.jpg" --zone "$d/loose_zone.jpg" --grey "$d/loose_grey.jpg" \
       --mark "$d/loose_mark.json" --out "$work/keep"
     expect_status 0 lint "$work/keep/again.pdf"
+    # A picture shown as a colour-vision deficiency sees it: a PNG of the same size; misuse is
+    # status 2, an input that is no image status 1.
+    expect_status 0 simulate "$work/keep/loose.jpg" --as deuteranopia --out "$work/seen.png"
+    [ "$(head -c 4 "$work/seen.png" | od -An -tx1 | tr -d ' ')" = "89504e47" ] || fail "the simulation is not a PNG"
+    expect_status 2 simulate "$work/keep/loose.jpg" --as deutan --out "$work/seen2.png"
+    expect_status 2 simulate --as tritanopia --out "$work/seen2.png"
+    expect_status 1 simulate "$work/keep/loose/loose_mark.json" --as tritanopia --out "$work/seen2.png"
+    [ ! -e "$work/seen2.png" ] || fail "a refused simulation wrote output"
     ;;
   broken_packages)
     python3 "$here/tools/lint_fixtures.py" "$work/fixtures" || fail "cannot write the fixtures"

@@ -4,6 +4,7 @@
 #include "app/core/AppFont.h"
 #include "app/boot/SceneBuilders.h"
 #include "app/colouring/ColouringShaders.h"
+#include "app/colouring/PatternOverlay.h"
 #include "app/core/DefineUtility.h"
 #include "app/core/Scenes.h"
 #include "app/images/Timelapse.h"
@@ -235,6 +236,7 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
                 Engine::Log::Error("AppHost", "cannot draw with OpenGL: " + gl.ErrorMessage());
         }
         GamePlay::RegisterColouringShaders(Engine::Renderer::Current()); // the GL one, or headless the CPU one
+        GamePlay::RegisterPatternShader(Engine::Renderer::Current());
         GamePlay::WarmUpColouringShaders(Engine::Renderer::Current());
         Engine::HttpClient& http = Engine::HttpClient::Instance();
         http.SetTimeoutSeconds(settings->RequestTimeoutSeconds);

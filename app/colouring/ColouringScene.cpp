@@ -4,6 +4,7 @@
 #include "app/colouring/DrawCtrl.h"
 #include "app/colouring/DrawEffect.h"
 #include "app/colouring/DrawScreen.h"
+#include "app/colouring/PatternOverlay.h"
 #include "app/core/DefineUtility.h"
 #include "app/ui/ObjectMgr.h"
 #include "engine/assets/AssetArchive.h"
@@ -96,6 +97,7 @@ DrawCtrl* BuildPictureBoard(Engine::Scene& scene) {
     ctrl->mainCamera = camera;
     ctrl->colorImg = PictureImage(board, "Color", false);
     ctrl->drawImg = PictureImage(board, "Draw", false);
+    PatternOverlay::Attach(board, *ctrl);
     ctrl->thumbnailImg = PictureImage(board, "Thumbnail", true);
     ctrl->thumbnailImg->color = {1, 1, 1, 0.85f};
     ctrl->numCntr1 = Container(board, "Nums1");

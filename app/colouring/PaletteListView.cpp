@@ -1,7 +1,9 @@
 #include "app/colouring/PaletteListView.h"
 
+#include "app/colouring/PatternOverlay.h"
 #include "app/core/DefineUtility.h"
 #include "app/core/EventMgr.h"
+#include "app/core/GameMgr.h"
 #include "app/ui/ObjectMgr.h"
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
@@ -81,11 +83,35 @@ void PaletteCellView::SetData(const PaletteData& cellData) {
     }
     if (paletteImg)
         paletteImg->color = c;
+    ShowPattern();
     if (check)
         check->SetActive(false);
     if (progImg)
         progImg->fillAmount = data.progress;
     RefreshCellView();
+}
+
+void PaletteCellView::ShowPattern() {
+    const Module::GameMgr* game = Module::GameMgr::Instance();
+    const bool on = game && game->patternMode && data.patternIndex >= 0 && paletteImg;
+    if (!on) {
+        if (patternImg)
+            patternImg->GetNode().SetActive(false);
+        return;
+    }
+    if (!patternImg) {
+        Engine::Node* node = paletteImg->GetNode().CreateChild("Pattern");
+        auto& rect = node->ReplaceTransform<Engine::RectTransform>();
+        rect.anchorMin = {0, 0};
+        rect.anchorMax = {1, 1};
+        rect.sizeDelta = {0, 0};
+        auto* img = node->AddComponent<Engine::Image>();
+        img->raycastTarget = false;
+        patternImg = img;
+    }
+    patternImg->sprite = PatternDisc(data.patternIndex, TakesLightInk(data.color));
+    patternImg->color = {1, 1, 1, 0.7f};
+    patternImg->GetNode().SetActive(true);
 }
 
 void PaletteCellView::RefreshCellView() {
@@ -249,6 +275,7 @@ void PaletteListView::Init(const std::vector<int>& sketchList, const DrawMarkDat
         }
         row.Init(id, Engine::Color{float(palette->r) / 255.0f, float(palette->g) / 255.0f, float(palette->b) / 255.0f, 1}, progress,
                  left);
+        row.patternIndex = int(palette - paintMarkData.sketches.data());
         data.push_back(row);
     }
     if (Bind())

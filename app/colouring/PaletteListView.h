@@ -23,6 +23,7 @@ struct PaletteData {
     bool isCur = false;
     float progress = 0;
     int32_t left = 0; // zones still to fill
+    int32_t patternIndex = -1; // the colour's place in the mark data, which gives its pattern; -1 none
     Engine::Color color;
 
     void Init(int paletteId, Engine::Color color, float progress, int left = 0);
@@ -43,6 +44,7 @@ public:
     Engine::Ref<Engine::Node> check;
     Engine::Ref<Engine::Node> leftBadge;
     Engine::Ref<Engine::Text> leftTxt;
+    Engine::Ref<Engine::Image> patternImg; // over the disc while the pattern mode is on
     int32_t paletteId = 0;
     // A copy of the row: the list copies rows in again before it refreshes a cell.
     PaletteData data;
@@ -67,6 +69,7 @@ public:
 
 private:
     void BindWidgets();
+    void ShowPattern();
     bool bound = false;
     bool setAside = false;
 };

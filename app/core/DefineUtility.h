@@ -82,6 +82,8 @@ public:
     static constexpr const char* SoundSettingKey = "sound";
     static constexpr const char* ThemeSettingKey = "highlight";
     static constexpr const char* FillAnimationSettingKey = "fill";
+    // 1 while palette colours show their patterns (for players who tell colours apart poorly).
+    static constexpr const char* PatternModeSettingKey = "pattern";
     static constexpr const char* RateCountKey = "rate";
     static constexpr const char* LatestRateKey = "lastrate";
     static constexpr const char* FirstEnterLevelKey = "firstenterlevel";

@@ -29,6 +29,7 @@ void GameMgr::Init() {
     sound = prefs.GetInt(DefineUtility::SoundSettingKey, 1) > 0;
     vibration = prefs.GetInt(DefineUtility::VibrateSettingKey, 1) > 0;
     fillAnim = prefs.GetInt(DefineUtility::FillAnimationSettingKey, lowEnd ? 0 : 1) > 0;
+    patternMode = prefs.GetInt(DefineUtility::PatternModeSettingKey, 0) > 0;
     theme = prefs.GetInt(DefineUtility::ThemeSettingKey, 0);
     firstEnterLevel = prefs.GetInt(DefineUtility::FirstEnterLevelKey, 1) > 0;
 

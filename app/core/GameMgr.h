@@ -38,6 +38,7 @@ public:
     bool sound = false;
     bool vibration = false;
     bool fillAnim = false;
+    bool patternMode = false;
     int theme = 0;
     bool firstEnterLevel = false;
     bool lowEnd = false;

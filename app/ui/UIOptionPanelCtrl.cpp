@@ -74,6 +74,9 @@ void UIOptionPanelCtrl::BindWidgets() {
     fillAnimBtn = button("Container/Switches/FillAnim");
     fillAnimOn = root.Find("Container/Switches/FillAnim/Switch/On");
     fillAnimOff = root.Find("Container/Switches/FillAnim/Switch/Off");
+    patternBtn = button("Container/Switches/Patterns");
+    patternOn = root.Find("Container/Switches/Patterns/Switch/On");
+    patternOff = root.Find("Container/Switches/Patterns/Switch/Off");
     rateBtn = button("Container/Links/Rate");
     clearBtn = button("Container/Links/Clear");
     termBtn = button("Container/Links/Term");
@@ -96,6 +99,7 @@ void UIOptionPanelCtrl::SetData() {
     RefreshSound();
     RefreshVibration();
     RefreshFillAnim();
+    RefreshPattern();
     if (Engine::Text* t = verText.Get())
         t->SetText(Engine::Platform::Device().AppVersion());
     if (Engine::Button* b = creditsBtn.Get())
@@ -105,12 +109,14 @@ void UIOptionPanelCtrl::SetData() {
 void UIOptionPanelCtrl::RefreshSound() { ShowLook(soundOn, soundOff, Flag(&GameMgr::sound)); }
 void UIOptionPanelCtrl::RefreshVibration() { ShowLook(vibrationOn, vibrationOff, Flag(&GameMgr::vibration)); }
 void UIOptionPanelCtrl::RefreshFillAnim() { ShowLook(fillAnimOn, fillAnimOff, Flag(&GameMgr::fillAnim)); }
+void UIOptionPanelCtrl::RefreshPattern() { ShowLook(patternOn, patternOff, Flag(&GameMgr::patternMode)); }
 
 void UIOptionPanelCtrl::Start() {
     const std::pair<Engine::Ref<Engine::Button>*, void (UIOptionPanelCtrl::*)()> bindings[] = {
         {&closeBtn, &UIOptionPanelCtrl::OnCloseBtn},   {&soundBtn, &UIOptionPanelCtrl::OnSoundBtn},
         {&vibrationBtn, &UIOptionPanelCtrl::OnVibrationBtn}, {&fillAnimBtn, &UIOptionPanelCtrl::OnFillAnimBtn},
-        {&rateBtn, &UIOptionPanelCtrl::OnRateBtn},     {&clearBtn, &UIOptionPanelCtrl::OnClearBtn},
+        {&patternBtn, &UIOptionPanelCtrl::OnPatternBtn}, {&rateBtn, &UIOptionPanelCtrl::OnRateBtn},
+        {&clearBtn, &UIOptionPanelCtrl::OnClearBtn},
         {&termBtn, &UIOptionPanelCtrl::OnTermBtn},     {&policyBtn, &UIOptionPanelCtrl::OnPolicyBtn},
         {&creditsBtn, &UIOptionPanelCtrl::OnCreditsBtn},
     };
@@ -132,6 +138,11 @@ void UIOptionPanelCtrl::OnVibrationBtn() {
 void UIOptionPanelCtrl::OnFillAnimBtn() {
     Toggle(&GameMgr::fillAnim, DefineUtility::FillAnimationSettingKey);
     RefreshFillAnim();
+}
+
+void UIOptionPanelCtrl::OnPatternBtn() {
+    Toggle(&GameMgr::patternMode, DefineUtility::PatternModeSettingKey);
+    RefreshPattern();
 }
 
 void UIOptionPanelCtrl::OnRateBtn() {

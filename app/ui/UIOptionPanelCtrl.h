@@ -26,6 +26,8 @@ public:
     Engine::Ref<Engine::Node> vibrationOn, vibrationOff;
     Engine::Ref<Engine::Button> fillAnimBtn;
     Engine::Ref<Engine::Node> fillAnimOn, fillAnimOff;
+    Engine::Ref<Engine::Button> patternBtn;
+    Engine::Ref<Engine::Node> patternOn, patternOff;
     Engine::Ref<Engine::Button> rateBtn;
     Engine::Ref<Engine::Button> clearBtn;
     Engine::Ref<Engine::Button> termBtn;
@@ -39,10 +41,12 @@ public:
     void RefreshSound();
     void RefreshVibration();
     void RefreshFillAnim();
+    void RefreshPattern();
     void OnCloseBtn() { Hide(); }
     void OnSoundBtn();
     void OnVibrationBtn();
     void OnFillAnimBtn();
+    void OnPatternBtn();
     void OnRateBtn();
     void OnClearBtn();
     void DoClear();

@@ -74,6 +74,14 @@ std::vector<Art> LibraryTwoArts() {
              };
              return std::min(sparkle(40, 42, 30), sparkle(72, 72, 14));
          }},
+        // A ring holding three bold diagonal stripes: the colour patterns.
+        {"icon_pattern", 96, 96, [](float x, float y) {
+             const float ring = std::abs(Circle(x, y, 48, 48, 36)) - 4;
+             const float inside = Circle(x, y, 48, 48, 30);
+             const float u = (x - y) / 1.41421356f; // across the stripes, in pixels
+             const float stripes = std::abs(u - 22 * std::round(u / 22)) - 5;
+             return std::min(ring, std::max(inside, stripes));
+         }},
         // A page with lines (terms) and a shield (privacy).
         {"icon_page", 96, 96, [](float x, float y) {
              const float page = std::abs(Box(x, y, 48, 48, 24, 32, 6)) - 3.5f;

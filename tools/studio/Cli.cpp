@@ -8,6 +8,7 @@
 #include "engine/gfx/ImageCodec.h"
 #include "engine/platform/AtomicFile.h"
 #include "tools/studio/Catalogue.h"
+#include "tools/studio/ColourVision.h"
 #include "tools/studio/Convert.h"
 #include "tools/studio/Curate.h"
 #include "tools/studio/Lint.h"
@@ -46,6 +47,7 @@ const char* const MainUsage = "usage: brimora-studio COMMAND [options]\n"
                               "  curate      propose the catalogue's manifest from a folder of drawings\n"
                               "  catalogue   build the sample catalogue, the shipped pictures and the server tree\n"
                               "  font-atlas  bake the glyph atlas of the shipped faces into the shipped assets\n"
+                              "  simulate    show a PNG or JPEG as a colour-vision deficiency sees it\n"
                               "Run \"brimora-studio COMMAND --help\" for the options of a command.\n";
 
 const char* const SettingsHelp = "  --settings FILE   deployment settings holding the package passwords\n"
@@ -780,6 +782,50 @@ int Curate(const std::vector<std::string>& args) {
     return ExitOk;
 }
 
+const char* const SimulateUsage =
+    "usage: brimora-studio simulate INPUT --as DEFICIENCY --out FILE\n"
+    "Writes a PNG of the picture (a screenshot, say) as seen with protanopia, deuteranopia or\n"
+    "tritanopia: the simulation of Machado et al. 2009 at full severity, in linear sRGB.\n"
+    "  --as NAME         protanopia, deuteranopia or tritanopia\n"
+    "  --out FILE        the PNG to write\n";
+
+int Simulate(const std::vector<std::string>& args) {
+    Options o(args, {"--as", "--out"}, {}, 1);
+    if (o.help) {
+        std::fputs(SimulateUsage, stdout);
+        return ExitOk;
+    }
+    if (!o.error && o.positional.empty())
+        o.Fail("missing the picture to show");
+    const std::string name = o.Need("--as");
+    const std::string out = o.Need("--out");
+    const std::optional<Deficiency> deficiency = ParseDeficiency(name);
+    if (!o.error && !deficiency)
+        o.Fail("--as takes protanopia, deuteranopia or tritanopia, not " + name);
+    if (o.error)
+        return UsageError(o.error->message, SimulateUsage);
+    const std::string& input = o.positional.front();
+    // A screenshot is a few MiB; the decoder refuses more than 4096 px a side anyway.
+    constexpr std::uintmax_t MaxInputBytes = std::uintmax_t{64} << 20;
+    std::error_code ec;
+    if (const std::uintmax_t size = fs::file_size(input, ec); !ec && size > MaxInputBytes)
+        return Failure(input + " is over 64 MiB");
+    const auto bytes = Engine::ReadWholeFile(input);
+    if (!bytes)
+        return Failure("cannot read " + input);
+    auto image = Engine::DecodeImage(*bytes);
+    if (!image)
+        return Failure(input + ": " + image.ErrorMessage());
+    SimulateArgb(*deficiency, image->argb);
+    std::string error;
+    const std::string png = Engine::EncodePng(image->argb.data(), image->width, image->height, Engine::PixelLayout::ARGB,
+                                              Engine::RowOrder::BottomUp);
+    if (!Engine::WriteFileAtomic(out, png, &error))
+        return Failure(error);
+    std::printf("wrote %s\n", out.c_str());
+    return ExitOk;
+}
+
 int FontAtlas(const std::vector<std::string>& args) {
     Options o(args, {"--assets"}, {}, 0);
     if (o.help) {
@@ -820,6 +866,8 @@ int RunStudio(const std::vector<std::string>& args, const std::string& executabl
         return Catalogue(rest, executablePath);
     if (command == "font-atlas")
         return FontAtlas(rest);
+    if (command == "simulate")
+        return Simulate(rest);
     return UsageError("unknown command " + command, MainUsage);
 }
 

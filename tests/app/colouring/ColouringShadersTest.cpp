@@ -2,6 +2,7 @@
 // CPU twins, and on the GPU against those twins where an offscreen GL window can be opened.
 
 #include "app/colouring/ColouringShaders.h"
+#include "app/colouring/PatternOverlay.h"
 
 #include "engine/gfx/GlRenderer.h"
 #include "engine/gfx/Renderer.h"
@@ -366,6 +367,33 @@ TEST_P(ColouringShadersGlTest, BothShadersDrawOnTheGpuAsTheirTwins) {
         EXPECT_LE(Worst(Draw(*gl, *mask, *effect, 48, 32, 2, Origin), Draw(cpu, *mask, *effect, 48, 32, 2, Origin)), 16)
             << "fill rate " << rate;
     }
+}
+
+TEST_P(ColouringShadersGlTest, ThePatternOverlayDrawsOnTheGpuAsItsTwin) {
+    RegisterPatternShader(cpu);
+    RegisterPatternShader(*gl);
+    // Ten colours in columns of four pixels, every shape once; the top half filled, the
+    // outline rows between them without a slot.
+    auto index = Texture::Create(40, 24, Engine::TextureFormat::Alpha8);
+    index->filter = Engine::FilterMode::Point;
+    index->wrap = Engine::WrapMode::Clamp;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 40; ++x)
+            index->RawData()[size_t(y * 40 + x)] = y == 11 ? 0 : uint8_t(x / 4 + 1 + (y > 11 ? FilledBit : 0));
+    std::vector<Engine::Color> colours;
+    for (int i = 0; i < 10; ++i)
+        colours.push_back(i % 2 ? Engine::Color{0.1f, 0.2f, 0.5f, 1} : Engine::Color{0.9f, 0.8f, 0.3f, 1});
+    auto material = CreatePatternMaterial(CreatePatternTable(colours));
+    constexpr float Origin = 0.3125f;
+    // Zooms where the period is not about to double: right at a step, either side may take
+    // either period.
+    for (float selected : {0.0f, 3.0f})
+        for (float zoom : {1.0f, 4.0f, 6.5f}) {
+            material->SetFloat("_Selected", selected);
+            const int w = int(40 * zoom) + 1, h = int(24 * zoom) + 1;
+            EXPECT_LE(Worst(Draw(*gl, *index, *material, w, h, zoom, Origin), Draw(cpu, *index, *material, w, h, zoom, Origin)), 16)
+                << "zoom " << zoom << ", selected " << selected;
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, ColouringShadersGlTest, ::testing::Values(Engine::GlProfile::Es, Engine::GlProfile::Desktop),

@@ -1,6 +1,8 @@
 #include "support/AppFixture.h"
 
 #include "app/colouring/PaletteListView.h"
+#include "app/colouring/PatternOverlay.h"
+#include "app/core/GameMgr.h"
 #include "app/boot/AppHost.h"
 #include "app/ui/ObjectMgr.h"
 #include "engine/gfx/Screen.h"
@@ -277,3 +279,25 @@ TEST_F(PaletteListViewTest, DoDeleteIgnoresRowsOutOfRangeAndKeepsTheScrollPositi
 }
 
 } // namespace
+
+TEST_F(PaletteListViewTest, WithThePatternModeEachCellShowsItsColoursOwnPatternAndWithoutItNone) {
+    // The bar lists the colours in another order than the mark data: a cell's pattern is its
+    // colour's, wherever it sits in the bar.
+    ids = {13, 11, 12};
+    for (bool on : {true, false}) {
+        Module::GameMgr::Instance()->patternMode = on;
+        InitBar();
+        for (int row = 0; row < 3; ++row) {
+            const Engine::Image* pattern = Cell(row).patternImg.Get();
+            const bool shown = pattern && pattern->GetNode().ActiveInHierarchy();
+            EXPECT_EQ(shown, on) << row;
+            if (!shown)
+                continue;
+            const int index = ids[size_t(row)] - 11;
+            EXPECT_EQ(pattern->sprite, PatternDisc(index, TakesLightInk(Cell(row).data.color))) << row;
+        }
+        if (on) {
+            EXPECT_NE(Cell(0).patternImg->sprite, Cell(1).patternImg->sprite);
+        }
+    }
+}

@@ -62,34 +62,39 @@ TEST_F(UIOptionPanelCtrlTest, EachSwitchTakesEffectAtOnceIsStoredAndSurvivesARes
         const char* key;
         Engine::Ref<Engine::Node> UIOptionPanelCtrl::*on;
         Engine::Ref<Engine::Node> UIOptionPanelCtrl::*off;
+        bool firstStart; // as a first start leaves it
     };
     const Case cases[] = {
-        {"Container/Switches/Sound", &GameMgr::sound, "sound", &UIOptionPanelCtrl::soundOn, &UIOptionPanelCtrl::soundOff},
-        {"Container/Switches/Vibration", &GameMgr::vibration, "vibrate", &UIOptionPanelCtrl::vibrationOn, &UIOptionPanelCtrl::vibrationOff},
-        {"Container/Switches/FillAnim", &GameMgr::fillAnim, "fill", &UIOptionPanelCtrl::fillAnimOn, &UIOptionPanelCtrl::fillAnimOff},
+        {"Container/Switches/Sound", &GameMgr::sound, "sound", &UIOptionPanelCtrl::soundOn, &UIOptionPanelCtrl::soundOff, true},
+        {"Container/Switches/Vibration", &GameMgr::vibration, "vibrate", &UIOptionPanelCtrl::vibrationOn, &UIOptionPanelCtrl::vibrationOff,
+         true},
+        {"Container/Switches/FillAnim", &GameMgr::fillAnim, "fill", &UIOptionPanelCtrl::fillAnimOn, &UIOptionPanelCtrl::fillAnimOff, true},
+        {"Container/Switches/Patterns", &GameMgr::patternMode, "pattern", &UIOptionPanelCtrl::patternOn, &UIOptionPanelCtrl::patternOff,
+         false},
     };
     GameMgr& game = *GameMgr::Instance();
-    game.Init(); // every switch on, as a first start leaves them
+    game.Init();
     for (const Case& c : cases) {
+        const bool first = c.firstStart;
         UIOptionPanelCtrl& p = Open();
-        ASSERT_TRUE(game.*c.flag) << c.row;
-        EXPECT_TRUE((p.*c.on)->ActiveSelf()) << c.row;
-        EXPECT_FALSE((p.*c.off)->ActiveSelf()) << c.row;
+        ASSERT_EQ(game.*c.flag, first) << c.row;
+        EXPECT_EQ((p.*c.on)->ActiveSelf(), first) << c.row;
+        EXPECT_EQ((p.*c.off)->ActiveSelf(), !first) << c.row;
         Tap(c.row);
-        EXPECT_FALSE(game.*c.flag) << c.row;
-        EXPECT_EQ(prefs->GetInt(c.key, -1), 0) << c.row;
-        EXPECT_FALSE((p.*c.on)->ActiveSelf()) << c.row;
-        EXPECT_TRUE((p.*c.off)->ActiveSelf()) << c.row;
+        EXPECT_EQ(game.*c.flag, !first) << c.row;
+        EXPECT_EQ(prefs->GetInt(c.key, -1), first ? 0 : 1) << c.row;
+        EXPECT_EQ((p.*c.on)->ActiveSelf(), !first) << c.row;
+        EXPECT_EQ((p.*c.off)->ActiveSelf(), first) << c.row;
 
         game.Init(); // a restart reads the store again
-        EXPECT_FALSE(game.*c.flag) << c.row;
+        EXPECT_EQ(game.*c.flag, !first) << c.row;
         Engine::Object::Destroy(panelNode.Get());
         Frames(1);
         UIOptionPanelCtrl& again = Open();
-        EXPECT_TRUE((again.*c.off)->ActiveSelf()) << c.row << " shows what was stored";
+        EXPECT_EQ((again.*c.on)->ActiveSelf(), !first) << c.row << " shows what was stored";
         Tap(c.row);
-        EXPECT_EQ(prefs->GetInt(c.key, -1), 1) << c.row;
-        EXPECT_TRUE((again.*c.on)->ActiveSelf()) << c.row;
+        EXPECT_EQ(prefs->GetInt(c.key, -1), first ? 1 : 0) << c.row;
+        EXPECT_EQ((again.*c.on)->ActiveSelf(), first) << c.row;
         Engine::Object::Destroy(panelNode.Get());
         Frames(1);
     }
