@@ -1,7 +1,8 @@
 // The library as a user meets it, headless with the CPU renderer and the real scenes, paced
 // at 60 Hz of wall time so that thumbnail loads and decodes get the time they would get:
 //
-// - a gallery page of 400 pictures flung from top to bottom at full speed (24,000 units a
+// - a gallery page of 400 pictures (and one of 60, a category larger than any the catalogue
+//   ships: its largest has 48) flung from top to bottom at full speed (24,000 units a
 //   second, a screen and a half per frame), the main thread's CPU time per frame (median,
 //   worst; the worst frame's wall time beside it), heap
 //   allocations on the main thread per frame once warm, and the most thumbnail loads seen in
@@ -129,8 +130,9 @@ struct LibraryWorld {
     Engine::ManualClock clock{Engine::DateTime(2024, 3, 3, 10, 0, 0)};
     std::unique_ptr<Engine::Runtime> runtime;
     Clock::time_point nextFrame = Clock::now();
+    int pictures; // in every category
 
-    LibraryWorld() {
+    explicit LibraryWorld(int perCategory = Pictures) : pictures(perCategory) {
         runtime = std::make_unique<Engine::Runtime>(clock);
         runtime->RegisterScene(0, "Zero", [](Engine::Scene&) {});
         runtime->LoadScene(0);
@@ -178,11 +180,11 @@ struct LibraryWorld {
                 samples.push_back(dir.path() / (dir.path().filename().string() + ".jpg"));
         std::sort(samples.begin(), samples.end());
         for (int c = 0; c < Categories; ++c)
-            for (int i = 0; i < Pictures; ++i) {
+            for (int i = 0; i < pictures; ++i) {
                 const std::string id = Id(c, i);
                 fs::create_directories(root / "server/levels" / id);
                 if (!samples.empty())
-                    fs::copy_file(samples[size_t(c * Pictures + i) % samples.size()], root / "server/levels" / id / (id + ".jpg"));
+                    fs::copy_file(samples[size_t(c * pictures + i) % samples.size()], root / "server/levels" / id / (id + ".jpg"));
             }
     }
 
@@ -195,7 +197,7 @@ struct LibraryWorld {
         Module::CategoryConfig cc;
         for (int c = 0; c < Categories; ++c) {
             Module::LevelConfig lc{"cat" + std::to_string(c), {}};
-            for (int i = 0; i < Pictures; ++i)
+            for (int i = 0; i < pictures; ++i)
                 lc.data.push_back({Id(c, i), 0, 0});
             player->GenerateAvailableLevels(lc);
             player->dateArchive.Set(lc.cid, clock.LocalNow());
@@ -296,12 +298,12 @@ void BM_GalleryPageAtRest(benchmark::State& state) {
 }
 BENCHMARK(BM_GalleryPageAtRest)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
-void BM_GalleryPageOf400FlungTopToBottom(benchmark::State& state) {
-    LibraryWorld world;
+void FlingGalleryPage(benchmark::State& state, int pictures) {
+    LibraryWorld world(pictures);
     Album::GalleryPanel* gallery = world.OpenGallery();
     Engine::RecycledScroller* page = gallery ? gallery->galleryPageView->CurrentList() : nullptr;
-    if (!page || page->NumberOfCells() != Pictures / 2) {
-        state.SkipWithError("no gallery page of 400 pictures");
+    if (!page || page->NumberOfCells() != pictures / 2) {
+        state.SkipWithError(("no gallery page of " + std::to_string(pictures) + " pictures").c_str());
         return;
     }
     FrameStats cold; // the first fling fills the pools: rows, cells, the texture pool, buffers
@@ -321,7 +323,13 @@ void BM_GalleryPageOf400FlungTopToBottom(benchmark::State& state) {
     if (warm.mostInFlight > size_t(ImageMgr::Instance()->maxLoadTask))
         state.SkipWithError("more thumbnail loads in flight than the loader allows");
 }
+
+void BM_GalleryPageOf400FlungTopToBottom(benchmark::State& state) { FlingGalleryPage(state, Pictures); }
 BENCHMARK(BM_GalleryPageOf400FlungTopToBottom)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// A category of 60 pictures, more than the catalogue's largest.
+void BM_GalleryPageOf60FlungTopToBottom(benchmark::State& state) { FlingGalleryPage(state, 60); }
+BENCHMARK(BM_GalleryPageOf60FlungTopToBottom)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 // Frames from the scene load until the restored screen is complete, and until its thumbnails
 // are in: what the user sees after leaving a picture.

@@ -1,8 +1,9 @@
 // App start to Home's first complete frame, headless, on a warm data directory (the
-// catalogue and the thumbnails of an earlier run on disk) with 50 categories of 200
-// pictures. "Complete" is the first frame after which Home is shown and every thumbnail it
-// asked for has arrived. Each run is a fresh runtime, as a fresh process would be. The
-// baseline is the same start stopped at PlayerMgr::IsInited, before the library exists.
+// catalogue and the thumbnails of an earlier run on disk), with 50 categories of 200
+// pictures and with the catalogue the build ships. "Complete" is the first frame after which
+// Home is shown and every picture cell in it shows its thumbnail. Each run is a fresh
+// runtime, as a fresh process would be. The baseline is the same start stopped at
+// PlayerMgr::IsInited, before the library exists.
 // Frames are run back to back; the "paced_ms" counter is what the frames would take at
 // least in a window that waits for 60 Hz.
 
@@ -16,6 +17,7 @@
 #include "app/data/PlayerMgr.h"
 #include "app/images/ImageMgr.h"
 #include "app/library/HomePanel.h"
+#include "app/library/PictureCell.h"
 #include "engine/assets/FileRequest.h"
 #include "engine/assets/Zip.h"
 #include "engine/core/Log.h"
@@ -57,16 +59,52 @@ std::string Thumbnail() {
     return Engine::EncodeJpeg(rgba.data(), 400, 400, Engine::PixelLayout::RGBA, Engine::RowOrder::TopDown, 85);
 }
 
+enum class Catalogue { Synthetic, Shipped };
+
 struct LibraryWorld {
     fs::path root = fs::temp_directory_path() / ("brimora-librarybench-" + std::to_string(::getpid()));
     std::unique_ptr<Engine::ManualClock> clock;
     std::unique_ptr<Engine::Runtime> runtime;
 
     Engine::ScreenMetrics screen;
+    std::string error; // why the world could not be set up
 
-    explicit LibraryWorld(Engine::ScreenMetrics metrics) : screen(metrics) {
+    LibraryWorld(Engine::ScreenMetrics metrics, Catalogue catalogue) : screen(metrics) {
         fs::remove_all(root);
         const std::string built = FindAssetsDir("");
+        Engine::Log::SetLevel(Engine::LogLevel::Error);
+        if (catalogue == Catalogue::Synthetic) {
+            WriteSynthetic(built);
+        } else if (!UseShipped(built)) {
+            return;
+        }
+        static const auto font = Engine::Font::Load(Engine::Font::DefaultFaceFiles(built),
+                                                    Engine::Font::DefaultFaceFiles(built, Engine::FontStyle::Bold));
+        if (font)
+            Engine::Text::SetDefaultFont(*font);
+        Engine::Screen::Set(screen.width, screen.height, screen.dpi);
+        Engine::FileRequest::SetWaitOnPoll(true); // as the headless app runs
+        Start(); // the first start makes the data directory warm
+        if (Run([] { return HomeComplete(); }) >= FrameCap)
+            error = "the first start never completed Home";
+    }
+
+    // The build's own catalogue: its shipped archives, and its server tree where the settings
+    // beside them point.
+    bool UseShipped(const std::string& built) {
+        auto settings = Utility::DefineUtility::LoadSettings(built);
+        if (built.empty() || !settings) {
+            error = "no built assets with their settings beside the benchmark";
+            return false;
+        }
+        fs::create_directories(root / "assets");
+        for (const char* archive : {"kon.assetbundle", "pure.assetbundle", "roke.assetbundle"})
+            fs::copy_file(fs::path(built) / archive, root / "assets" / archive);
+        Utility::DefineUtility::SetSettings(*settings);
+        return true;
+    }
+
+    void WriteSynthetic(const std::string& built) {
         std::vector<Engine::Zip::Entry> shipped;
         std::string ka = R"({"data":[)";
         for (int c = 0; c < Categories; ++c) {
@@ -103,20 +141,11 @@ struct LibraryWorld {
         Engine::WriteFileAtomic((root / "server/config/cc/cc.dat").string(), ka);
         Engine::WriteFileAtomic((root / "server/config/cc/cc.ck").string(), *Utility::IOUtility::MD5(ka));
 
-        Engine::Log::SetLevel(Engine::LogLevel::Error);
         Utility::DeploymentSettings s;
         s.PDFUrl = "file://" + (root / "server/levels/").string();
         s.CfgUrl = "file://" + (root / "server/config").string();
         s.RecordKey = "ABCDEFGH12345678";
         Utility::DefineUtility::SetSettings(s);
-        static const auto font = Engine::Font::Load(Engine::Font::DefaultFaceFiles(built),
-                                                    Engine::Font::DefaultFaceFiles(built, Engine::FontStyle::Bold));
-        if (font)
-            Engine::Text::SetDefaultFont(*font);
-        Engine::Screen::Set(screen.width, screen.height, screen.dpi);
-        Engine::FileRequest::SetWaitOnPoll(true); // as the headless app runs
-        Start(); // the first start makes the data directory warm
-        Run([] { return HomeComplete(); });
     }
     ~LibraryWorld() {
         runtime.reset();
@@ -157,15 +186,27 @@ struct LibraryWorld {
 
     static bool HomeComplete() {
         ImageMgr* images = ImageMgr::Instance();
-        Engine::Scene* scene = Engine::Runtime::Get().ActiveScene();
-        return scene && scene->Index() == SceneIndex::Library && !Engine::Runtime::Get().FindObjectsOfType<Album::HomePanel>().empty() &&
-               images && !images->texturePool.empty() && images->runningTaskList.empty() && images->waitingTaskList.empty();
+        Engine::Runtime& rt = Engine::Runtime::Get();
+        Engine::Scene* scene = rt.ActiveScene();
+        if (!scene || scene->Index() != SceneIndex::Library || rt.FindObjectsOfType<Album::HomePanel>().empty() || !images ||
+            images->texturePool.empty() || !images->runningTaskList.empty() || !images->waitingTaskList.empty())
+            return false;
+        // A cell still in its request delay has asked for nothing yet.
+        for (const Album::PictureCell* cell : rt.FindObjectsOfType<Album::PictureCell>())
+            if (cell->GetNode().ActiveInHierarchy() && !cell->Id().empty() && !cell->Loaded())
+                return false;
+        return true;
     }
 };
 
-void Measure(benchmark::State& state, const std::function<bool()>& done, DeviceProfile device = DeviceProfile::Phone) {
+void Measure(benchmark::State& state, const std::function<bool()>& done, DeviceProfile device = DeviceProfile::Phone,
+             Catalogue catalogue = Catalogue::Synthetic) {
     Engine::LogCapture log; // errors and warnings end the run: a figure of a broken start is no figure
-    LibraryWorld world(ScreenFor(device));
+    LibraryWorld world(ScreenFor(device), catalogue);
+    if (!world.error.empty() || !log.Lines().empty()) {
+        state.SkipWithError((world.error.empty() ? "the first start logged: " + log.Lines()[0].text : world.error).c_str());
+        return;
+    }
     int frames = 0;
     size_t thumbnails = 0;
     for (auto _ : state) {
@@ -202,5 +243,11 @@ void BM_StartToHomeFirstCompleteFrameTablet(benchmark::State& state) {
     Measure(state, [] { return LibraryWorld::HomeComplete(); }, DeviceProfile::Tablet);
 }
 BENCHMARK(BM_StartToHomeFirstCompleteFrameTablet)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The catalogue this build ships and serves, pictures, banners and thumbnails as they are.
+void BM_StartToHomeFirstCompleteFrameShippedCatalogue(benchmark::State& state) {
+    Measure(state, [] { return LibraryWorld::HomeComplete(); }, DeviceProfile::Phone, Catalogue::Shipped);
+}
+BENCHMARK(BM_StartToHomeFirstCompleteFrameShippedCatalogue)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

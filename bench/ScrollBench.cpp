@@ -76,10 +76,12 @@ Image& Box(Node& parent, Vec2 anchorMin, Vec2 anchorMax, Vec2 sizeDelta, Color c
 }
 
 struct ListWorld {
+    static constexpr int WarmFrameCap = 100'000;
     ManualClock clock;
     std::unique_ptr<Runtime> runtime;
     RecycledScroller* list = nullptr;
     ScrollRect* scroll = nullptr;
+    bool warm = false; // the warm-up reached the list's end within its cap
 
     ListWorld() {
         Screen::Set(1080, 1920);
@@ -107,8 +109,10 @@ struct ListWorld {
         UiRenderSystem::Instance();
         Step();
         // Warm: once down the whole list fills the pool and every reused buffer.
-        for (int frames = 0; list->ScrollPosition() < list->ScrollSize() && frames < 100'000; ++frames)
+        int frames = 0;
+        for (; list->ScrollPosition() < list->ScrollSize() && frames < WarmFrameCap; ++frames)
             Throw();
+        warm = frames < WarmFrameCap;
         list->SetScrollPosition(0);
         Step();
     }
@@ -127,6 +131,13 @@ struct ListWorld {
     }
 };
 
+// A figure measured on a list that never warmed up would be of another list.
+bool Warm(const ListWorld& world, benchmark::State& state) {
+    if (!world.warm)
+        state.SkipWithError("the warm-up never reached the end of the list");
+    return world.warm;
+}
+
 // Allocations are counted around the frames themselves, not the benchmark's own bookkeeping.
 long long CountNews(auto&& work) {
     long long before = newCalls.load(std::memory_order_relaxed);
@@ -136,6 +147,8 @@ long long CountNews(auto&& work) {
 
 void BM_FrameListAtRest(benchmark::State& state) {
     ListWorld world;
+    if (!Warm(world, state))
+        return;
     long long news = 0;
     for (auto _ : state)
         news += CountNews([&] { world.Step(); });
@@ -145,6 +158,8 @@ BENCHMARK(BM_FrameListAtRest)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameListThrownAtFullSpeed(benchmark::State& state) {
     ListWorld world;
+    if (!Warm(world, state))
+        return;
     // The rest of the frame (drawing) allocates the same at rest; the list must add nothing.
     constexpr int StillFrames = 120;
     long long still = 0;
@@ -174,6 +189,8 @@ BENCHMARK(BM_FrameListThrownAtFullSpeed)->Unit(benchmark::kMicrosecond);
 // runs now and then, untimed, as the runtime tidies its update list only at a frame's end.
 void BM_ScrollerOnly(benchmark::State& state) {
     ListWorld world;
+    if (!Warm(world, state))
+        return;
     RecycledScroller& list = *world.list;
     const float step = ThrowSpeed / 60;
     float pos = 0;

@@ -275,7 +275,8 @@ int RunApp(const CommandLineOptions& options, const std::string& executablePath)
         if (options.frameStats) {
             const auto& ui = Engine::UiRenderSystem::Instance();
             Engine::Log::Info("FrameStats", "drawn " + std::to_string(ui.FrameCount() - ui.SkippedCount()) + " of " +
-                                                std::to_string(ui.FrameCount()) + " frames; the others equalled the last");
+                                                std::to_string(ui.FrameCount()) + " frames, " + std::to_string(ui.PartCount()) +
+                                                " of them in part; the others equalled the last");
         }
         Engine::Log::Info("AppHost", "stopped after " + std::to_string(frames) + " frames");
         if (!options.screenshot.empty() && !WriteScreenshot(options.screenshot))

@@ -196,6 +196,7 @@ PictureLoader::PictureLoader(DrawCtrl& owner, FillSession& fill) : ctrl(owner), 
 PictureLoader::~PictureLoader() = default;
 
 void PictureLoader::Release() {
+    thumbnail.reset();
     prefetch.reset();
     uploads.clear();
 }
@@ -205,6 +206,7 @@ void PictureLoader::Release() {
 constexpr size_t UploadBytesPerFrame = size_t(4) << 20;
 
 void PictureLoader::PumpUploads() {
+    ShowThumbnail();
     // The colour picture goes up as soon as its worker made it, while the opening still waits
     // for the package or the other decodes.
     if (!colourQueued && prefetch && prefetch->files && prefetch->files->colour && prefetch->files->colour->IsDone() &&
@@ -242,7 +244,7 @@ Engine::Task<LoadOutcome> PictureLoader::Load() {
     colourQueued = false;
     if (const std::string cache = GameMgr::Instance()->PackageDir(level); IOUtility::Exists(cache + LevelPackage::OuterName(level)))
         prefetch->unpack = Unpack(cache);
-    co_await ThumbnailStep();
+    ThumbnailStep();
     lap("thumbnail");
     using Step = Engine::Task<LoadOutcome> (PictureLoader::*)();
     const std::pair<const char*, Step> steps[] = {{"data", &PictureLoader::DataStep},  {"colour", &PictureLoader::ColorStep},
@@ -251,6 +253,7 @@ Engine::Task<LoadOutcome> PictureLoader::Load() {
     for (const auto& [name, step] : steps) {
         const LoadOutcome outcome = co_await (this->*step)();
         lap(name);
+        ShowThumbnail();
         if (outcome != LoadOutcome::Opened)
             co_return outcome;
     }
@@ -267,19 +270,21 @@ std::string PictureLoader::Report() const {
     return std::to_string(int(std::lround(total))) + " ms (" + report + ")";
 }
 
-Engine::Task<> PictureLoader::ThumbnailStep() {
+// The thumbnail is read on a worker while the package unpacks; waiting for it before the
+// data step cost every opening a frame or two.
+void PictureLoader::ThumbnailStep() {
     GameMgr* game = GameMgr::Instance();
     const std::string& level = session.level;
-    auto request = Engine::FileRequest::ReadImage("file://" + game->GameThumbnailDir() + LevelPackage::ThumbnailName(level));
-    co_await request;
-    if (!request->Succeeded()) {
-        request = Engine::FileRequest::ReadImage("file://" + game->ThumbnailCacheDir() + level + ".jpg");
-        co_await request;
-        if (!request->Succeeded())
-            co_return;
-    }
-    if (!ctrl.thumbnailImg)
-        co_return;
+    const std::string own = game->GameThumbnailDir() + LevelPackage::ThumbnailName(level);
+    thumbnail = Engine::FileRequest::ReadImage("file://" + (IOUtility::Exists(own) ? own : game->ThumbnailCacheDir() + level + ".jpg"));
+}
+
+void PictureLoader::ShowThumbnail() {
+    if (!thumbnail || !thumbnail->IsDone())
+        return;
+    auto request = std::exchange(thumbnail, nullptr);
+    if (!request->Succeeded() || !ctrl.thumbnailImg)
+        return;
     Engine::DecodedImage& image = request->Image();
     auto texture = Engine::Texture::FromArgb(image.width, image.height, std::move(image.argb));
     texture->filter = Engine::FilterMode::Bilinear;
@@ -466,6 +471,7 @@ Engine::Task<LoadOutcome> PictureLoader::LineArtStep() {
     }
     if (ctrl.thumbnailImg)
         ctrl.thumbnailImg->GetNode().SetActive(false);
+    thumbnail.reset(); // read too late to be of use
     co_return LoadOutcome::Opened;
 }
 

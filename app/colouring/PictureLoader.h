@@ -55,7 +55,10 @@ public:
     bool openedFinished = false;
 
 private:
-    Engine::Task<> ThumbnailStep();
+    // Starts reading the picture's thumbnail; ShowThumbnail shows it once it is read, every
+    // frame of the opening, so the opening waits no frame for it.
+    void ThumbnailStep();
+    void ShowThumbnail();
     Engine::Task<LoadOutcome> DataStep();
     Engine::Task<LoadOutcome> ColorStep();
     Engine::Task<LoadOutcome> MarkStep();
@@ -70,6 +73,7 @@ private:
     // earlier steps run (see Unpack).
     struct Prefetch;
     std::shared_ptr<Prefetch> prefetch;
+    std::shared_ptr<Engine::FileRequest> thumbnail; // being read
     std::vector<std::shared_ptr<Engine::Texture>> uploads; // not yet whole on the GPU
     uint64_t pumpedFrame = UINT64_MAX;
     size_t budgetLeft = 0; // of pumpedFrame's share

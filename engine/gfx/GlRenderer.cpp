@@ -300,6 +300,20 @@ int MipLevels(int width, int height) {
 
 static_assert(sizeof(DrawVertex) == 20, "DrawVertex is uploaded as it is");
 
+// Every vertex the command draws is of full alpha.
+bool Opaque(const std::vector<DrawVertex>& vertices, const std::vector<uint32_t>& indices, const DrawCommand& cmd) {
+    for (size_t i = cmd.firstIndex; i < size_t(cmd.firstIndex) + cmd.indexCount; ++i)
+        if (indices[i] >= vertices.size() || vertices[indices[i]].color.a != 255)
+            return false;
+    return true;
+}
+
+ScissorRect Intersect(const ScissorRect& a, const ScissorRect& b) {
+    const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const int x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
 } // namespace
 
 struct GlRenderer::State {
@@ -324,7 +338,11 @@ struct GlRenderer::State {
     std::array<GLuint, MaxUnits> boundTextures{};
     int activeUnit = -1;
     bool scissorOn = false;
+    bool blendOn = true;
     std::optional<ScissorRect> scissorRect;
+    std::optional<ScissorRect> within; // a frame drawn over the last one only inside this box
+    bool windowHolds = false;          // the window's buffer holds the last frame shown, whole
+    SurfacePlacement shownAt;          // where it was shown
 
     // Frames.
     uint64_t frameNumber = 0;
@@ -370,7 +388,16 @@ struct GlRenderer::State {
         }
     }
 
-    void SetScissor(const std::optional<ScissorRect>& rect) {
+    void SetBlend(bool on) {
+        if (blendOn == on)
+            return;
+        on ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+        blendOn = on;
+    }
+
+    void SetScissor(std::optional<ScissorRect> rect) {
+        if (within)
+            rect = rect ? Intersect(*rect, *within) : *within;
         if (!rect) {
             if (scissorOn) {
                 glDisable(GL_SCISSOR_TEST);
@@ -808,7 +835,18 @@ size_t GlRenderer::TextureCount() const { return state->textures.size(); }
 
 uint64_t GlRenderer::UploadedBytes() const { return state->uploadedBytes; }
 
-void GlRenderer::BeginFrame(int width, int height, Color clear) {
+void GlRenderer::BeginFrame(int width, int height, Color clear) { Begin(width, height, clear, std::nullopt); }
+
+bool GlRenderer::BeginFrameWithin(int width, int height, Color clear, ScissorRect changed) {
+    const State& s = *state;
+    // The frame target still holds the last frame only when nothing was begun since it ended.
+    const bool kept = !s.inFrame && s.finished && width > 0 && height > 0 && s.finishedWidth == width &&
+                      s.finishedHeight == height && s.frame.width == width && s.frame.height == height;
+    Begin(width, height, clear, kept ? std::optional(changed) : std::nullopt);
+    return kept;
+}
+
+void GlRenderer::Begin(int width, int height, Color clear, std::optional<ScissorRect> changed) {
     State& s = *state;
     if (s.inFrame)
         EndFrame();
@@ -827,7 +865,8 @@ void GlRenderer::BeginFrame(int width, int height, Color clear) {
     glBindFramebuffer(GL_FRAMEBUFFER, s.frame.framebuffer.Get());
     glViewport(0, 0, s.width, s.height);
     s.scissorRect.reset(); // its GL rectangle depends on the frame's height
-    s.SetScissor(std::nullopt);
+    s.within = changed;
+    s.SetScissor(std::nullopt); // the clear, too, keeps what lies outside the box
     glClearColor(clear.r, clear.g, clear.b, clear.a);
     glClear(GL_COLOR_BUFFER_BIT);
 }
@@ -873,6 +912,8 @@ void GlRenderer::Draw(const DrawList& list) {
         s.Use(p, s.width, s.height);
         s.ApplyMaterial(p, cmd.material);
         s.SetScissor(cmd.scissor);
+        // Source over an opaque colour is the colour: the driver then need not read the target.
+        s.SetBlend(cmd.texture || cmd.material || !Opaque(vertices, indices, cmd));
         glDrawElements(GL_TRIANGLES, GLsizei(cmd.indexCount), GL_UNSIGNED_INT,
                        reinterpret_cast<const void*>(uintptr_t(cmd.firstIndex) * sizeof(uint32_t)));
     }
@@ -883,30 +924,47 @@ void GlRenderer::EndFrame() {
     if (!s.inFrame)
         return;
     s.inFrame = false;
+    const std::optional<ScissorRect> box = std::exchange(s.within, std::nullopt);
     s.finished = true;
     s.finishedWidth = s.width;
     s.finishedHeight = s.height;
-    if (s.surface.present) {
-        if (s.width > 0) {
-            s.SetScissor(std::nullopt); // the copy is clipped by the scissor too
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, s.frame.framebuffer.Get());
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-            SurfacePlacement at;
-            if (s.surface.placement) {
-                at = s.surface.placement();
-                if (at.x > 0 || at.y > 0) { // bars beside or above the frame
-                    glViewport(0, 0, at.drawableWidth, at.drawableHeight);
-                    glClearColor(0, 0, 0, 1);
-                    glClear(GL_COLOR_BUFFER_BIT); // the bars
-                    glViewport(0, 0, s.width, s.height);
-                }
-            }
-            glBlitFramebuffer(0, 0, s.width, s.height, at.x, at.y + s.height, at.x + s.width, at.y, GL_COLOR_BUFFER_BIT,
-                              GL_NEAREST);
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        }
+    if (!s.surface.present)
+        return;
+    if (s.width == 0) {
         s.surface.present();
+        s.windowHolds = false;
+        return;
     }
+    s.SetScissor(std::nullopt); // the copy is clipped by the scissor too
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, s.frame.framebuffer.Get());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    const SurfacePlacement at = s.surface.placement ? s.surface.placement() : SurfacePlacement{};
+    // A frame that changed in a box alone shows that box, where the window can: the rest of
+    // the window and of its buffer already hold the frame before, which equals this one there.
+    const bool inBox = box && s.surface.presentBox && at == s.shownAt;
+    if (inBox && s.windowHolds) {
+        const int top = s.height - box->y - box->height; // the frame target's rows run from the top
+        glBlitFramebuffer(box->x, top, box->x + box->width, top + box->height, at.x + box->x, at.y + box->y + box->height,
+                          at.x + box->x + box->width, at.y + box->y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    } else {
+        if (at.x > 0 || at.y > 0) { // bars beside or above the frame
+            glViewport(0, 0, at.drawableWidth, at.drawableHeight);
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT); // the bars
+            glViewport(0, 0, s.width, s.height);
+        }
+        glBlitFramebuffer(0, 0, s.width, s.height, at.x, at.y + s.height, at.x + s.width, at.y, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (inBox) {
+        s.surface.presentBox(at.x + box->x, at.y + box->y, box->width, box->height);
+        s.windowHolds = true; // no swap: the buffer keeps the whole frame
+    } else {
+        s.surface.present();
+        s.windowHolds = false; // a swapped buffer holds nothing known
+    }
+    s.shownAt = at;
 #ifndef NDEBUG
     if (GLenum e = glGetError(); e != GL_NO_ERROR)
         s.WarnOnce("GL error " + std::to_string(e) + " in a frame");
@@ -944,7 +1002,8 @@ void GlRenderer::Blit(const Texture& source, Texture& target) {
         return;
     glBindFramebuffer(GL_FRAMEBUFFER, s.blitTarget.framebuffer.Get());
     glViewport(0, 0, w, h);
-    glDisable(GL_BLEND);
+    s.SetBlend(false);
+    const std::optional<ScissorRect> within = std::exchange(s.within, std::nullopt); // a frame's box is no blit's
     s.SetScissor(std::nullopt);
     s.Use(*s.blitProgram, w, h);
     glUniform1f(s.blitToArgb, target.Format() == TextureFormat::ARGB32 ? 1.0f : 0.0f);
@@ -953,7 +1012,8 @@ void GlRenderer::Blit(const Texture& source, Texture& target) {
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, target.RawData().data());
     glBindVertexArray(s.vertexArray.Get());
-    glEnable(GL_BLEND);
+    s.SetBlend(true);
+    s.within = within;
     if (s.inFrame && s.width > 0) {
         glBindFramebuffer(GL_FRAMEBUFFER, s.frame.framebuffer.Get());
         glViewport(0, 0, s.width, s.height);

@@ -20,12 +20,16 @@ namespace Engine {
 struct SurfacePlacement {
     int drawableWidth = 0, drawableHeight = 0;
     int x = 0, y = 0;
+    bool operator==(const SurfacePlacement&) const = default;
 };
 
 struct GlSurface {
     std::function<void()> present;
     std::weak_ptr<const void> context;
     std::function<SurfacePlacement()> placement; // none: the frame fills the drawable from its corner
+    // Shows one box of the window's buffer (drawable pixels from the bottom-left) without a
+    // swap, the buffer and the rest of the window left as they are; none where it cannot.
+    std::function<void(int x, int y, int width, int height)> presentBox;
 };
 
 // The sources of the built-in programs, for code that draws the renderer's batches by other
@@ -81,6 +85,9 @@ public:
 
     void Blit(const Texture& source, Texture& target) override;
     void BeginFrame(int width, int height, Color clear) override;
+    // Clears and draws inside the box alone, keeping the rest of the last frame, when the
+    // last frame finished had this size and nothing was begun since; else a whole frame.
+    bool BeginFrameWithin(int width, int height, Color clear, ScissorRect changed) override;
     void Draw(const DrawList& list) override;
     void EndFrame() override; // presents through the surface
     Frame LastFrame() const override;
@@ -105,6 +112,7 @@ public:
 private:
     struct State;
     explicit GlRenderer(std::unique_ptr<State> state);
+    void Begin(int width, int height, Color clear, std::optional<ScissorRect> changed);
     std::unique_ptr<State> state;
 };
 

@@ -28,6 +28,14 @@ public:
     virtual void BeginFrame(int /*width*/, int /*height*/, Color /*clear*/) {}
     virtual void Draw(const DrawList& /*list*/) {}
     virtual void EndFrame() {}
+    // A frame of which nothing outside `changed` differs from the last one this renderer
+    // finished, at the same size: a renderer that keeps its finished frame may draw inside
+    // the box alone, and says so (then what lies wholly outside the box need not be drawn);
+    // the others begin a whole frame and answer false.
+    virtual bool BeginFrameWithin(int width, int height, Color clear, ScissorRect /*changed*/) {
+        BeginFrame(width, height, clear);
+        return false;
+    }
     // The last finished frame as RGBA bytes, top row first; width 0 when there is none.
     struct Frame {
         int width = 0, height = 0;

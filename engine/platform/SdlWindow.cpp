@@ -1,5 +1,7 @@
 #include "engine/platform/SdlWindow.h"
 
+#include "engine/platform/BoxPresent.h"
+
 #include "engine/core/Log.h"
 #include "engine/gfx/Screen.h"
 #include "engine/input/Input.h"
@@ -59,6 +61,7 @@ Result<std::unique_ptr<SdlWindow>> SdlWindow::Create(const WindowConfig& config)
     if (!error.empty())
         return Error{error};
     SDL_GL_SetSwapInterval(1);
+    self->presentBox = BoxPresenterFor(self->window);
     self->aspect = config.aspect;
     if (config.aspect > 0) // the smallest window whose text still reads
         SDL_SetWindowMinimumSize(self->window, int(std::lround(480 * std::min(1.0f, config.aspect))),
@@ -102,10 +105,12 @@ int SdlWindow::DrawableHeight() const {
 GlSurface SdlWindow::Surface() const {
     SDL_Window* w = window;
     const SdlWindow* self = this; // the surface's context dies with the window
-    return {[w] { SDL_GL_SwapWindow(w); }, contextToken, [self] {
+    return {[w] { SDL_GL_SwapWindow(w); }, contextToken,
+            [self] {
                 const ContentBox box = self->Content();
                 return SurfacePlacement{self->DrawableWidth(), self->DrawableHeight(), box.x, box.y};
-            }};
+            },
+            presentBox};
 }
 
 bool SdlWindow::DrawnByRenderer() const {

@@ -74,6 +74,7 @@ private:
     void UpdateScreen() const;
     SDL_Window* window = nullptr;
     void* glContext = nullptr;
+    std::function<void(int, int, int, int)> presentBox; // none where the window cannot
     std::shared_ptr<const void> contextToken;
     float dpi = 0;
     float aspect = 0;

@@ -5,6 +5,7 @@
 #include "engine/gfx/DrawList.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace Engine {
@@ -37,16 +38,27 @@ public:
     // Frames rendered, and of them the ones left undrawn because they equalled the last.
     uint64_t FrameCount() const { return frames; }
     uint64_t SkippedCount() const { return skipped; }
+    // Frames drawn inside the box of what changed alone.
+    uint64_t PartCount() const { return parts; }
 
 private:
     static bool SameGeometry(const DrawList& a, const DrawList& b);
-    static void FrameKey(const DrawList& list, int width, int height, Color clear, std::vector<uint64_t>& out);
+    static void FrameKey(const DrawList& list, int width, int height, Color clear, std::vector<uint64_t>& out,
+                         std::vector<uint32_t>& starts);
+    // The box of target pixels outside which the list being built draws what the last drawn
+    // one did: the triangles that moved or changed colour, texture or material, old place and
+    // new. Empty when none can be seen; none when the lists do not line up command by command.
+    std::optional<ScissorRect> ChangedBox(int width, int height) const;
+    // The triangles of `from` that reach into the box, in order, with their commands' state.
+    static void Cull(const DrawList& from, ScissorRect box, DrawList& into);
     void Walk(Node& node, const Affine& toScreen, DrawList* draw, const Visit* visit, std::vector<ScissorRect>& clips) const;
     DrawList list;  // being built
     DrawList shown; // last drawn
+    DrawList culled; // a frame drawn within a box: what reaches into it
     std::vector<uint64_t> key, shownKey;
+    std::vector<uint32_t> keyStarts, shownKeyStarts; // where each command's part of its key begins
     const Renderer* shownBy = nullptr;
-    uint64_t frames = 0, skipped = 0;
+    uint64_t frames = 0, skipped = 0, parts = 0;
     mutable std::vector<Canvas*> canvases; // kept between frames: no allocation per frame
     mutable std::vector<ScissorRect> clips;
 };

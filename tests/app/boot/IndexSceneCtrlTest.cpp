@@ -3,6 +3,7 @@
 
 #include "app/boot/AppHost.h"
 #include "app/boot/SceneBuilders.h"
+#include "app/colouring/DrawCtrl.h"
 #include "app/core/EventMgr.h"
 #include "app/core/GameMgr.h"
 #include "app/core/LocaleMgr.h"
@@ -125,9 +126,11 @@ TEST_F(BootTest, APictureAskedForAtStartOpensOrTheLibrarySaysWhyNot) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.level) + (c.reachable ? " online" : " offline"));
+        GameMgr::Instance()->loadDrawError = 0; // each case is a start of its own
         device->reachable = c.reachable;
         Launch().level = c.level;
         runtime->LoadScene(SceneIndex::Boot);
+        ASSERT_TRUE(RunUntil([&] { return Scene() == SceneIndex::Boot; })); // not the scene the case before left
         ASSERT_TRUE(RunUntil([&] { return Scene() == c.scene; }));
         Frames(2);
         std::vector<std::string> toasts;
@@ -139,6 +142,14 @@ TEST_F(BootTest, APictureAskedForAtStartOpensOrTheLibrarySaysWhyNot) {
         else
             EXPECT_TRUE(toasts.empty());
         EXPECT_EQ(Launch().notice, "");
+        // The opening ends, one way or the other, before the next start: an02 is on no server
+        // here, so online it fails a few frames after the colouring scene shows.
+        if (c.scene == SceneIndex::Colouring) {
+            EXPECT_TRUE(RunUntil([&] {
+                auto ctrls = runtime->FindObjectsOfType<GamePlay::DrawCtrl>();
+                return Scene() != SceneIndex::Colouring || ctrls.empty() || ctrls.front()->isInited;
+            }));
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include "app/data/IOUtility.h"
 #include "app/data/PlayerMgr.h"
 #include "app/picture/LevelPackage.h"
+#include "engine/assets/FileRequest.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/gfx/ImageCodec.h"
@@ -303,6 +304,38 @@ TEST_F(DrawCtrlTest, TheStepThatFailsEndsTheOpeningAndNoLaterStepRuns) {
             << (log.Lines().empty() ? "" : log.Lines().back().text);
         EXPECT_NE(PlayerMgr::Instance()->GetState(Id), Module::LevelState::Finished);
     }
+}
+
+// The picture's own thumbnail fills the wait while the picture loads, and the opening waits
+// no frame for it: with the thumbnail on disk it opens in as many frames as without.
+TEST_F(DrawCtrlTest, TheThumbnailShowsWhileThePictureLoadsAndCostsTheOpeningNoFrame) {
+    Place(Grid(8, 8, 3), Source::Cache);
+    // Files then take the same frames however fast the machine is, as in the headless app.
+    Engine::FileRequest::SetWaitOnPoll(true);
+    struct Restore {
+        ~Restore() { Engine::FileRequest::SetWaitOnPoll(false); }
+    } restore;
+    auto open = [&](bool& thumbnailShown) {
+        runtime->LoadScene(0);
+        Frames(1);
+        ctrl = BuildPictureBoard(ActiveScene());
+        int frames = 0;
+        for (; ctrl && !ctrl->isInited && frames < 600; ++frames) {
+            Frames(1);
+            thumbnailShown = thumbnailShown || (ctrl && ctrl->thumbnailImg && ctrl->thumbnailImg->sprite);
+        }
+        EXPECT_TRUE(ctrl && ctrl->isInited);
+        return frames;
+    };
+    bool shownWithout = false, shownWith = false;
+    const int without = open(shownWithout);
+    std::vector<uint8_t> rgba(16 * 16 * 4, 200);
+    const std::string jpeg = Engine::EncodeJpeg(rgba.data(), 16, 16, Engine::PixelLayout::RGBA, Engine::RowOrder::TopDown);
+    ASSERT_TRUE(Utility::IOUtility::SaveFile(jpeg, GameMgr::Instance()->GameThumbnailDir(), LevelPackage::ThumbnailName(Id)));
+    const int with = open(shownWith);
+    EXPECT_FALSE(shownWithout);
+    EXPECT_TRUE(shownWith);
+    EXPECT_EQ(with, without);
 }
 
 TEST_F(DrawCtrlTest, AnEarlierFailureDoesNotFailTheNextOpening) {

@@ -95,6 +95,21 @@ Result<std::unique_ptr<SdlWindow>> OpenOffscreenWindow(GlProfile profile) {
                                          << ", CPU " << rgba(cpu);
 }
 
+// Colour bytes where the window's buffer (bottom row first) differs from the frame (top row
+// first); the window may have no alpha.
+int WindowMismatches(const std::vector<uint8_t>& shown, const Renderer::Frame& frame) {
+    const int w = frame.width, h = frame.height;
+    if (shown.size() != frame.rgba.size())
+        return -1;
+    int mismatches = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c)
+                mismatches += shown[(size_t(y) * size_t(w) + size_t(x)) * 4 + size_t(c)] !=
+                              frame.rgba[(size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4 + size_t(c)];
+    return mismatches;
+}
+
 // The GPU snaps vertices to a sub-pixel grid; on a coarser grid both rasterisers find each
 // pixel centre on the same side of every edge.
 float Snap(float v) { return std::round(v * 16) / 16; }
@@ -357,14 +372,59 @@ TEST_F(GlRendererTest, TheWindowShowsTheFrameTheRightWayUp) {
     Quad(list, 0, 0, float(w) / 2, float(h) / 4, {255, 0, 0, 255});
     Quad(list, float(w) / 2, float(h) * 3 / 4, float(w), float(h), {0, 0, 255, 255});
     const Renderer::Frame frame = Render(*presenting.Value(), w, h, {1, 1, 1, 1}, list);
-    int mismatches = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            for (int c = 0; c < 3; ++c) // the window may have no alpha
-                mismatches += shown[(size_t(y) * size_t(w) + size_t(x)) * 4 + size_t(c)] !=
-                              frame.rgba[(size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4 + size_t(c)];
-    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(WindowMismatches(shown, frame), 0);
     EXPECT_EQ(frame.rgba[(size_t(h - 1) * size_t(w)) * 4], 255); // red at the bottom-left
+}
+
+// Where the window can show one box of its buffer, a frame drawn within a box shows that
+// box alone and the buffer keeps the whole frame (no swap). After a swap the buffer holds
+// nothing known (here: scrambled), so the next box frame sends the whole frame first.
+TEST_F(GlRendererTest, AFrameWithinABoxShowsThatBoxAloneAndTheWindowBufferKeepsTheWholeFrame) {
+    const int w = window->DrawableWidth(), h = window->DrawableHeight();
+    auto windowBuffer = [&] { // bottom row first
+        std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        return rgba;
+    };
+    int swaps = 0;
+    std::vector<ScissorRect> shownBoxes;
+    GlSurface surface = window->Surface();
+    surface.placement = nullptr;
+    surface.present = [&] {
+        ++swaps;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glClearColor(1, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    };
+    surface.presentBox = [&](int x, int y, int bw, int bh) { shownBoxes.push_back({x, y, bw, bh}); };
+    auto presenting = GlRenderer::Create(surface);
+    ASSERT_TRUE(presenting) << presenting.ErrorMessage();
+    GlRenderer& r = *presenting.Value();
+    auto holdsTheFrame = [&] {
+        return WindowMismatches(windowBuffer(), r.LastFrame());
+    };
+    auto frame = [&](float x, std::optional<ScissorRect> box) {
+        DrawList list;
+        Quad(list, 0, 0, float(w), float(h), {240, 240, 240, 255});
+        Quad(list, x, 4, x + 8, 12, {255, 0, 0, 255});
+        box ? (void)r.BeginFrameWithin(w, h, {1, 1, 1, 1}, *box) : r.BeginFrame(w, h, {1, 1, 1, 1});
+        r.Draw(list);
+        r.EndFrame();
+    };
+    frame(2, std::nullopt);
+    EXPECT_EQ(swaps, 1);
+    frame(6, ScissorRect{1, 3, 15, 10});
+    EXPECT_EQ(swaps, 1) << "shown in its box, not swapped";
+    ASSERT_EQ(shownBoxes.size(), 1u);
+    EXPECT_EQ(shownBoxes[0], (ScissorRect{1, 3, 15, 10}));
+    EXPECT_EQ(holdsTheFrame(), 0) << "after a swap the whole frame went up";
+    frame(10, ScissorRect{5, 3, 15, 10});
+    EXPECT_EQ(shownBoxes.size(), 2u);
+    EXPECT_EQ(holdsTheFrame(), 0) << "the box went up over the frame kept";
+    frame(12, std::nullopt);
+    EXPECT_EQ(swaps, 2) << "a whole frame is swapped";
+    EXPECT_EQ(shownBoxes.size(), 2u);
 }
 
 TEST_F(GlRendererTest, ChangedRowsAloneAreUploaded) {
@@ -624,6 +684,57 @@ TEST_F(GlRendererTest, ABlitDuringAFrameLeavesTheFrameIntact) {
     EXPECT_TRUE(SameFrame(gl->LastFrame(), cpu.LastFrame(), 2));
 }
 
+// A frame drawn within a box over the last keeps every pixel outside it and draws inside it
+// what a whole frame would; a blit in such a frame fills its whole target; a frame of another
+// size is drawn whole.
+TEST_F(GlRendererTest, AFrameWithinABoxKeepsTheLastFrameOutsideIt) {
+    auto source = Noise(8, 8, TextureFormat::RGBA32, FilterMode::Bilinear, WrapMode::Clamp, 11);
+    DrawList before, after;
+    for (DrawList* l : {&before, &after}) {
+        Quad(*l, 0, 0, 48, 40, {250, 250, 250, 255});
+        Quad(*l, 30, 4, 46, 36, {0, 0, 255, 255}, source.get());
+    }
+    Quad(before, 4, 4, 14, 14, {255, 0, 0, 200}, source.get());
+    Quad(after, 8, 10, 18, 20, {255, 0, 0, 200}, source.get()); // moved
+    const ScissorRect box{3, 3, 16, 18};
+    const Renderer::Frame old = Render(*gl, 48, 40, {0, 1, 0, 1}, before);
+    const Renderer::Frame whole = Render(*gl, 48, 40, {0, 1, 0, 1}, after);
+
+    auto target = Texture::Create(4, 4);
+    Render(*gl, 48, 40, {0, 1, 0, 1}, before);
+    EXPECT_TRUE(gl->BeginFrameWithin(48, 40, {0, 1, 0, 1}, box));
+    gl->Draw(after);
+    gl->Blit(*source, *target);
+    gl->EndFrame();
+    EXPECT_TRUE(SameFrame(gl->LastFrame(), whole, 0)) << "the box holds all that changed";
+    auto outsideFrames = Texture::Create(4, 4);
+    gl->Blit(*source, *outsideFrames);
+    EXPECT_TRUE(std::ranges::equal(target->RawData(), outsideFrames->RawData())) << "a blit is not clipped by the box";
+
+    // A box smaller than the change shows that outside it nothing is drawn: the old frame stays.
+    Render(*gl, 48, 40, {0, 1, 0, 1}, before);
+    gl->BeginFrameWithin(48, 40, {0, 1, 0, 1}, {0, 0, 9, 40});
+    gl->Draw(after);
+    gl->EndFrame();
+    const Renderer::Frame mixed = gl->LastFrame();
+    int fromOld = 0, fromNew = 0, differ = 0;
+    for (size_t i = 0; i < mixed.rgba.size(); ++i) {
+        differ += old.rgba[i] != whole.rgba[i];
+        const bool left = (i / 4) % 48 < 9;
+        fromOld += !left && mixed.rgba[i] == old.rgba[i];
+        fromNew += left && mixed.rgba[i] == whole.rgba[i];
+    }
+    EXPECT_GT(differ, 0);
+    EXPECT_EQ(fromOld, int(mixed.rgba.size() / 48 * 39)) << "right of the box, the last frame";
+    EXPECT_EQ(fromNew, int(mixed.rgba.size() / 48 * 9)) << "inside it, the new one";
+
+    Render(*gl, 48, 40, {0, 1, 0, 1}, before);
+    EXPECT_FALSE(gl->BeginFrameWithin(40, 40, {0, 1, 0, 1}, {0, 0, 1, 1}));
+    gl->Draw(after);
+    gl->EndFrame();
+    EXPECT_TRUE(SameFrame(gl->LastFrame(), Render(*gl, 40, 40, {0, 1, 0, 1}, after), 0)) << "another size is drawn whole";
+}
+
 TEST_F(GlRendererTest, AWarmUpShowsNothingAndTheFramesAroundItAreAsWithout) {
     auto texture = Noise(4, 4, TextureFormat::RGBA32, FilterMode::Bilinear, WrapMode::Clamp, 12);
     DrawList first, warm, second;
@@ -734,6 +845,12 @@ TEST_F(GlWindowLoopTest, TheInstalledRendererDrawsTheUiAtTheDrawableSizeAndLeave
     Screen::Set(1, 1);
 
     auto* canvas = ActiveScene().CreateNode("canvas")->AddComponent<Canvas>();
+    Node* background = canvas->GetNode().CreateChild("background"); // hidden under the box where the dot moves
+    auto& full = background->ReplaceTransform<RectTransform>();
+    full.anchorMin = {0, 0};
+    full.anchorMax = {1, 1};
+    full.sizeDelta = {0, 0};
+    background->AddComponent<Image>()->color = {0.2f, 0.7f, 0.3f, 1};
     Node* box = canvas->GetNode().CreateChild("box");
     auto& rect = box->ReplaceTransform<RectTransform>();
     rect.anchorMin = {0, 0};
@@ -744,12 +861,27 @@ TEST_F(GlWindowLoopTest, TheInstalledRendererDrawsTheUiAtTheDrawableSizeAndLeave
 
     EXPECT_EQ(Screen::Width(), window.DrawableWidth());
     EXPECT_EQ(Screen::Height(), window.DrawableHeight());
-    const Renderer::Frame f = Renderer::Current().LastFrame();
-    NullRenderer cpu;
-    cpu.BeginFrame(Screen::Width(), Screen::Height(), {0.97f, 0.96f, 0.94f, 1});
-    cpu.Draw(UiRenderSystem::Instance().LastList());
-    cpu.EndFrame();
-    EXPECT_TRUE(SameFrame(f, cpu.LastFrame(), 1));
+    auto drawsLikeTheCpu = [] {
+        NullRenderer cpu;
+        cpu.BeginFrame(Screen::Width(), Screen::Height(), {0.97f, 0.96f, 0.94f, 1});
+        cpu.Draw(UiRenderSystem::Instance().LastList());
+        cpu.EndFrame();
+        return SameFrame(Renderer::Current().LastFrame(), cpu.LastFrame(), 1);
+    };
+    EXPECT_TRUE(drawsLikeTheCpu());
+
+    // A small move is drawn within its box over the frame kept from before: the same frame.
+    Node* dot = canvas->GetNode().CreateChild("dot");
+    auto& dotRect = dot->ReplaceTransform<RectTransform>();
+    dotRect.anchorMin = dotRect.anchorMax = {0.2f, 0.2f};
+    dotRect.sizeDelta = {160, 120};
+    dot->AddComponent<Image>()->color = {0.1f, 0.2f, 0.9f, 0.7f};
+    Frames(1);
+    const uint64_t parts = UiRenderSystem::Instance().PartCount();
+    dotRect.anchoredPosition += Vec2{40, 30};
+    Frames(1);
+    EXPECT_EQ(UiRenderSystem::Instance().PartCount(), parts + 1);
+    EXPECT_TRUE(drawsLikeTheCpu());
 
     {
         DriverScope driver;

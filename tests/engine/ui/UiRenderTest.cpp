@@ -179,27 +179,32 @@ TEST_F(UiRenderTest, AnImagesFilterSamplesItsOwnDrawAndLeavesTheSharedTextureAlo
 
 namespace {
 
-// Counts the frames that reach the renderer.
-class CountingRenderer final : public Renderer {
+// Records how each frame reaches the renderer: whole (none), or within a box.
+class RecordingRenderer final : public Renderer {
 public:
     void Blit(const Texture&, Texture&) override {}
-    void BeginFrame(int, int, Color) override { ++drawn; }
-    int drawn = 0;
+    void BeginFrame(int, int, Color) override { frames.push_back(std::nullopt); }
+    bool BeginFrameWithin(int, int, Color, ScissorRect changed) override {
+        frames.push_back(changed);
+        return true;
+    }
+    int Drawn() const { return int(frames.size()); }
+    std::vector<std::optional<ScissorRect>> frames;
 };
 
 } // namespace
 
 TEST_F(UiRenderTest, AFrameEqualToTheLastIsNotDrawnAndEveryVisibleChangeIsDrawn) {
-    auto counting = std::make_unique<CountingRenderer>();
-    CountingRenderer& renderer = *counting;
-    Renderer::Install(std::move(counting));
+    auto recording = std::make_unique<RecordingRenderer>();
+    RecordingRenderer& renderer = *recording;
+    Renderer::Install(std::move(recording));
     Canvas& canvas = MakeCanvas();
     Image& box = Box(canvas.GetNode(), 0, 0, 500, 500, Red);
     auto texture = Texture::Create(4, 4);
     box.sprite = texture;
     box.material = std::make_shared<Material>();
     Frames(3);
-    EXPECT_EQ(renderer.drawn, 1) << "the first frame is drawn, the equal ones after it are not";
+    EXPECT_EQ(renderer.Drawn(), 1) << "the first frame is drawn, the equal ones after it are not";
 
     struct Case {
         const char* change;
@@ -219,11 +224,75 @@ TEST_F(UiRenderTest, AFrameEqualToTheLastIsNotDrawnAndEveryVisibleChangeIsDrawn)
         {"a graphic hidden", [&] { box.GetNode().SetActive(false); }},
     };
     for (const Case& c : cases) {
-        const int before = renderer.drawn;
+        const int before = renderer.Drawn();
         c.apply();
         Frames(3);
-        EXPECT_EQ(renderer.drawn, before + 1) << c.change;
+        EXPECT_EQ(renderer.Drawn(), before + 1) << c.change;
     }
     EXPECT_EQ(UiRenderSystem::Instance().FrameCount() - UiRenderSystem::Instance().SkippedCount(),
-              uint64_t(renderer.drawn));
+              uint64_t(renderer.Drawn()));
+}
+
+namespace {
+
+bool Inside(const ScissorRect& inner, const ScissorRect& outer) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+           inner.y + inner.height <= outer.y + outer.height;
+}
+
+} // namespace
+
+TEST_F(UiRenderTest, AChangeToPartOfTheScreenIsDrawnWithinTheBoxOfWhatChanged) {
+    auto recording = std::make_unique<RecordingRenderer>();
+    RecordingRenderer& renderer = *recording;
+    Renderer::Install(std::move(recording));
+    Canvas& canvas = MakeCanvas();
+    Image& background = Box(canvas.GetNode(), 0, 0, 1080, 1920, {0.9f, 0.9f, 0.9f, 1});
+    Image& moving = Box(canvas.GetNode(), 100, 100, 200, 100, Red); // pixels 10-30 x 10-20
+    Image& dot = Box(canvas.GetNode(), 800, 1500, 50, 50, Blue);    // pixels 80-85 x 150-155
+    Image& viewport = Box(canvas.GetNode(), 0, 1000, 300, 300, Color{1, 1, 1, 0});
+    viewport.GetNode().AddComponent<RectMask2D>();
+    Image& clipped = Box(viewport.GetNode(), 400, 0, 100, 100, Green); // right of the mask: out of sight
+    Frames(2);
+
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+        std::optional<ScissorRect> changed; // pixels that must be drawn again; none: a whole frame
+        int drawn;
+    };
+    const Case cases[] = {
+        {"a move", [&] { moving.Rect()->anchoredPosition.x += 100; }, ScissorRect{10, 10, 30, 10}, 1},
+        {"a colour", [&] { dot.color = Green; }, ScissorRect{80, 150, 5, 5}, 1},
+        {"a move behind a mask, out of sight", [&] { clipped.Rect()->anchoredPosition.y += 50; }, std::nullopt, 0},
+        {"a change over most of the screen", [&] { background.color = Blue; }, std::nullopt, 1},
+        {"another graphic", [&] { Box(canvas.GetNode(), 0, 0, 10, 10, Green); }, std::nullopt, 1},
+    };
+    for (const Case& c : cases) {
+        renderer.frames.clear();
+        c.apply();
+        Frames(3);
+        ASSERT_EQ(int(renderer.frames.size()), c.drawn) << c.change << ": the frames after it equal it";
+        if (c.drawn == 0)
+            continue;
+        const std::optional<ScissorRect>& box = renderer.frames[0];
+        ASSERT_EQ(box.has_value(), c.changed.has_value()) << c.change;
+        if (!box)
+            continue;
+        EXPECT_TRUE(Inside(*c.changed, *box)) << c.change << ": " << box->x << "," << box->y << " " << box->width << "x" << box->height;
+        const ScissorRect margin{c.changed->x - 2, c.changed->y - 2, c.changed->width + 4, c.changed->height + 4};
+        EXPECT_TRUE(Inside(*box, margin)) << c.change << ": no more than what changed";
+    }
+}
+
+// A renderer that keeps no frame of its own draws a partial change as a whole frame.
+TEST_F(UiRenderTest, APartialChangeOnTheCpuRendererDrawsTheWholeFrame) {
+    Canvas& canvas = MakeCanvas();
+    Box(canvas.GetNode(), 0, 0, 1080, 1920, Green);
+    Image& moving = Box(canvas.GetNode(), 100, 100, 200, 100, Red);
+    EXPECT_EQ(At(150, 150), R32);
+    moving.Rect()->anchoredPosition.x += 400;
+    EXPECT_EQ(At(150, 150), G32);
+    EXPECT_EQ(At(550, 150), R32);
+    EXPECT_EQ(At(900, 1800), G32);
 }
