@@ -1,8 +1,8 @@
 // The library as a user meets it, headless with the CPU renderer and the real scenes, paced
 // at 60 Hz of wall time so that thumbnail loads and decodes get the time they would get:
 //
-// - a gallery page of 400 pictures (and one of 60, a category larger than any the catalogue
-//   ships: its largest has 48) flung from top to bottom at full speed (24,000 units a
+// - a gallery page of 400 pictures (and one of 60, about the size of the catalogue's
+//   categories: its largest has 78) flung from top to bottom at full speed (24,000 units a
 //   second, a screen and a half per frame), the main thread's CPU time per frame (median,
 //   worst; the worst frame's wall time beside it), heap
 //   allocations on the main thread per frame once warm, and the most thumbnail loads seen in
@@ -327,7 +327,7 @@ void FlingGalleryPage(benchmark::State& state, int pictures) {
 void BM_GalleryPageOf400FlungTopToBottom(benchmark::State& state) { FlingGalleryPage(state, Pictures); }
 BENCHMARK(BM_GalleryPageOf400FlungTopToBottom)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
-// A category of 60 pictures, more than the catalogue's largest.
+// A category of 60 pictures, about a shipped category's size (the 400-picture page covers the largest).
 void BM_GalleryPageOf60FlungTopToBottom(benchmark::State& state) { FlingGalleryPage(state, 60); }
 BENCHMARK(BM_GalleryPageOf60FlungTopToBottom)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 

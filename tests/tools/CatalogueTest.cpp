@@ -439,6 +439,8 @@ TEST(CatalogueCuration, DrawingsGoToTheCategoryTheirFolderOrNameSays) {
     const std::pair<const char*, const char*> cases[] = {
         {"animals/mammals/cat.svg", "animals"},    {"animals/emperor_penguin_01.svg", "birds"},
         {"animals/mammals/orca_whale.svg", "ocean"}, {"animals/birds/crow.svg", "birds"},
+        {"animals/bald_eagle.svg", "birds"},        {"animals/mammals/dogs/beagle_copper.svg", "animals"},
+        {"animals/dragonfly.svg", "bugs"},          {"animals/dragon_head.svg", "fantasy"},
         {"plants/red_rose.svg", "flowers"},        {"plants/oak.svg", "plants"},
         {"food/desserts/cake.svg", "food"},        {"food/desserts/strawberry_tart.svg", "fruit"},
         {"recreation/christmas_tree.svg", "holidays"}, {"recreation/sports/ball.svg", "sports"},
@@ -504,13 +506,18 @@ TEST(CatalogueCuration, AResizedCopyIsANearDuplicateOnlyWithinItsCategory) {
         EXPECT_TRUE(converted) << converted.ErrorMessage();
         return converted ? converted->picture.lineArt : Raster<uint8_t>{};
     };
-    // The copy is smaller and sits off-centre on a larger sheet.
+    // The copy is the picture at 5/8 of its size (each pixel the darkest it covers, as a
+    // downscale keeps a line), off-centre on a larger sheet.
     const Raster<uint8_t> original = lineArt(1, 256);
-    const Raster<uint8_t> small = lineArt(1, 160);
     Raster<uint8_t> sheet(300, 220, 255);
-    for (int y = 0; y < small.height; ++y)
-        for (int x = 0; x < small.width; ++x)
-            sheet.At(x + 100, y + 30) = small.At(x, y);
+    for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 160; ++x) {
+            uint8_t darkest = 255;
+            for (int sy = y * 8 / 5; sy < (y + 1) * 8 / 5 + 1 && sy < original.height; ++sy)
+                for (int sx = x * 8 / 5; sx < (x + 1) * 8 / 5 + 1 && sx < original.width; ++sx)
+                    darkest = std::min(darkest, original.At(sx, sy));
+            sheet.At(x + 100, y + 30) = darkest;
+        }
     const LineArtHash a = HashLineArt(original), copy = HashLineArt(sheet), other = HashLineArt(lineArt(2, 256));
     EXPECT_LE(HashDistance(a, copy), NearDuplicateDistance);
     EXPECT_GT(HashDistance(a, other), NearDuplicateDistance);
@@ -520,6 +527,127 @@ TEST(CatalogueCuration, AResizedCopyIsANearDuplicateOnlyWithinItsCategory) {
     const std::vector<Candidate> candidates{{"a.svg", ocean, {}, {}, {}, a}, {"b.svg", ocean, {}, {}, {}, other},
                                             {"c.svg", ocean, {}, {}, {}, copy}, {"d.svg", flowers, {}, {}, {}, copy}};
     EXPECT_EQ(KeepDistinct(candidates), (std::vector<size_t>{0, 1, 3}));
+}
+
+namespace {
+
+// Shapes on an 800 × 600 sheet, 40 px tall, standing on y = 300.
+struct Shape {
+    int left, width;
+    enum { Ring, Bar, Block } kind;
+};
+Raster<Rgb> Sheet(const std::vector<Shape>& shapes, Rgb ink, Rgb paper, int height = 40) {
+    Raster<Rgb> sheet(800, 600, Rgb{255, 255, 255});
+    if (paper != Rgb{255, 255, 255})
+        for (int y = 200; y < 400; ++y)
+            for (int x = 20; x < 780; ++x)
+                sheet.At(x, y) = paper;
+    for (const Shape& s : shapes)
+        for (int y = 300 - height; y < 300; ++y)
+            for (int x = s.left; x < s.left + s.width; ++x) {
+                const bool edge = x < s.left + 5 || x >= s.left + s.width - 5 || y < 305 - height || y >= 295;
+                if (s.kind != Shape::Ring || edge)
+                    sheet.At(x, y) = ink;
+            }
+    return sheet;
+}
+std::vector<Shape> Word() {
+    // o l o o l oo: round letters in strokes, thin ones, widths varying.
+    return {{100, 30, Shape::Ring}, {140, 8, Shape::Bar}, {158, 26, Shape::Ring}, {194, 34, Shape::Ring},
+            {238, 8, Shape::Bar},   {256, 44, Shape::Ring}, {310, 28, Shape::Ring}};
+}
+
+} // namespace
+
+TEST(CatalogueCuration, LetteringDrawnAsShapesIsFound) {
+    std::vector<Shape> barcode, windows, spots;
+    for (int i = 0, x = 100; i < 16; ++i) {
+        const int w = 3 + (i * 7) % 4;
+        barcode.push_back({x, w, Shape::Bar});
+        x += w + 3 + i % 3;
+    }
+    for (int i = 0; i < 6; ++i)
+        windows.push_back({100 + i * 45, 30, Shape::Ring});
+    for (int i = 0; i < 6; ++i)
+        spots.push_back({100 + i * 50, 20 + (i % 3) * 8, Shape::Block});
+    const Rgb black{20, 20, 20}, white{255, 255, 255};
+    struct Case {
+        const char* what;
+        Raster<Rgb> sheet;
+        bool lettered;
+    };
+    const Case cases[] = {
+        {"a word", Sheet(Word(), black, white), true},
+        {"a word in white on a dark label", Sheet(Word(), white, black), true},
+        {"a barcode", Sheet(barcode, black, white, 60), true},
+        {"a row of like windows", Sheet(windows, black, white), false},
+        {"a row of filled spots", Sheet(spots, black, white), false},
+        {"a word as tall as the drawing", Sheet(Word(), black, white, 200), false},
+        {"two letters", Sheet({Word()[0], Word()[1]}, black, white), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LooksLettered(c.sheet), c.lettered) << c.what;
+}
+
+TEST(CatalogueCuration, TheExclusionListIsReadByLine) {
+    auto read = ParseExclusions("# path\treason\nfood/a.svg\ta barcode sticker\r\n\nvehicles/b.svg\tlettering\n");
+    ASSERT_TRUE(read) << read.ErrorMessage();
+    EXPECT_EQ(*read, (std::map<std::string, std::string>{{"food/a.svg", "a barcode sticker"}, {"vehicles/b.svg", "lettering"}}));
+    const std::tuple<const char*, const char*, const char*> bad[] = {
+        {"food/a.svg\n", "line 2", "a tab"},
+        {"food/a.svg\t\n", "line 2", "a tab"},
+        {"../etc/passwd\tout\n", "line 2", "inside the source folder"},
+        {"/etc/passwd\tout\n", "line 2", "inside the source folder"},
+        {"food/a.svg\tone\nfood/a.svg\ttwo\n", "line 3", "twice"},
+    };
+    for (const auto& [text, line, why] : bad) {
+        auto parsed = ParseExclusions(std::string("# list\n") + text);
+        ASSERT_FALSE(parsed) << text;
+        EXPECT_NE(parsed.ErrorMessage().find(line), std::string::npos) << parsed.ErrorMessage();
+        EXPECT_NE(parsed.ErrorMessage().find(why), std::string::npos) << parsed.ErrorMessage();
+    }
+    EXPECT_FALSE(ParseExclusions(std::string(MaxExclusionBytes + 1, '#')));
+}
+
+TEST(CatalogueCuration, CurationLeavesOutTheExcludedTheLetteredAndASecondCopy) {
+    const fs::path root = fs::path(testing::TempDir()) / ("studio-curate-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    // The house twice (the package files some drawings in two folders), the robot excluded
+    // by hand, the flower with a caption drawn in outlines of letters.
+    std::string caption;
+    for (const Shape& s : Word())
+        caption += s.kind == Shape::Ring ? "<rect x=\"" + std::to_string(s.left / 2 + 60) + "\" y=\"440\" width=\"" + std::to_string(s.width / 2) +
+                                               "\" height=\"24\" fill=\"none\" stroke=\"#000\" stroke-width=\"4\"/>"
+                                         : "<rect x=\"" + std::to_string(s.left / 2 + 60) + "\" y=\"440\" width=\"5\" height=\"24\" fill=\"#000\"/>";
+    const std::string flower = std::string(Head) + Drawings[3] + caption + "</svg>";
+    const std::pair<const char*, std::string> files[] = {
+        {"buildings/homes/house.svg", DrawingOf(0)}, {"buildings/house.svg", DrawingOf(0)}, {"buildings/robot.svg", DrawingOf(2)},
+        {"buildings/flower.svg", flower},            {"animals/fish/fish.svg", DrawingOf(1)},
+    };
+    for (const auto& [path, svg] : files)
+        ASSERT_TRUE(Engine::WriteFileAtomic((root / "source" / path).string(), svg));
+    CurateRequest request;
+    request.sourceDir = (root / "source").string();
+    request.size = 512;
+    request.minPerCategory = 1;
+    request.jobs = 2;
+    request.rules = {1, 1500, 1, 40, 0};
+    request.excluded = {{"buildings/robot.svg", "a test of the list"}};
+    request.reportPath = (root / "report.tsv").string();
+    auto manifest = Curate(request);
+    ASSERT_TRUE(manifest) << manifest.ErrorMessage();
+    std::vector<std::string> paths;
+    for (const ManifestEntry& e : *manifest)
+        paths.push_back(e.path);
+    std::sort(paths.begin(), paths.end());
+    ASSERT_EQ(paths.size(), 2u) << testing::PrintToString(paths);
+    EXPECT_EQ(paths[0], "animals/fish/fish.svg");
+    EXPECT_TRUE(paths[1] == "buildings/house.svg" || paths[1] == "buildings/homes/house.svg") << paths[1];
+    const std::string report = Engine::ReadWholeFile(request.reportPath).value_or("");
+    EXPECT_NE(report.find("buildings/robot.svg\tbuildings\t\t\t\texcluded by hand: a test of the list"), std::string::npos) << report;
+    EXPECT_NE(report.find("buildings/flower.svg\tbuildings\t\t\t\thas lettering drawn as shapes"), std::string::npos) << report;
+    EXPECT_NE(report.find("\tthe same drawing as buildings/"), std::string::npos) << report;
+    fs::remove_all(root);
 }
 
 TEST(CatalogueArt, OutlinesAFewPixelsWideStayDarkInTheThumbnail) {

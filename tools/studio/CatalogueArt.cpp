@@ -67,12 +67,18 @@ Rgb Tint(const std::vector<Raster<Rgb>>& pictures) {
     return {light(sum[0]), light(sum[1]), light(sum[2])};
 }
 
-// A picture as a white card with rounded corners and a soft shadow, sampled bilinearly.
+// A picture as a white card with rounded corners and a soft shadow, sampled bilinearly. The
+// shadow falls straight down and fades over a blur: offset sideways with a hard edge, it
+// showed as a thin dark strip down one side of every card.
 void DrawCard(Canvas& canvas, const Raster<Rgb>& picture, int x, int y, int side, int radius) {
-    for (int dy = -6; dy < side + 12; ++dy)
-        for (int dx = -6; dx < side + 12; ++dx) {
-            const double shadow = Inside(dx + 0.5, dy + 0.5, 4, 8, side, side, radius) * 0.18;
-            canvas.Blend(x + dx, y + dy, {40, 30, 60}, shadow);
+    constexpr int Drop = 6, Blur = 10;
+    for (int dy = -Blur; dy < side + Drop + Blur; ++dy)
+        for (int dx = -Blur; dx < side + Blur; ++dx) {
+            const double cx = std::clamp(dx + 0.5, double(radius), double(side - radius));
+            const double cy = std::clamp(dy + 0.5, double(Drop + radius), double(Drop + side - radius));
+            const double d = std::hypot(dx + 0.5 - cx, dy + 0.5 - cy) - radius;
+            const double t = std::clamp(0.5 - d / (2.0 * Blur), 0.0, 1.0);
+            canvas.Blend(x + dx, y + dy, {40, 30, 60}, t * t * (3 - 2 * t) * 0.16);
         }
     const double scale = double(picture.width) / side;
     for (int dy = 0; dy < side; ++dy)

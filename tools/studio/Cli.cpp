@@ -146,20 +146,22 @@ const char* const CurateUsage =
     "usage: brimora-studio curate --source DIR --out MANIFEST [options]\n"
     "Looks at every SVG drawing below DIR that a category of the catalogue takes (by folder and\n"
     "file name), converts it and keeps those worth colouring: 40 to 1,500 zones, 6 to 40 colours,\n"
-    "at least half of the drawing's ink kept as line art, no text, not named like a sign or logo,\n"
-    "and no near copy (by a perceptual hash of the line art) of a drawing kept in its category.\n"
+    "at least half of the drawing's ink kept as line art, no text (nor lettering drawn as shapes),\n"
+    "not named like a sign or logo, not on the exclusion list, no near copy (by a perceptual hash\n"
+    "of the line art) of a drawing kept in its category and no second copy of a drawing's bytes.\n"
     "Writes the manifest the catalogue is built from: id, category, path below DIR, SHA-256,\n"
     "author and title from the drawing's metadata.\n"
     "  --source DIR      the drawings (Debian's openclipart-svg: /usr/share/openclipart/svg)\n"
     "  --out MANIFEST    where to write the manifest\n"
     "  --per-category N  at most N drawings a category, 1 to 99 (default: 36)\n"
-    "  --size N          size of the trial conversion, 256 to 4096 (default: 1024)\n"
+    "  --size N          size of the trial conversion, 256 to 4096 (default: 2048, the catalogue's)\n"
     "  --jobs N          drawings converted at once (default: one per processor)\n"
     "  --min-zones N     fewest zones a drawing may have, 1 to 1500 (default: 40)\n"
     "  --min-colours N   fewest colours, 1 to 40 (default: 6)\n"
     "  --min-ink PERCENT least share of the ink kept, 0 to 100 (default: 50)\n"
     "  --distance N      closest two drawings of a category may be, in bits of the 256-bit\n"
     "                    line-art hash, 0 to 128 (default: 40)\n"
+    "  --exclude FILE    drawings left out by hand: \"path<TAB>reason\" a line (assets/catalogue/exclude.tsv)\n"
     "  --report FILE     one line per drawing looked at: its measures and why it was left out\n";
 
 const char* const FontAtlasUsage = "usage: brimora-studio font-atlas --assets DIR\n"
@@ -734,7 +736,7 @@ int Catalogue(const std::vector<std::string>& allArgs, const std::string& exe) {
 }
 
 int Curate(const std::vector<std::string>& args) {
-    Options o(args, {"--source", "--out", "--per-category", "--size", "--jobs", "--min-zones", "--min-colours", "--min-ink", "--distance", "--report"}, {}, 0);
+    Options o(args, {"--source", "--out", "--per-category", "--size", "--jobs", "--min-zones", "--min-colours", "--min-ink", "--distance", "--exclude", "--report"}, {}, 0);
     if (o.help) {
         std::fputs(CurateUsage, stdout);
         return ExitOk;
@@ -743,7 +745,7 @@ int Curate(const std::vector<std::string>& args) {
     request.sourceDir = o.Need("--source");
     const std::string out = o.Need("--out");
     request.perCategory = o.Number<int>("--per-category", 1, 99, "1 to 99").value_or(36);
-    request.size = o.Number<int>("--size", 256, MaxPictureSize, "256 to 4096").value_or(1024);
+    request.size = o.Number<int>("--size", 256, MaxPictureSize, "256 to 4096").value_or(request.size);
     request.jobs = o.Number<int>("--jobs", 1, 256, "1 to 256").value_or(0);
     request.rules.minZones = o.Number<int>("--min-zones", 1, request.rules.maxZones, "1 to 1500").value_or(request.rules.minZones);
     request.rules.minColours = o.Number<int>("--min-colours", 1, request.rules.maxColours, "1 to 40").value_or(request.rules.minColours);
@@ -753,6 +755,18 @@ int Curate(const std::vector<std::string>& args) {
         request.reportPath = *report;
     if (o.error)
         return UsageError(o.error->message, CurateUsage);
+    if (const std::string* exclude = o.Get("--exclude")) {
+        std::error_code ec;
+        if (const auto size = std::filesystem::file_size(*exclude, ec); !ec && size > MaxExclusionBytes)
+            return Failure(*exclude + " is larger than " + std::to_string(MaxExclusionBytes) + " bytes");
+        auto text = Engine::ReadWholeFile(*exclude);
+        if (!text)
+            return Failure("cannot read " + *exclude);
+        auto excluded = ParseExclusions(*text);
+        if (!excluded)
+            return Failure(excluded.ErrorMessage());
+        request.excluded = std::move(*excluded);
+    }
     auto manifest = Studio::Curate(request);
     if (!manifest)
         return Failure(manifest.ErrorMessage());

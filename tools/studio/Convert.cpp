@@ -448,31 +448,7 @@ std::vector<int> LineDrawingColours(const ZoneRaster& zones, const std::vector<i
 }
 
 // What each pixel of a converted picture is.
-enum PixelKind : uint8_t { ZonePixel, LinePixel, InkPixel, PaperPixel, DetailPixel, BlankPixel };
-
-// Every zone is outlined along the picture's edge too; where paper reaches the edge that
-// line is a frame round a blank sheet, which the thumbnails show as a box round the drawing.
-// Its pixels, and the paper beside them, are left blank.
-void ClearFrameOverPaper(Raster<uint8_t>& kind, int band) {
-    const int w = kind.width, h = kind.height;
-    auto blankable = [&](int x, int y) {
-        const uint8_t k = kind.At(x, y);
-        return k == PaperPixel || k == LinePixel || k == BlankPixel;
-    };
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            if (std::min({x, y, w - 1 - x, h - 1 - y}) > band || !blankable(x, y))
-                continue;
-            bool paperOnly = true;
-            for (int dy = -band - 1; dy <= band + 1 && paperOnly; ++dy)
-                for (int dx = -band - 1; dx <= band + 1 && paperOnly; ++dx) {
-                    const int nx = x + dx, ny = y + dy;
-                    paperOnly = nx < 0 || ny < 0 || nx >= w || ny >= h || blankable(nx, ny);
-                }
-            if (paperOnly)
-                kind.At(x, y) = BlankPixel;
-        }
-}
+enum PixelKind : uint8_t { ZonePixel, LinePixel, InkPixel, PaperPixel, DetailPixel };
 
 // The finished picture keeps the source's own shading under each zone (a gradient, a
 // highlight or a mark that merged away) as far as this from the zone's palette colour, so
@@ -534,10 +510,6 @@ void PaintConversion(const ZoneLayout& layout, const Raster<uint8_t>& kind, cons
                     picture.lineArt.pixels[i] = uint8_t(std::lround(255 * std::pow(FromRgb(c).l, 1.5)));
                     continue;
                 }
-                case BlankPixel:
-                    picture.colour.pixels[i] = base;
-                    picture.lineArt.pixels[i] = 255;
-                    continue;
                 case ZonePixel: {
                     const uint16_t uid = layout.zones.pixels[i];
                     // Beside ink the source is the stroke's own soft edge, drawn from the zone's colour below.
@@ -743,7 +715,6 @@ Engine::Result<Conversion> ConvertImage(const SourceImage& source, const Convert
             detailColour.pixels[i] = regionRgb[layout.regionOf[uid - 1] - 1];
         }
     }
-    ClearFrameOverPaper(kind, int(std::ceil(layout.half)) + 1);
     for (size_t z = 0; z < drop.size(); ++z)
         drop[z] |= paperZone[z];
     if (std::find(drop.begin(), drop.end(), 1) != drop.end()) {
@@ -816,7 +787,7 @@ Engine::Result<Conversion> ConvertImage(const SourceImage& source, const Convert
     size_t inkPixels = 0, paperPixels = 0, sourceInkPixels = 0, keptInk = 0;
     for (size_t i = 0; i < kind.Count(); ++i) {
         inkPixels += kind.pixels[i] == InkPixel;
-        paperPixels += kind.pixels[i] == PaperPixel || kind.pixels[i] == BlankPixel;
+        paperPixels += kind.pixels[i] == PaperPixel;
         if (sourceInk.pixels[i]) {
             ++sourceInkPixels;
             keptInk += picture.lineArt.pixels[i] < 128;

@@ -53,8 +53,7 @@ struct Conversion {
     Picture picture;
     Raster<Rgb> input;   // the source at the picture's size, on white
     Raster<Rgb> flat;    // every zone in its palette colour, outlines as the line art has them
-    Raster<uint8_t> kind; // per pixel: 0 zone, 1 drawn line, 2 the drawing's ink, 3 paper, 4 a piece too small to tap,
-                          // 5 paper along the picture's edge (no frame drawn round it)
+    Raster<uint8_t> kind; // per pixel: 0 zone, 1 drawn line, 2 the drawing's ink, 3 paper, 4 a piece too small to tap
     ConvertStats stats;
 };
 

@@ -7,16 +7,19 @@
 #include "tools/studio/SourceImage.h"
 
 #include <opencv2/core/utility.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 namespace Brimora::Studio {
 
@@ -47,16 +50,30 @@ void OneThreadPerPicture() {
 
 LineArtHash HashLineArt(const Raster<uint8_t>& lineArt) {
     constexpr uint8_t Ink = 128;
-    int x0 = lineArt.width, y0 = lineArt.height, x1 = -1, y1 = -1;
+    std::vector<size_t> columns(size_t(std::max(lineArt.width, 0)), 0), rows(size_t(std::max(lineArt.height, 0)), 0);
+    size_t total = 0;
     for (int y = 0; y < lineArt.height; ++y)
         for (int x = 0; x < lineArt.width; ++x)
             if (lineArt.At(x, y) < Ink) {
-                x0 = std::min(x0, x), x1 = std::max(x1, x);
-                y0 = std::min(y0, y), y1 = std::max(y1, y);
+                ++columns[size_t(x)], ++rows[size_t(y)];
+                ++total;
             }
     LineArtHash hash;
-    if (x1 < 0)
+    if (total == 0)
         return hash;
+    // The box holds all but the outermost 1 % of the ink on each side: a speck that one
+    // conversion keeps and another merges away must not move it.
+    auto span = [&](const std::vector<size_t>& counts) {
+        const size_t skip = total / 100;
+        int first = 0, last = int(counts.size()) - 1;
+        for (size_t seen = 0; (seen += counts[size_t(first)]) <= skip;)
+            ++first;
+        for (size_t seen = 0; (seen += counts[size_t(last)]) <= skip;)
+            --last;
+        return std::pair{first, std::max(first, last)};
+    };
+    const auto [x0, x1] = span(columns);
+    const auto [y0, y1] = span(rows);
     // The box is centred in a square so that the grid keeps the drawing's proportions.
     const double side = std::max(x1 - x0 + 1, y1 - y0 + 1);
     const double left = x0 - (side - (x1 - x0 + 1)) / 2, top = y0 - (side - (y1 - y0 + 1)) / 2;
@@ -161,6 +178,138 @@ double InkKept(const Raster<Rgb>& input, const Raster<uint8_t>& lineArt) {
     if (ink * 1000 < input.Count())
         return 1;
     return double(kept) / double(ink);
+}
+
+namespace {
+
+// Whether the shapes of a mask hold a row of letters or a barcode's bars.
+bool HasLetteredRow(const cv::Mat& mask, int side) {
+    cv::Mat labels, stats, centroids;
+    const int count = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
+    struct Box {
+        int x0, y0, x1, y1; // x1, y1 past the end
+        int area;
+        int Width() const { return x1 - x0; }
+        int Height() const { return y1 - y0; }
+    };
+    // A letter (or a bar) is small beside the drawing and not much wider than tall.
+    const int lowest = std::max(5, int(0.006 * side)), highest = int(0.15 * side);
+    std::vector<Box> shapes;
+    for (int i = 1; i < count; ++i) {
+        const int bw = stats.at<int>(i, cv::CC_STAT_WIDTH), bh = stats.at<int>(i, cv::CC_STAT_HEIGHT);
+        if (bh >= lowest && bh <= highest && bw * 2 <= bh * 3)
+            shapes.push_back({stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
+                              stats.at<int>(i, cv::CC_STAT_LEFT) + bw, stats.at<int>(i, cv::CC_STAT_TOP) + bh,
+                              stats.at<int>(i, cv::CC_STAT_AREA)});
+    }
+    std::sort(shapes.begin(), shapes.end(), [](const Box& a, const Box& b) { return std::tie(a.x0, a.y0) < std::tie(b.x0, b.y0); });
+    // Each shape's nearest neighbour on its right on the same line; runs follow them.
+    const size_t n = shapes.size();
+    std::vector<int> next(n, -1);
+    std::vector<uint8_t> followed(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const Box& a = shapes[i];
+        int best = -1, bestGap = INT32_MAX;
+        for (size_t j = i + 1; j < n && shapes[j].x0 <= a.x1 + a.Height(); ++j) {
+            const Box& b = shapes[j];
+            const int low = std::min(a.Height(), b.Height()), high = std::max(a.Height(), b.Height());
+            const int gap = b.x0 - a.x1, overlap = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+            if (b.x0 * 10 < a.x0 * 10 + a.Width() * 3 || gap * 20 < -3 * low || gap * 5 > high * 3 || overlap * 2 < low ||
+                high * 5 > low * 11)
+                continue;
+            if (gap < bestGap)
+                bestGap = gap, best = int(j);
+        }
+        if (best >= 0 && !followed[size_t(best)]) {
+            next[i] = best;
+            followed[size_t(best)] = 1;
+        }
+    }
+    for (size_t head = 0; head < n; ++head) {
+        if (followed[head])
+            continue;
+        std::vector<Box> run;
+        for (int i = int(head); i >= 0; i = next[size_t(i)])
+            run.push_back(shapes[size_t(i)]);
+        if (run.size() < 5)
+            continue;
+        std::vector<int> heights, bottoms, tops, widths;
+        int round = 0, stroked = 0, thin = 0;
+        for (const Box& b : run) {
+            heights.push_back(b.Height());
+            bottoms.push_back(b.y1);
+            tops.push_back(b.y0);
+            widths.push_back(b.Width());
+            if (b.Width() * 20 >= b.Height() * 9) {
+                ++round;
+                // A round letter is drawn in strokes; a window, a leaf or a spot is filled.
+                stroked += b.area * 5 <= b.Width() * b.Height() * 3;
+            }
+            thin += b.Width() * 4 <= b.Height();
+        }
+        auto median = [](std::vector<int> v) {
+            std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+            return v[v.size() / 2];
+        };
+        const double height = median(heights);
+        auto aligned = [&](const std::vector<int>& edges, double within) {
+            const int m = median(edges);
+            return int(std::count_if(edges.begin(), edges.end(), [&](int e) { return std::abs(e - m) <= within * height; }));
+        };
+        const int members = int(run.size());
+        // How the widths vary without the widest and the narrowest: a row of like wheels
+        // between two larger ones does not vary.
+        std::sort(widths.begin(), widths.end());
+        double sum = 0, sum2 = 0;
+        for (size_t i = 1; i + 1 < widths.size(); ++i)
+            sum += widths[i], sum2 += double(widths[i]) * widths[i];
+        const double inner = double(widths.size() - 2);
+        const double mean = sum / inner, spread = std::sqrt(std::max(0.0, sum2 / inner - mean * mean));
+        // Letters stand on one line, some round (mostly drawn in strokes), their widths
+        // varying; a barcode's bars are many, thin, and start and end on two lines.
+        const bool letters = round >= 2 && stroked * 2 >= round && spread >= 0.2 * mean && aligned(bottoms, 0.12) * 5 >= members * 4;
+        const bool bars = members >= 10 && thin * 10 >= members * 9 && aligned(bottoms, 0.05) * 10 >= members * 9 &&
+                          aligned(tops, 0.05) * 10 >= members * 9;
+        if (letters || bars)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool LooksLettered(const Raster<Rgb>& input) {
+    const int w = input.width, h = input.height;
+    if (w <= 0 || h <= 0)
+        return false;
+    // Dark lettering on the paper, and light lettering on a dark label.
+    cv::Mat dark(h, w, CV_8U), light(h, w, CV_8U);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const Rgb& c = input.At(x, y);
+            const int luma = c.r * 299 + c.g * 587 + c.b * 114;
+            dark.at<uint8_t>(y, x) = luma < 100 * 1000 ? 255 : 0;
+            light.at<uint8_t>(y, x) = luma > 225 * 1000 ? 255 : 0;
+        }
+    return HasLetteredRow(dark, std::max(w, h)) || HasLetteredRow(light, std::max(w, h));
+}
+
+Engine::Result<std::map<std::string, std::string>> ParseExclusions(std::string_view text) {
+    if (text.size() > MaxExclusionBytes)
+        return Engine::Error{"the exclusion list is larger than " + std::to_string(MaxExclusionBytes) + " bytes"};
+    std::map<std::string, std::string> excluded;
+    for (const auto& [number, line] : ListLines(text)) {
+        const size_t tab = line.find('\t');
+        const std::string where = "exclusion list line " + std::to_string(number) + ": ";
+        if (tab == std::string_view::npos || tab + 1 >= line.size())
+            return Engine::Error{where + "a path, a tab and the reason expected"};
+        const std::string_view path = line.substr(0, tab), reason = line.substr(tab + 1);
+        if (!IsSafeRelativePath(path) || reason.size() > MaxManifestField)
+            return Engine::Error{where + "the path must stay inside the source folder and the reason be short"};
+        if (!excluded.emplace(std::string(path), std::string(reason)).second)
+            return Engine::Error{where + std::string(path) + " is listed twice"};
+    }
+    return excluded;
 }
 
 namespace {
@@ -322,6 +471,10 @@ Engine::Result<std::vector<ManifestEntry>> Curate(const CurateRequest& request) 
         for (size_t i; (i = next++) < looks.size();) {
             Look& look = looks[i];
             progress.Step();
+            if (const auto excluded = request.excluded.find(look.path); excluded != request.excluded.end()) {
+                look.refusal = "excluded by hand: " + excluded->second;
+                continue;
+            }
             if (NameLooksLikeText(look.path)) {
                 look.refusal = "named like a sign, logo or lettering";
                 continue;
@@ -344,6 +497,10 @@ Engine::Result<std::vector<ManifestEntry>> Curate(const CurateRequest& request) 
             auto conversion = ConvertDrawing(*bytes, request.size, look.path);
             if (!conversion) {
                 look.refusal = "does not convert: " + conversion.ErrorMessage();
+                continue;
+            }
+            if (LooksLettered(conversion->input)) {
+                look.refusal = "has lettering drawn as shapes";
                 continue;
             }
             const Picture& p = conversion->picture;
@@ -374,6 +531,14 @@ Engine::Result<std::vector<ManifestEntry>> Curate(const CurateRequest& request) 
     });
     std::map<const CatalogueCategory*, std::vector<const Candidate*>> chosen;
     std::map<std::string, std::string> duplicateOf;
+    // The package files some drawings in two folders: the first in the shuffled order stays.
+    std::map<std::string, std::string> firstWithBytes;
+    std::erase_if(candidates, [&](const Candidate& c) {
+        const auto [first, fresh] = firstWithBytes.emplace(c.sha256, c.path);
+        if (!fresh)
+            duplicateOf[c.path] = "the same drawing as " + first->second;
+        return !fresh;
+    });
     // Categories too small to stand alone give their drawings to their parents, one round at
     // a time (a parent may be small too), until every category left is big enough.
     for (int round = 0; round <= int(CatalogueCategories().size()); ++round) {

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +58,16 @@ bool SvgHasText(std::string_view svg);
 // Words of a file name or title that mark logos, signs, lettering and diagrams.
 bool NameLooksLikeText(std::string_view path);
 
+// Lettering drawn as paths, which no text element gives away: a row of at least five small
+// separate dark shapes of about one height, close together on one line, whose widths vary as
+// letters' and a barcode's bars do (a row of like windows or posts does not count).
+bool LooksLettered(const Raster<Rgb>& input);
+
+// Drawings left out by hand, each with its reason: one "path<TAB>reason" a line, "#" starts a
+// comment line. Paths are checked as the manifest's are; an error names the line.
+inline constexpr size_t MaxExclusionBytes = 1u << 20;
+Engine::Result<std::map<std::string, std::string>> ParseExclusions(std::string_view text);
+
 // The share of the drawing's ink (dark pixels of its lines; the inside of wider dark areas
 // does not count) that is dark in the line art, within a pixel; 1 for next to no ink.
 double InkKept(const Raster<Rgb>& input, const Raster<uint8_t>& lineArt);
@@ -83,16 +94,18 @@ std::vector<size_t> KeepDistinct(const std::vector<Candidate>& candidates, int d
 
 struct CurateRequest {
     std::string sourceDir;
-    int size = 1024;       // the conversion the rules are measured on
+    int size = 2048;       // the conversion the rules are measured on: the catalogue's own size
     int perCategory = 36;  // at most; ids take two digits
     int minPerCategory = 24; // fewer, and the drawings go to the category's parent (or out)
     int jobs = 0;          // 0: one per hardware thread
     std::string reportPath; // when set: one line per drawing looked at, with why it was left out
     CurationRules rules;
+    std::map<std::string, std::string> excluded; // path: why
     int duplicateDistance = NearDuplicateDistance;
 };
 // Proposes the manifest: every drawing of the categories' folders converted and measured,
-// those that break a rule or copy another left out, and per category up to perCategory of
+// those excluded by hand, that break a rule or copy another (or repeat the bytes of one
+// taken into another category) left out, and per category up to perCategory of
 // the rest in a stable shuffled order, the one with the fewest zones first. A category with
 // fewer than minPerCategory distinct drawings hands them to its parent.
 Engine::Result<std::vector<ManifestEntry>> Curate(const CurateRequest& request);

@@ -243,7 +243,7 @@ std::vector<Violation> PaletteWarnings(const ZoneRaster& ids, const GamePlay::Dr
                           a.id, b.id, d, NearTwinDeltaE);
             found.push_back({"near-twin-colours", std::nullopt, std::nullopt, text, true});
         }
-    // Zones that touch the image edge (within the outline drawn along it).
+    // Zones that reach the image edge, or come within a few pixels of it.
     constexpr int Edge = 8;
     std::map<int, int> atEdge;
     for (int y = 0; y < ids.height; ++y)

@@ -50,21 +50,30 @@ bool IsSafeRelativePath(std::string_view path) {
     return true;
 }
 
+std::vector<std::pair<size_t, std::string_view>> ListLines(std::string_view text) {
+    std::vector<std::pair<size_t, std::string_view>> lines;
+    size_t number = 0;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        ++number;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (!line.empty() && line.front() != '#')
+            lines.emplace_back(number, line);
+    }
+    return lines;
+}
+
 Engine::Result<std::vector<ManifestEntry>> ParseManifest(std::string_view text) {
     if (text.size() > MaxManifestBytes)
         return Engine::Error{"the manifest is larger than " + std::to_string(MaxManifestBytes) + " bytes"};
     std::vector<ManifestEntry> entries;
     std::set<std::string, std::less<>> ids;
-    size_t lineNumber = 0;
-    for (size_t at = 0; at < text.size();) {
-        const size_t end = std::min(text.find('\n', at), text.size());
-        std::string_view line = text.substr(at, end - at);
-        at = end + 1;
-        ++lineNumber;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (line.empty() || line.front() == '#')
-            continue;
+    for (const auto& numbered : ListLines(text)) {
+        const size_t lineNumber = numbered.first; // named, not bound: a lambda below captures it
+        const std::string_view line = numbered.second;
         auto fail = [&](const std::string& why) {
             return Engine::Error{"manifest line " + std::to_string(lineNumber) + ": " + why};
         };

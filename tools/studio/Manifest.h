@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Brimora::Studio {
@@ -28,6 +29,10 @@ inline constexpr size_t MaxManifestField = 400;
 Engine::Result<std::vector<ManifestEntry>> ParseManifest(std::string_view text);
 Engine::Result<std::vector<ManifestEntry>> LoadManifest(const std::string& path);
 std::string FormatManifest(const std::vector<ManifestEntry>& entries);
+
+// The lines of a tab-separated list that hold something (not empty, not a "#" comment),
+// without their line ends, each with its number counted from 1.
+std::vector<std::pair<size_t, std::string_view>> ListLines(std::string_view text);
 
 // A path below a folder: relative, no "." or ".." step, no empty step, printable ASCII.
 bool IsSafeRelativePath(std::string_view path);

@@ -18,16 +18,17 @@ struct Piece {
     int area = 0;
 };
 
-// Marks one side of every place where two regions meet (the side with the larger id), ink,
-// and the image edge, so that a line grows from one pixel wide.
+// Marks one side of every place where two regions meet (the side with the larger id) and
+// ink, so that a line grows from one pixel wide. The image edge is no line: outlined, it
+// framed every picture, and a thumbnail showed the frame as a box round the drawing.
 Raster<uint8_t> Boundaries(const Raster<uint32_t>& regions) {
     const int w = regions.width, h = regions.height;
     Raster<uint8_t> out(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const uint32_t r = regions.At(x, y);
-            out.At(x, y) = r == 0 || x == 0 || y == 0 || x == w - 1 || y == h - 1 || regions.At(x - 1, y) < r ||
-                           regions.At(x + 1, y) < r || regions.At(x, y - 1) < r || regions.At(x, y + 1) < r;
+            out.At(x, y) = r == 0 || (x > 0 && regions.At(x - 1, y) < r) || (x < w - 1 && regions.At(x + 1, y) < r) ||
+                           (y > 0 && regions.At(x, y - 1) < r) || (y < h - 1 && regions.At(x, y + 1) < r);
         }
     return out;
 }

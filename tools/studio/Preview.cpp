@@ -106,8 +106,7 @@ Raster<Rgb> SizeShading(const Conversion& conversion) {
         const double paper = picture.lineArt.pixels[i] / 255.0;
         switch (kinds ? conversion.kind.pixels[i] : 0) {
         case 2: out.pixels[i] = {30, 40, 160}; break;
-        case 3:
-        case 5: out.pixels[i] = Mix({40, 40, 40}, {250, 250, 245}, paper); break;
+        case 3: out.pixels[i] = Mix({40, 40, 40}, {250, 250, 245}, paper); break;
         case 4: out.pixels[i] = picture.colour.pixels[i]; break;
         default: out.pixels[i] = Mix({40, 40, 40}, uid < shade.size() ? shade[uid] : Rgb{}, paper);
         }
