@@ -123,12 +123,12 @@ public:
     int DirtyColumnCount() const { return dirtyColumnCount; }
     void MarkUploaded() { dirtyFirst = 0, dirtyCount = 0, dirtyFirstColumn = 0, dirtyColumnCount = 0; }
 
-    // This texture as drawn at width x height: sampled with its own filter and wrap at the
-    // centre of each pixel of that raster, as a GPU drawing it at that size samples it. A
+    // This texture as drawn at fitWidth x fitHeight: sampled with its own filter and wrap at
+    // the centre of each pixel of that raster, as a GPU drawing it at that size samples it. A
     // large texture shown small is then read once instead of every frame it is drawn, which a
     // software rasteriser pays dearly for. Kept until a call with another size or after the
-    // pixels change; this texture itself when width x height is not smaller than it or its
-    // pixels are gone. Main thread only.
+    // pixels are applied anew; this texture itself when that size is not smaller than it or
+    // its pixels are gone. Main thread only.
     const Texture* Fitted(int fitWidth, int fitHeight) const;
 
     // PNG bytes of the pixels (top row first in the file, as PNG wants).

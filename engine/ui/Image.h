@@ -33,7 +33,8 @@ public:
     enum class Slices { All, Border, Corners };
     Slices slices = Slices::All;
     // Simple, whole sprite: drawn from a copy of the size it is shown at (Texture::Fitted),
-    // for a large picture shown much smaller on every frame of a slide.
+    // for a large picture shown much smaller on every frame of a slide. Not for an image
+    // whose size animates: each new size makes a new copy.
     bool fitSprite = false;
     // Sampling of the sprite for this image alone; none: the texture's own.
     std::optional<FilterMode> filter;
